@@ -1,0 +1,16 @@
+#pragma once
+
+// The one blocking primitive: every loop that polls waits here when nothing is pending.
+namespace host {
+
+enum class WaitResult { Key, Serial, Timeout };
+
+// Presents the screen, then blocks until terminal input, a WakeWaiters() call (serial
+// bytes) or the time is up. With the fake clock it never sleeps: it advances the clock by
+// the full time when nothing is pending. Returns Key also when a headless script is pending.
+WaitResult WaitForInput(int milliseconds);
+
+// Thread-safe: wakes a WaitForInput in progress (or makes the next one return at once).
+void WakeWaiters();
+
+}  // namespace host

@@ -1,0 +1,74 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/serial_line.h"
+
+// The serial port driver: receive only, a 4096-byte ring filled by the host line's reader
+// thread and emptied by the receiver one byte at a time.
+namespace mon {
+
+constexpr int kRxRingSize = 4096;
+
+// Single producer (the reader thread writes head), single consumer (Async_GetByte writes
+// tail). It holds at most 4095 bytes; count is changed by both sides atomically.
+struct RxRing {
+  std::array<uint8_t, kRxRingSize> data{};
+  std::atomic<uint16_t> head{0};
+  std::atomic<uint16_t> tail{0};
+  std::atomic<uint16_t> count{0};
+};
+
+// Stores one byte as the receive handler does; false (byte dropped) when the ring is full.
+bool RxRingPut(RxRing& ring, uint8_t byte);
+// Takes the oldest byte; false when the ring is empty.
+bool RxRingGet(RxRing& ring, uint8_t& byte);
+// Empties the ring; only while no producer runs.
+void RxRingClear(RxRing& ring);
+
+// The driver's record of the port and the line settings last requested.
+struct AsyncDriver {
+  bool open = false;
+  int port = 0;             // 1..4 of the open port
+  std::string device;       // host device of that port
+  uint16_t baud = 0;
+  char parity = 'N';
+  int dataBits = 8;
+  int stopBits = 1;
+  uint16_t divisor = 0;     // the UART divisor latch value of baud
+  uint8_t lineControl = 0;  // the UART line control value of parity, data and stop bits
+  bool exitHookAdded = false;
+  std::string lastError;    // host reason of the last failed open
+  RxRing ring;
+  host::SerialLine line;
+};
+
+AsyncDriver& Async_Driver();
+
+// Marks the port closed (closing it if open) and empties the ring and counters.
+void Async_Init();
+// Opens COM1..COM4 (device from the environment variable COMn, default /dev/ttyS(n-1)).
+// A port other than 1 whose device does not exist falls back to COM1 without a message.
+// Any open port is closed first; the ring is emptied. False when the device cannot be
+// opened or is not a tty; Async_LastError() then tells why.
+bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits);
+// Closes the open port; nothing when none is open. Also runs at every end of the program.
+void Async_Close();
+// Changes the line settings of the open port; the ring and its bytes stay.
+void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits);
+// The oldest waiting byte; false when the ring is empty.
+bool Async_GetByte(uint8_t& byte);
+// The number of bytes waiting in the ring.
+int Async_Count();
+// The host reason of the last failed Async_Open, as one line of text ("" when none).
+std::string Async_LastError();
+
+// The driver's table lookups (UART values, kept as the original computed them).
+uint16_t Async_Divisor(uint16_t baud);
+uint8_t Async_LineControl(char parity, int dataBits, int stopBits);
+// The host device path of a port from COM1..COM4 or the defaults.
+std::string Async_DevicePath(int port);
+
+}  // namespace mon

@@ -1,0 +1,108 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The connected device as a table of named values (tags), one table per link profile.
+// Word i of a report is decoded into slot i of the active profile's table.
+namespace mon {
+
+constexpr int kTagSlots = 69;        // slots 0..68; 0 and 68 are end markers
+constexpr int kLastSlot = kTagSlots - 1;
+constexpr int kMaxTagName = 15;
+constexpr int kMaxPicture = 17;
+// Reference of the end-marker slots; rounded to 32 bits it is the frame marker's pattern.
+constexpr double kFrameMarkerReference = -2147450880.0;
+constexpr uint32_t kFrameMarker = 0x80008000u;
+constexpr int kPenerSlot = 21;       // holds the VKR/MORV profile key in its reference
+
+struct TagRecord {
+  uint8_t row = 0;       // screen row on the device page, 0 when not shown
+  uint8_t column = 0;
+  uint8_t encoding = 0;  // 0..4, see DecodeWord; 5..255 leave the value alone
+  double offset = 0;
+  double divisor = 1;
+  uint8_t order = 0;     // marking order on the page, 0 = not markable
+  uint8_t marked = 0;    // 1 = chosen for the data log
+  std::string picture;   // FormatPicture picture, up to 17 characters
+  std::string name;      // compared exactly, up to 15 characters
+  double value = 0;
+  double reference = 0;  // end markers: frame marker; PENER: profile key
+};
+
+using TagTable = std::array<TagRecord, kTagSlots>;
+
+struct LinkProfile {
+  uint16_t baud = 9600;
+  char parity = 'e';
+  int16_t stopBits = 1;
+  int16_t wordSize = 4;          // bytes per report word, 4 or 2
+  int16_t alternateProfile = 0;  // profile index (1-based)
+  int16_t reportWords = 0;       // data words per report
+  int16_t tagCount = 0;          // slots searched by name, shown and logged
+  TagTable table;
+};
+
+// Numeric values are the device codes (2 is unused).
+enum class DeviceKind : int16_t {
+  None = 0,
+  Vkr = 1,
+  KdxLaden = 3,
+  KdxFahren = 4,
+  KdxFahralt = 5,
+  Ztr = 6,
+};
+
+// The profiles and the indices the monitor keeps while it runs.
+struct TagTableState {
+  std::vector<LinkProfile> profiles;  // profile n is profiles[n - 1]
+  int16_t activeProfile = 1;          // table every lookup uses
+  int16_t lockedProfile = 0;          // profile whose page was drawn last, 0 = none
+  DeviceKind deviceKind = DeviceKind::None;
+};
+
+TagTableState& TagState();
+// Back to the shipped profiles with fresh values, ActiveProfile 1, LockedProfile 0.
+void ResetTagTable();
+
+// Profile registry. Profiles are numbered from 1; RegisterProfile returns the new number.
+int RegisterProfile(const LinkProfile& profile);
+int ProfileCount();
+LinkProfile& Profile(int index);  // index 1..ProfileCount()
+LinkProfile& ActiveLinkProfile();
+inline int16_t& ActiveProfile() { return TagState().activeProfile; }
+inline int16_t& LockedProfile() { return TagState().lockedProfile; }
+inline DeviceKind& CurrentDeviceKind() { return TagState().deviceKind; }
+
+// A table with the two end markers set and slots 1..67 empty.
+TagTable EmptyTagTable();
+
+// Slot access for pages, logs, marking and banner: slot 1..tagCount of a profile.
+TagRecord& Slot(int profile, int index);
+TagRecord& ActiveSlot(int index);
+
+// First slot 1..tagCount of the active table with exactly that name; 0 when none.
+int FindTagSlot(std::string_view name);
+double GetTagValue(std::string_view name);  // 0 when no slot has the name
+void SetTagValue(std::string_view name, double value);
+
+// Decodes one little-endian report word (wordSize 4 or 2 bytes from `bytes`). Sets `invalid`
+// (never clears it) when the word breaks its encoding's rule. Returns false for encodings
+// 5..255, whose slot keeps its value; `decoded` is then untouched.
+bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decoded,
+                bool& invalid);
+// Decodes the word into the slot: value = decoded / divisor + offset, stored even when
+// the word made the report invalid.
+void StoreWord(TagRecord& slot, const uint8_t* bytes, int wordSize, bool& invalid);
+
+DeviceKind DeviceKindOf(int reportWords);
+// DeviceKind from the active profile's reportWords.
+void UpdateDeviceKind();
+
+// The divisor of KMZ in every profile with 25-word reports: round(kmConstant * 0.75).
+void AdjustKmzDivisor(int kmConstant);
+
+}  // namespace mon

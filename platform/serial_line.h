@@ -39,6 +39,12 @@ struct SerialLine {
   std::thread reader;
   std::atomic<bool> connected{false};
   std::atomic<int> reconnects{0};    // how often the device came back after going away
+  std::atomic<uint64_t> bytesRead{0};  // bytes handed to the sink so far
+
+  SerialLine() = default;
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+  ~SerialLine();
 };
 
 // Opens the device: read only, no controlling tty, non-blocking, exclusive (flock and

@@ -1,0 +1,190 @@
+#include "monitor/serial/async.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/exit_hooks.h"
+#include "platform/wait.h"
+
+namespace mon {
+namespace {
+
+struct BaudEntry {
+  uint16_t baud;
+  uint16_t divisor;
+};
+
+// Searched in this order; the divisor is the UART's latch value at 1.8432 MHz.
+constexpr BaudEntry kBaudTable[] = {
+    {50, 2304},  {75, 1536},  {110, 1047},  {134, 857},   {150, 768},   {300, 384},
+    {600, 192},  {1200, 96},  {1800, 64},   {2000, 58},   {2400, 48},   {3600, 32},
+    {4800, 24},  {7200, 16},  {9600, 12},   {19200, 6},   {38400, 3},   {57600, 2}};
+
+const BaudEntry& BaudEntryFor(uint16_t baud) {
+  for (const auto& e : kBaudTable)
+    if (e.baud == baud) return e;
+  return kBaudTable[std::size(kBaudTable) - 1];
+}
+
+uint16_t BaudOfDivisor(uint16_t divisor) {
+  for (const auto& e : kBaudTable)
+    if (e.divisor == divisor) return e.baud;
+  return 57600;
+}
+
+char ParityOfLineControl(uint8_t lineControl) {
+  switch (lineControl & 0x38) {
+    case 0x18: return 'E';
+    case 0x08: return 'O';
+    case 0x28: return 'M';
+    case 0x38: return 'S';
+    default: return 'N';
+  }
+}
+
+// The host line is programmed from the driver's UART values, as the UART would be.
+host::SerialSettings HostSettings(const AsyncDriver& d) {
+  host::SerialSettings s;
+  s.baud = BaudOfDivisor(d.divisor);
+  s.parity = ParityOfLineControl(d.lineControl);
+  s.dataBits = (d.lineControl & 0x03) + 5;
+  s.stopBits = (d.lineControl & 0x04) ? 2 : 1;
+  return s;
+}
+
+void StoreLine(AsyncDriver& d, uint16_t baud, char parity, int dataBits, int stopBits) {
+  d.baud = baud;
+  d.parity = parity;
+  d.dataBits = dataBits;
+  d.stopBits = stopBits;
+  d.divisor = Async_Divisor(baud);
+  d.lineControl = Async_LineControl(parity, dataBits, stopBits);
+}
+
+bool DeviceExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+void StoreReceived(const uint8_t* data, size_t size) {
+  RxRing& ring = Async_Driver().ring;
+  for (size_t i = 0; i < size; ++i) RxRingPut(ring, data[i]);
+  host::WakeWaiters();
+}
+
+}  // namespace
+
+bool RxRingPut(RxRing& ring, uint8_t byte) {
+  uint16_t head = ring.head.load(std::memory_order_relaxed);
+  uint16_t next = static_cast<uint16_t>((head + 1) % kRxRingSize);
+  if (next == ring.tail.load(std::memory_order_acquire)) return false;  // full: newest dropped
+  ring.data[head] = byte;
+  ring.head.store(next, std::memory_order_release);
+  ring.count.fetch_add(1, std::memory_order_acq_rel);
+  return true;
+}
+
+bool RxRingGet(RxRing& ring, uint8_t& byte) {
+  uint16_t tail = ring.tail.load(std::memory_order_relaxed);
+  if (tail == ring.head.load(std::memory_order_acquire)) return false;
+  byte = ring.data[tail];
+  ring.tail.store(static_cast<uint16_t>((tail + 1) % kRxRingSize), std::memory_order_release);
+  ring.count.fetch_sub(1, std::memory_order_acq_rel);
+  return true;
+}
+
+void RxRingClear(RxRing& ring) {
+  ring.head = 0;
+  ring.tail = 0;
+  ring.count = 0;
+}
+
+AsyncDriver& Async_Driver() {
+  static AsyncDriver driver;
+  return driver;
+}
+
+uint16_t Async_Divisor(uint16_t baud) { return BaudEntryFor(baud).divisor; }
+
+uint8_t Async_LineControl(char parity, int dataBits, int stopBits) {
+  uint8_t value = 0;
+  switch (std::toupper(static_cast<unsigned char>(parity))) {
+    case 'E': value = 0x18; break;
+    case 'O': value = 0x08; break;
+    case 'M': value = 0x28; break;
+    case 'S': value = 0x38; break;
+    default: value = 0x00; break;
+  }
+  value |= (dataBits >= 5 && dataBits <= 8) ? dataBits - 5 : 3;
+  if (stopBits == 2) value |= 0x04;
+  return value;
+}
+
+std::string Async_DevicePath(int port) {
+  if (port < 1 || port > 4) port = 1;
+  std::string name = "COM" + std::to_string(port);
+  const char* env = std::getenv(name.c_str());
+  if (env && *env) return env;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+void Async_Init() {
+  AsyncDriver& d = Async_Driver();
+  Async_Close();
+  d.port = 0;
+  d.device.clear();
+  d.baud = 0;
+  d.parity = 'N';
+  d.dataBits = 8;
+  d.stopBits = 1;
+  d.divisor = 0;
+  d.lineControl = 0;
+  d.lastError.clear();
+  RxRingClear(d.ring);
+}
+
+bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) {
+  AsyncDriver& d = Async_Driver();
+  StoreLine(d, baud, parity, dataBits, stopBits);
+  Async_Close();
+  // A port that the machine does not have is COM1, as with a BIOS that lists only COM1.
+  if (port < 1 || port > 4 || (port != 1 && !DeviceExists(Async_DevicePath(port)))) port = 1;
+  std::string device = Async_DevicePath(port);
+  RxRingClear(d.ring);
+  if (!host::SerialLineOpen(d.line, device, HostSettings(d), StoreReceived)) {
+    d.lastError = d.line.errorText;
+    return false;
+  }
+  if (!d.exitHookAdded) {
+    d.exitHookAdded = true;
+    host::AddExitHook([] { Async_Close(); });
+  }
+  d.port = port;
+  d.device = device;
+  d.lastError.clear();
+  d.open = true;
+  return true;
+}
+
+void Async_Close() {
+  AsyncDriver& d = Async_Driver();
+  if (!d.open) return;
+  host::SerialLineClose(d.line);
+  d.open = false;
+}
+
+void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits) {
+  AsyncDriver& d = Async_Driver();
+  StoreLine(d, baud, parity, dataBits, stopBits);
+  if (d.open) host::SerialLineConfigure(d.line, HostSettings(d));
+}
+
+bool Async_GetByte(uint8_t& byte) { return RxRingGet(Async_Driver().ring, byte); }
+
+int Async_Count() { return Async_Driver().ring.count.load(std::memory_order_acquire); }
+
+std::string Async_LastError() { return Async_Driver().lastError; }
+
+}  // namespace mon

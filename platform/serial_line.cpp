@@ -1,0 +1,292 @@
+#include "platform/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+namespace {
+
+struct SpeedEntry {
+  int baud;
+  speed_t speed;
+};
+
+constexpr SpeedEntry kSpeeds[] = {
+    {50, B50},     {75, B75},       {110, B110},     {134, B134},     {150, B150},
+    {200, B200},   {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
+    {2400, B2400}, {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200}};
+
+tcflag_t SizeFlag(int dataBits) {
+  switch (dataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+tcflag_t ParityFlags(char parity) {
+  switch (parity) {
+    case 'E': return PARENB;
+    case 'O': return PARENB | PARODD;
+    case 'M': return PARENB | PARODD | CMSPAR;
+    case 'S': return PARENB | CMSPAR;
+    default: return 0;
+  }
+}
+
+char ParityOf(tcflag_t cflag) {
+  if (!(cflag & PARENB)) return 'N';
+  bool odd = cflag & PARODD;
+  if (cflag & CMSPAR) return odd ? 'M' : 'S';
+  return odd ? 'O' : 'E';
+}
+
+int DataBitsOf(tcflag_t cflag) {
+  switch (cflag & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+  }
+}
+
+SerialError ErrorOfOpen(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return SerialError::NotFound;
+    case EACCES:
+    case EPERM: return SerialError::PermissionDenied;
+    case EBUSY: return SerialError::Busy;
+    default: return SerialError::Other;
+  }
+}
+
+void ReleaseFd(int fd) {
+  ioctl(fd, TIOCNXCL);
+  flock(fd, LOCK_UN);
+  close(fd);
+}
+
+// Opens and programs the device; -1 with error and errorText set on failure.
+int OpenDevice(const std::string& path, const SerialSettings& settings, SerialError& error,
+               std::string& errorText, SerialSettings& readBack) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  SerialError failure = SerialError::None;
+  int err = 0;
+  if (fd < 0) {
+    err = errno;
+    failure = ErrorOfOpen(err);
+  } else {
+    termios probe{};
+    if (tcgetattr(fd, &probe) != 0) {
+      failure = SerialError::NotATty;
+    } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      failure = SerialError::Busy;
+    } else {
+      ioctl(fd, TIOCEXCL);  // refused opens by others; root may still open, flock holds then
+      if (!SerialApplySettings(fd, settings) || !SerialReadSettings(fd, readBack)) {
+        err = errno;
+        failure = SerialError::Other;
+      }
+    }
+    if (failure != SerialError::None) {
+      ReleaseFd(fd);
+      fd = -1;
+    }
+  }
+  error = failure;
+  errorText = failure == SerialError::None ? "" : SerialErrorText(failure, err, path);
+  return fd;
+}
+
+// True when a stop was requested within the time.
+bool WaitForStop(SerialLine& line, int milliseconds) {
+  pollfd p{line.stopPipe[0], POLLIN, 0};
+  int r = poll(&p, 1, milliseconds);
+  return r > 0;
+}
+
+void DropDevice(SerialLine& line) {
+  std::lock_guard lock(line.fdMutex);
+  if (line.fd >= 0) ReleaseFd(line.fd);
+  line.fd = -1;
+  line.connected = false;
+}
+
+void TryReopen(SerialLine& line) {
+  std::lock_guard lock(line.fdMutex);
+  SerialError error;
+  std::string text;
+  SerialSettings readBack;
+  int fd = OpenDevice(line.path, line.settings, error, text, readBack);
+  if (fd < 0) return;
+  line.fd = fd;
+  line.readBack = readBack;
+  line.connected = true;
+  ++line.reconnects;
+}
+
+// Returns false when the device went away.
+bool ReadAvailable(SerialLine& line, int fd) {
+  uint8_t buffer[512];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    if (line.sink) line.sink(buffer, static_cast<size_t>(n));
+    line.bytesRead += static_cast<uint64_t>(n);
+    return true;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  return false;  // 0 (end) or EIO: unplugged
+}
+
+void ReaderLoop(SerialLine& line) {
+  for (;;) {
+    int fd = line.fd;  // only this thread changes fd while the reader runs
+    if (fd < 0) {
+      if (WaitForStop(line, line.reopenIntervalMs)) return;
+      TryReopen(line);
+      continue;
+    }
+    pollfd p[2] = {{fd, POLLIN, 0}, {line.stopPipe[0], POLLIN, 0}};
+    int r = poll(p, 2, -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      DropDevice(line);
+      continue;
+    }
+    if (p[1].revents) return;
+    bool alive = true;
+    if (p[0].revents & POLLIN) {
+      alive = ReadAvailable(line, fd);
+    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      alive = false;
+    }
+    if (!alive) DropDevice(line);
+  }
+}
+
+void StartReader(SerialLine& line) {
+  // The reader takes no signals: they belong to the main program's orderly end.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  line.reader = std::thread(ReaderLoop, std::ref(line));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+unsigned SerialSpeedFor(int baud) {
+  speed_t best = kSpeeds[0].speed;
+  for (const auto& e : kSpeeds)
+    if (e.baud <= baud) best = e.speed;
+  return best;
+}
+
+int SerialBaudOf(unsigned speed) {
+  for (const auto& e : kSpeeds)
+    if (e.speed == speed) return e.baud;
+  return 0;
+}
+
+bool SerialApplySettings(int fd, const SerialSettings& settings) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  // A byte with a parity error is delivered as it arrived, as the UART hands it over.
+  t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD | SizeFlag(settings.dataBits) | ParityFlags(settings.parity);
+  if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  speed_t speed = SerialSpeedFor(settings.baud);
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+bool SerialReadSettings(int fd, SerialSettings& out) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  out.baud = SerialBaudOf(cfgetispeed(&t));
+  out.parity = ParityOf(t.c_cflag);
+  out.dataBits = DataBitsOf(t.c_cflag);
+  out.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+  return true;
+}
+
+std::string SerialErrorText(SerialError error, int err, const std::string& path) {
+  switch (error) {
+    case SerialError::None: return "";
+    case SerialError::NotFound: return "not found: " + path + " does not exist";
+    case SerialError::NotATty: return "no UART: " + path + " is not a serial device";
+    case SerialError::PermissionDenied:
+      return "permission denied: add the user to the dialout group";
+    case SerialError::Busy: return "busy: another program holds the port";
+    case SerialError::Other: break;
+  }
+  return path + ": " + std::strerror(err);
+}
+
+bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSettings& settings,
+                    SerialSink sink) {
+  SerialLineClose(line);
+  line.path = path;
+  line.settings = settings;
+  line.reconnects = 0;
+  line.bytesRead = 0;
+  int fd = OpenDevice(path, settings, line.error, line.errorText, line.readBack);
+  if (fd < 0) return false;
+  if (pipe2(line.stopPipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    ReleaseFd(fd);
+    line.error = SerialError::Other;
+    line.errorText = SerialErrorText(SerialError::Other, err, path);
+    return false;
+  }
+  line.fd = fd;
+  line.sink = std::move(sink);
+  line.connected = true;
+  StartReader(line);
+  return true;
+}
+
+bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings) {
+  std::lock_guard lock(line.fdMutex);
+  line.settings = settings;
+  if (line.fd < 0) return false;  // applied when the device comes back
+  return SerialApplySettings(line.fd, settings) && SerialReadSettings(line.fd, line.readBack);
+}
+
+bool SerialLineIsOpen(const SerialLine& line) { return line.reader.joinable(); }
+
+void SerialLineClose(SerialLine& line) {
+  if (!line.reader.joinable()) return;
+  char stop = 1;
+  while (write(line.stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+  }
+  line.reader.join();
+  close(line.stopPipe[0]);
+  close(line.stopPipe[1]);
+  line.stopPipe[0] = line.stopPipe[1] = -1;
+  DropDevice(line);
+  line.sink = nullptr;
+}
+
+SerialLine::~SerialLine() { SerialLineClose(*this); }
+
+}  // namespace host

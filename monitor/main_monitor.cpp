@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "monitor/core/settings.h"
+
+int main(int argc, char** argv) {
+  mon::ApplyStartOptions(mon::GetSettings(), argc, argv);
+  return 0;
+}

@@ -1,0 +1,169 @@
+#include "monitor/core/settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "toolkit/string_helpers.h"
+
+namespace mon {
+namespace {
+
+constexpr int kMinKm = 600;      // exclusive bounds of the KM option
+constexpr int kMaxKm = 32767;
+
+// Directory, base name and extension again, with `defaultExt` when there is none.
+std::string WithDefaultExt(std::string_view path, const char* defaultExt) {
+  tk::PathSplit parts = tk::SplitPath(path);
+  if (parts.ext.empty()) parts.ext = defaultExt;
+  return tk::CutText(parts.dir + parts.name + parts.ext);
+}
+
+bool Match(std::string_view name, std::string_view word) { return tk::MatchOption(name, word); }
+
+void ApplyLog(Settings& s) {
+  s.logOn = true;
+  if (!tk::OptionText().empty()) s.logFileName = tk::OptionText();
+  s.logFileName = WithDefaultExt(s.logFileName, ".CSV");
+}
+
+void ApplyTagFile(Settings& s) {
+  s.tagFileName = WithDefaultExt(tk::OptionText(), ".TAG");
+  if (!tk::PathExists(s.tagFileName)) s.tagFileName.clear();
+}
+
+void ApplyLine(Settings& settings, std::string_view line) {
+  ApplyOption(settings, tk::UpperStr(line));
+}
+
+// Splits file contents into lines as DOS text reading does (CR, LF or CR LF), each cut
+// to 255 characters.
+void ApplyLines(Settings& settings, const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    ApplyLine(settings, tk::CutText(std::string_view(text).substr(start, end - start)));
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+}
+
+// For a program outside every mapped drive: the option file in its host directory, the
+// name compared case-insensitively (an exact match first).
+std::string FindHostOptionFile(const std::string& programHostPath) {
+  namespace fs = std::filesystem;
+  const fs::path program(programHostPath);
+  const std::string wanted = program.stem().string() + ".INI";
+  const fs::path exact = program.parent_path() / wanted;
+  std::error_code ec;
+  if (fs::is_regular_file(exact, ec)) return exact.string();
+  const std::string wantedUpper = tk::UpperStr(wanted);
+  for (const auto& entry : fs::directory_iterator(program.parent_path(), ec)) {
+    if (tk::UpperStr(entry.path().filename().string()) == wantedUpper &&
+        entry.is_regular_file(ec)) {
+      return entry.path().string();
+    }
+  }
+  return "";
+}
+
+void ReadHostOptionFile(Settings& settings, const std::string& programHostPath) {
+  if (std::filesystem::path(programHostPath).stem().empty()) return;
+  const std::string file = FindHostOptionFile(programHostPath);
+  if (file.empty()) return;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ApplyLines(settings, text);
+}
+
+}  // namespace
+
+Settings& GetSettings() {
+  static Settings settings;
+  return settings;
+}
+
+void ResetSettings() { GetSettings() = Settings{}; }
+
+void ApplyOption(Settings& s, std::string_view word) {
+  if (Match("?", word) || Match("/?", word) || Match("HELP", word)) {
+    s.helpRequested = true;
+  } else if (Match("CHECKUSER", word)) {
+    s.checkUser = true;
+  } else if (Match("DEBUG", word)) {
+    s.debugMode = true;
+  } else if (Match("BANNER", word)) {
+    s.bannerOn = true;
+  } else if (Match("LOG", word) || Match("LOGFILE", word)) {
+    ApplyLog(s);
+  } else if (Match("LOGSEC", word)) {
+    s.logOn = true;
+    if (tk::OptionInt() >= 0) s.logSeconds = tk::OptionInt();
+  } else if (Match("MONO", word)) {
+    s.monoDisplay = true;
+  } else if (Match("NOBAR", word)) {
+    s.barsOn = false;
+  } else if (Match("TAGFILE", word)) {
+    ApplyTagFile(s);
+  } else if (Match("OVERWRITE", word)) {
+    s.overwriteLog = true;
+  } else if (Match("VKRTEST", word)) {
+    s.testMode = true;
+  } else if (Match("NOSOUND", word)) {
+    s.noSound = true;
+  } else if (Match("PROTFILE", word)) {
+    s.protocolFile = true;
+    s.debugMode = true;
+  } else if (Match("TIME", word)) {
+    s.timeMode = true;
+    s.debugMode = true;
+  } else if (Match("TIMEOUT", word)) {
+    s.timeoutMs = static_cast<int32_t>(tk::OptionInt()) * 1000;
+  } else if (Match("VIP", word)) {
+    s.vipHelp = true;
+  } else if (Match("E", word)) {
+    s.english = true;
+  } else if (Match("D", word)) {
+    s.english = false;
+  } else if (Match("COM", word)) {
+    if (tk::OptionInt() == 1 || tk::OptionInt() == 2) s.comPort = tk::OptionInt();
+  } else if (Match("KM", word)) {
+    if (tk::OptionInt() > kMinKm && tk::OptionInt() < kMaxKm) s.kmConstant = tk::OptionInt();
+  } else if (Match("", word)) {
+    if (tk::OptionInt() == 1 || tk::OptionInt() == 2) s.comPort = tk::OptionInt();
+  }
+}
+
+std::string OptionFilePath(std::string_view programPath) {
+  const tk::PathSplit parts = tk::SplitPath(programPath);
+  if (parts.name.empty()) return "";
+  return parts.dir + parts.name + ".INI";
+}
+
+void ReadOptionFile(Settings& settings, std::string_view programPath) {
+  const std::string path = OptionFilePath(programPath);
+  if (path.empty() || !tk::PathExists(path)) return;
+  host::DosFile file;
+  if (file.OpenRead(path) != host::dos_error::kOk) return;
+  std::string line;
+  while (file.ReadLine(line)) ApplyLine(settings, line);
+  file.Close();
+}
+
+void ApplyStartOptions(Settings& settings, int argc, const char* const* argv) {
+  const std::string hostPath = host::ProgramHostPath();
+  if (!hostPath.empty() && host::HostToDosPath(hostPath).empty()) {
+    ReadHostOptionFile(settings, hostPath);
+  } else {
+    ReadOptionFile(settings, host::ProgramDosPath());
+  }
+  for (int i = 1; i < argc; ++i) {
+    ApplyLine(settings, tk::CutText(host::Utf8ToCp437(argv[i])));
+  }
+}
+
+}  // namespace mon

@@ -1,0 +1,153 @@
+#include "monitor/core/tag_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "monitor/core/profiles.h"
+
+namespace mon {
+namespace {
+
+constexpr int kMaxTags = kLastSlot - 1;  // slots 1..67 between the end markers
+constexpr int kKmzReportWords = 25;
+
+TagRecord EndMarker() {
+  TagRecord r;
+  r.name = "EOT";
+  r.encoding = 1;
+  r.divisor = 1;
+  r.reference = kFrameMarkerReference;
+  return r;
+}
+
+// Walks never leave the slots between the end markers, whatever a profile claims.
+int SlotLimit(int count) { return std::clamp(count, 0, kMaxTags); }
+
+uint16_t Low16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+
+uint32_t Whole32(const uint8_t* b) {
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+}  // namespace
+
+TagTableState& TagState() {
+  static TagTableState state = [] {
+    TagTableState s;
+    s.profiles = {VkrProfile(), MorvProfile()};
+    return s;
+  }();
+  return state;
+}
+
+void ResetTagTable() {
+  TagTableState& s = TagState();
+  s = TagTableState{};
+  s.profiles = {VkrProfile(), MorvProfile()};
+}
+
+int RegisterProfile(const LinkProfile& profile) {
+  TagState().profiles.push_back(profile);
+  return ProfileCount();
+}
+
+int ProfileCount() { return static_cast<int>(TagState().profiles.size()); }
+
+LinkProfile& Profile(int index) { return TagState().profiles.at(static_cast<size_t>(index - 1)); }
+
+LinkProfile& ActiveLinkProfile() { return Profile(ActiveProfile()); }
+
+TagTable EmptyTagTable() {
+  TagTable t{};
+  t[0] = EndMarker();
+  t[kLastSlot] = EndMarker();
+  return t;
+}
+
+TagRecord& Slot(int profile, int index) {
+  return Profile(profile).table.at(static_cast<size_t>(index));
+}
+
+TagRecord& ActiveSlot(int index) { return Slot(ActiveProfile(), index); }
+
+int FindTagSlot(std::string_view name) {
+  const LinkProfile& p = ActiveLinkProfile();
+  const int last = SlotLimit(p.tagCount);
+  for (int i = 1; i <= last; ++i) {
+    if (p.table[i].name == name) return i;
+  }
+  return 0;
+}
+
+double GetTagValue(std::string_view name) {
+  const int i = FindTagSlot(name);
+  return i == 0 ? 0.0 : ActiveSlot(i).value;
+}
+
+void SetTagValue(std::string_view name, double value) {
+  const int i = FindTagSlot(name);
+  if (i != 0) ActiveSlot(i).value = value;
+}
+
+bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decoded,
+                bool& invalid) {
+  const bool wide = wordSize != 2;
+  const bool upperUsed = wide && (bytes[2] != 0 || bytes[3] != 0);
+  const uint16_t low = Low16(bytes);
+  switch (encoding) {
+    case 0:
+      decoded = wide ? static_cast<int32_t>(Whole32(bytes)) : static_cast<int16_t>(low);
+      return true;
+    case 1:
+      decoded = wide ? Whole32(bytes) : low;
+      return true;
+    case 2:
+    case 3:
+      decoded = static_cast<int16_t>(low);
+      if (upperUsed || (encoding == 3 && decoded < 0)) invalid = true;
+      return true;
+    case 4:
+      decoded = low;
+      if (upperUsed) invalid = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void StoreWord(TagRecord& slot, const uint8_t* bytes, int wordSize, bool& invalid) {
+  double decoded = 0;
+  if (DecodeWord(bytes, wordSize, slot.encoding, decoded, invalid)) {
+    slot.value = decoded / slot.divisor + slot.offset;
+  }
+}
+
+DeviceKind DeviceKindOf(int reportWords) {
+  switch (reportWords) {
+    case 67: return DeviceKind::Vkr;
+    case 76: return DeviceKind::KdxLaden;
+    case 25: return DeviceKind::KdxFahren;
+    case 24: return DeviceKind::KdxFahralt;
+    case 14: return DeviceKind::Ztr;
+    default: return DeviceKind::None;
+  }
+}
+
+void UpdateDeviceKind() { CurrentDeviceKind() = DeviceKindOf(ActiveLinkProfile().reportWords); }
+
+void AdjustKmzDivisor(int kmConstant) {
+  const double divisor = std::round(kmConstant * 0.75);
+  for (LinkProfile& p : TagState().profiles) {
+    if (p.reportWords != kKmzReportWords) continue;
+    const int last = SlotLimit(p.reportWords);
+    for (int i = 1; i <= last; ++i) {
+      if (p.table[i].name == "KMZ") {
+        p.table[i].divisor = divisor;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace mon

@@ -154,16 +154,25 @@ void ReadOptionFile(Settings& settings, std::string_view programPath) {
   file.Close();
 }
 
-void ApplyStartOptions(Settings& settings, int argc, const char* const* argv) {
-  const std::string hostPath = host::ProgramHostPath();
-  if (!hostPath.empty() && host::HostToDosPath(hostPath).empty()) {
-    ReadHostOptionFile(settings, hostPath);
+void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath) {
+  const std::string dosPath = host::HostToDosPath(programHostPath);
+  if (dosPath.empty()) {
+    ReadHostOptionFile(settings, programHostPath);
   } else {
-    ReadOptionFile(settings, host::ProgramDosPath());
+    ReadOptionFile(settings, dosPath);
   }
+}
+
+void ApplyCommandLine(Settings& settings, int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     ApplyLine(settings, tk::CutText(host::Utf8ToCp437(argv[i])));
   }
+}
+
+void ApplyStartOptions(Settings& settings, int argc, const char* const* argv) {
+  const std::string programPath = host::ProgramHostPath();
+  if (!programPath.empty()) ReadProgramOptionFile(settings, programPath);
+  ApplyCommandLine(settings, argc, argv);
 }
 
 }  // namespace mon

@@ -31,6 +31,8 @@ struct Settings {
   bool english = false;
   int16_t comPort = 1;
   int16_t kmConstant = 6000;  // motor turns per km
+
+  bool operator==(const Settings&) const = default;
 };
 
 Settings& GetSettings();
@@ -46,7 +48,13 @@ std::string OptionFilePath(std::string_view programPath);
 // Reads the option file of the program at programPath (a DOS path), one word per line.
 // A missing or unreadable file is skipped silently.
 void ReadOptionFile(Settings& settings, std::string_view programPath);
-// Option file beside this program, then the command-line words (host text, UTF-8).
+// The option file beside the program file at a host path: found through the drive map, or
+// in the host folder (name compared case-insensitively) when the program lies outside
+// every mapped drive.
+void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath);
+// The command-line words argv[1..argc-1] (host text, UTF-8), first to last.
+void ApplyCommandLine(Settings& settings, int argc, const char* const* argv);
+// The option file beside this program, then the command line, so the command line wins.
 void ApplyStartOptions(Settings& settings, int argc, const char* const* argv);
 
 }  // namespace mon

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "monitor/core/settings.h"
+#include "platform/dos_files.h"
+
+namespace mon {
+namespace {
+
+namespace fs = std::filesystem;
+
+Settings Applied(const std::vector<std::string>& words) {
+  Settings s;
+  for (const std::string& w : words) ApplyOption(s, w);
+  return s;
+}
+
+struct OptionCase {
+  std::vector<std::string> words;
+  std::function<void(Settings&)> expect;  // changes from the defaults
+};
+
+const std::vector<OptionCase>& OptionCases() {
+  static const std::vector<OptionCase> cases = {
+      {{}, [](Settings&) {}},
+      {{"?"}, [](Settings& s) { s.helpRequested = true; }},
+      {{"/?"}, [](Settings& s) { s.helpRequested = true; }},
+      {{"HELP"}, [](Settings& s) { s.helpRequested = true; }},
+      {{"CHECKUSER"}, [](Settings& s) { s.checkUser = true; }},
+      {{"DEBUG"}, [](Settings& s) { s.debugMode = true; }},
+      {{"BANNER"}, [](Settings& s) { s.bannerOn = true; }},
+      {{"LOG"}, [](Settings& s) { s.logOn = true; }},
+      {{"LOG:DATA"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.CSV"; }},
+      {{"LOG:DATA.TXT"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.TXT"; }},
+      {{"LOG=DATA"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.CSV"; }},
+      {{"/LOGFILE:A:\\RUN\\DAY"},
+       [](Settings& s) { s.logOn = true; s.logFileName = "A:\\RUN\\DAY.CSV"; }},
+      {{"LOG:X", "LOG"}, [](Settings& s) { s.logOn = true; s.logFileName = "X.CSV"; }},
+      {{"LOGSEC:5"}, [](Settings& s) { s.logOn = true; s.logSeconds = 5; }},
+      {{"LOGSEC=30"}, [](Settings& s) { s.logOn = true; s.logSeconds = 30; }},
+      {{"LOGSEC:5", "LOGSEC:-3"}, [](Settings& s) { s.logOn = true; s.logSeconds = 5; }},
+      {{"MONO"}, [](Settings& s) { s.monoDisplay = true; }},
+      {{"NOBAR"}, [](Settings& s) { s.barsOn = false; }},
+      {{"OVERWRITE"}, [](Settings& s) { s.overwriteLog = true; }},
+      {{"VKRTEST"}, [](Settings& s) { s.testMode = true; }},
+      {{"NOSOUND"}, [](Settings& s) { s.noSound = true; }},
+      {{"PROTFILE"}, [](Settings& s) { s.protocolFile = true; s.debugMode = true; }},
+      {{"TIME"}, [](Settings& s) { s.timeMode = true; s.debugMode = true; }},
+      {{"TIMEOUT:40"}, [](Settings& s) { s.timeoutMs = 40000; }},
+      {{"TIMEOUT:0"}, [](Settings& s) { s.timeoutMs = 0; }},
+      {{"TIMEOUT:32767"}, [](Settings& s) { s.timeoutMs = 32767000; }},
+      {{"VIP"}, [](Settings& s) { s.vipHelp = true; }},
+      {{"E"}, [](Settings& s) { s.english = true; }},
+      {{"E", "D"}, [](Settings&) {}},
+      {{"COM:2"}, [](Settings& s) { s.comPort = 2; }},
+      {{"COM=2", "COM:1"}, [](Settings&) {}},
+      {{"COM:3"}, [](Settings&) {}},
+      {{"2"}, [](Settings& s) { s.comPort = 2; }},
+      {{"/2"}, [](Settings& s) { s.comPort = 2; }},
+      {{"3"}, [](Settings&) {}},
+      {{"KM:600"}, [](Settings&) {}},
+      {{"KM:601"}, [](Settings& s) { s.kmConstant = 601; }},
+      {{"KM:32766"}, [](Settings& s) { s.kmConstant = 32766; }},
+      {{"KM:32767"}, [](Settings&) {}},
+      {{"KM:500"}, [](Settings&) {}},
+      // words that match no option, or match only with a longer name
+      {{"XYZ", "DEBUGX", "TIMEX", "LOGSECS", " COM:2", " BANNER", ""}, [](Settings&) {}},
+  };
+  return cases;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += "[" + w + "]";
+  return out;
+}
+
+TEST(ApplyOption, OptionTable) {
+  for (const OptionCase& c : OptionCases()) {
+    Settings expected;
+    c.expect(expected);
+    EXPECT_EQ(Applied(c.words), expected) << Joined(c.words);
+  }
+}
+
+TEST(ApplyOption, Defaults) {
+  const Settings s;
+  EXPECT_EQ(s.logFileName, "logfile.CSV");
+  EXPECT_EQ(s.timeoutMs, 10000);
+  EXPECT_EQ(s.comPort, 1);
+  EXPECT_EQ(s.kmConstant, 6000);
+  EXPECT_TRUE(s.barsOn);
+  EXPECT_FALSE(s.english);
+  EXPECT_EQ(s.tagFileName, "");
+  EXPECT_EQ(std::string(kVersionText), "2.44E, Tarvo Elektronik");
+}
+
+TEST(ApplyOption, ResetSettingsRestoresDefaults) {
+  ApplyOption("E");
+  ApplyOption("COM:2");
+  ResetSettings();
+  EXPECT_EQ(GetSettings(), Settings{});
+}
+
+TEST(OptionFilePath, BesideTheProgram) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\TOOLS\\MONITOR.EXE", "C:\\TOOLS\\MONITOR.INI"},
+      {"C:\\TOOLS\\MONITOR", "C:\\TOOLS\\MONITOR.INI"},
+      {"C:\\A.B\\MON", "C:\\A.B\\MON.INI"},
+      {"C:\\TOOLS\\", ""},
+      {"", ""},
+  };
+  for (const auto& [program, ini] : cases) EXPECT_EQ(OptionFilePath(program), ini) << program;
+  // Deep folders keep their whole path.
+  const std::string deep = "C:\\" + std::string(80, 'D') + "\\MONITOR";
+  EXPECT_EQ(OptionFilePath(deep), "C:\\" + std::string(80, 'D') + "\\MONITOR.INI");
+}
+
+class OptionFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("DOSDRIVE_C");
+    host::ResetDosFiles();
+    char pattern[] = "/tmp/cm_settingsXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = dir_ + "/monitor";
+  }
+  void TearDown() override {
+    unsetenv("DOSDRIVE_C");
+    host::ResetDosFiles();
+    fs::remove_all(dir_);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+  }
+  std::string dir_, program_;
+};
+
+TEST_F(OptionFileTest, FoundCaseInsensitivelyAndUpperCased) {
+  Write("Monitor.Ini", "com:2\r\n banner\r\nlog:data\r\nlogsec:7\r\ne\r\n");
+  Settings s;
+  ReadProgramOptionFile(s, program_);
+  Settings expected;
+  expected.comPort = 2;
+  expected.logOn = true;
+  expected.logFileName = "DATA.CSV";
+  expected.logSeconds = 7;
+  expected.english = true;
+  EXPECT_EQ(s, expected);
+}
+
+TEST_F(OptionFileTest, CommandLineWinsOverFile) {
+  Write("MONITOR.INI", "E\nCOM:2\n");
+  Settings s;
+  ReadProgramOptionFile(s, program_);
+  const char* argv[] = {"monitor", "d", "/1", "log:d\xC3\xA4ten"};  // UTF-8 ä
+  ApplyCommandLine(s, 4, argv);
+  EXPECT_FALSE(s.english);
+  EXPECT_EQ(s.comPort, 1);
+  EXPECT_EQ(s.logFileName, "D\x8ETEN.CSV");  // CP437 Ä
+}
+
+TEST_F(OptionFileTest, MissingFileChangesNothing) {
+  Write("OTHER.INI", "E\n");
+  Settings s;
+  ReadProgramOptionFile(s, program_);
+  ReadProgramOptionFile(s, dir_ + "/");
+  EXPECT_EQ(s, Settings{});
+}
+
+TEST_F(OptionFileTest, ProgramOutsideEveryDriveStillFindsItsFile) {
+  const std::string drive = dir_ + "/drive";
+  fs::create_directory(drive);
+  setenv("DOSDRIVE_C", drive.c_str(), 1);
+  host::ResetDosFiles();
+  ASSERT_EQ(host::HostToDosPath(program_), "");
+  Write("monitor.ini", "vkrtest\r\n km:601");
+  Settings s;
+  ReadProgramOptionFile(s, program_);
+  Settings expected;
+  expected.testMode = true;
+  EXPECT_EQ(s, expected);
+}
+
+TEST_F(OptionFileTest, TagFileMustExist) {
+  Write("marks.tag", "U_BATT\r\n");
+  const std::string dosDir = host::HostToDosPath(dir_);
+  ASSERT_FALSE(dosDir.empty());
+  const std::pair<std::string, std::string> cases[] = {
+      {"TAGFILE:" + dosDir + "\\MARKS", dosDir + "\\MARKS.TAG"},
+      {"TAGFILE:" + dosDir + "\\MARKS.TAG", dosDir + "\\MARKS.TAG"},
+      {"TAGFILE:" + dosDir + "\\NONE", ""},
+      {"TAGFILE", ""},
+  };
+  for (const auto& [word, tagFile] : cases) {
+    Settings s;
+    s.tagFileName = "OLD.TAG";
+    ApplyOption(s, word);
+    EXPECT_EQ(s.tagFileName, tagFile) << word;
+  }
+}
+
+}  // namespace
+}  // namespace mon

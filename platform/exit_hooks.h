@@ -16,5 +16,15 @@ bool TerminationRequested();
 void ClearTerminationRequest();
 // Async-signal-safe text written to fd 1 on a crash signal (the terminal restore sequence).
 void SetCrashRestoreText(const char* text);
+// Async-signal-safe function run on a crash signal before that text is written
+// (the terminal puts its saved mode back); nullptr for none.
+void SetCrashRestoreHook(void (*hook)());
+// Async-signal-safe functions run on SIGWINCH and SIGCONT (before waiters are woken).
+void SetResizeHook(void (*hook)());
+void SetContinueHook(void (*hook)());
+// Sets the termination flag from normal code (as SIGTERM does) and wakes waiters.
+void RequestTermination();
+// For tests: forgets every hook without running it and clears the termination flag.
+void ResetExitHooks();
 
 }  // namespace host

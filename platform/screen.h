@@ -55,6 +55,15 @@ struct Screen {
   void ScrollUp();                    // the area one line up, blank bottom line
   void InsLine();
   void DelLine();
+  void SetCursorShape(CursorShape shape);
+  // Screen position of the cursor.
+  int CursorCol() const { return winX1 + curX - 1; }
+  int CursorRow() const { return winY1 + curY - 1; }
+
+ private:
+  void LineFeed();
+  void FillRows(int fromRow, int toRow);
+  void MoveRows(int toRow, int fromRow);
 };
 
 // The program's screen. Tests reset it with ActiveScreen().Reset().

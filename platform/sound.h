@@ -24,5 +24,7 @@ void Tone(int hz, int ms);
 // Capture backend: every Sound with the time it lasted, in order.
 const std::vector<ToneRecord>& CapturedTones();
 void ClearCapturedTones();
+// For tests: silent backend, no tone sounding, nothing captured.
+void ResetSound();
 
 }  // namespace host

@@ -51,6 +51,15 @@ void ShowMousePointer(bool visible);
 bool PumpTerminalInput();
 // The file descriptor WaitForInput polls for terminal input, or -1.
 int TerminalInputFd();
+// Keys or mouse states waiting to be read (tty buffer or headless script).
+bool TerminalInputPending();
+// Counts every key and mouse state read so far (WaitForInput uses it not to report the
+// same unread input twice).
+uint64_t TerminalInputConsumed();
+// Milliseconds until a lone ESC held by the key parser counts as the Esc key, or -1.
+int TerminalInputTimerMillis();
+// Rings the terminal bell (tty backend only).
+void RingBell();
 
 // Headless script: keys and mouse states are played back in order. A mouse state becomes
 // current when it is at the front of the script and the mouse is read.

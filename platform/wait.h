@@ -12,5 +12,9 @@ WaitResult WaitForInput(int milliseconds);
 
 // Thread-safe: wakes a WaitForInput in progress (or makes the next one return at once).
 void WakeWaiters();
+// The same, safe to call from a signal handler (no allocation, no locks).
+void WakeWaitersFromSignal();
+// For tests: forgets a pending wake-up and the wait bookkeeping.
+void ResetWait();
 
 }  // namespace host

@@ -1,0 +1,254 @@
+#include "platform/tty_backend.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/exit_hooks.h"
+#include "platform/keys.h"
+#include "platform/renderer.h"
+
+namespace host {
+
+// Alternate screen, no auto-wrap (the bottom-right cell must not scroll), cursor hidden,
+// mouse modes reset and then button, drag and SGR reports on.
+const char kTtyEnterSequence[] =
+    "\x1b[?1049h\x1b[?7l\x1b[?25l"
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
+    "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+const char kTtyLeaveSequence[] =
+    "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+namespace {
+
+constexpr int kNoticePollMillis = 250;
+
+// The terminal's record. The saved mode and flags are read by signal handlers.
+struct TtyState {
+  bool active = false;
+  bool monochrome = false;
+  termios saved{};
+  std::atomic<bool> resized{true};
+  std::atomic<bool> continued{false};
+  int cols = 0, rows = 0;
+  std::optional<Frame> shown;
+  unsigned bellsShown = 0;
+  bool bellsKnown = false;
+  std::string pending;  // bytes of a sequence still arriving
+  int64_t pendingSince = 0;
+  uint8_t buttons = 0;
+  std::vector<InputEvent> held;  // input read while the size notice was shown
+};
+
+TtyState& State() {
+  static TtyState state;
+  return state;
+}
+
+termios gSavedForCrash{};
+std::atomic<bool> gCrashRestoreArmed{false};
+
+void RestoreModeOnCrash() {
+  if (gCrashRestoreArmed.load()) tcsetattr(STDIN_FILENO, TCSANOW, &gSavedForCrash);
+}
+
+void OnResize() { State().resized = true; }
+void OnContinue() {
+  State().continued = true;
+  State().resized = true;
+}
+
+void EnterRawMode() {
+  termios raw = State().saved;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);  // Ctrl-C is a key
+  raw.c_cflag = (raw.c_cflag & ~(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void ReadSize() {
+  auto& s = State();
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    s.cols = ws.ws_col;
+    s.rows = ws.ws_row;
+  } else {
+    s.cols = kScreenCols;  // unknown size: assume the program's own
+    s.rows = kScreenRows;
+  }
+}
+
+bool LargeEnough() { return State().cols >= kScreenCols && State().rows >= kScreenRows; }
+
+void ShowSizeNotice() {
+  auto& s = State();
+  std::string text = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+  text += "Terminal zu klein / terminal too small: 80 x 25 needed, now " + std::to_string(s.cols) +
+          " x " + std::to_string(s.rows) + ".";
+  TtyWriteAll(STDOUT_FILENO, text);
+  s.shown.reset();
+}
+
+void ReadBytes() {
+  auto& s = State();
+  char buf[512];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      if (s.pending.empty()) s.pendingSince = MonotonicMillis();
+      s.pending.append(buf, static_cast<size_t>(n));
+      if (static_cast<size_t>(n) < sizeof buf) return;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+ParsedInput ParsePending() {
+  auto& s = State();
+  bool flush = !s.pending.empty() && MonotonicMillis() - s.pendingSince >= kEscapeTimeoutMillis;
+  ParsedInput in = ParseInput(s.pending, flush, s.buttons);
+  s.buttons = in.buttons;
+  s.pending.erase(0, in.consumed);
+  if (in.consumed > 0 && !s.pending.empty()) s.pendingSince = MonotonicMillis();
+  return in;
+}
+
+// While the notice shows, keys are kept for later; Ctrl-C asks for the orderly end.
+void WaitUntilLargeEnough() {
+  auto& s = State();
+  while (!LargeEnough() && !TerminationRequested()) {
+    ShowSizeNotice();
+    s.resized = false;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int n = poll(&p, 1, kNoticePollMillis);
+    if (n > 0) {
+      ReadBytes();
+      for (const InputEvent& e : ParsePending().events) {
+        if (!e.isMouse && e.key == keys::kCtrlC) RequestTermination();
+        s.held.push_back(e);
+      }
+      if (p.revents & (POLLHUP | POLLERR)) return;
+    }
+    ReadSize();
+  }
+}
+
+}  // namespace
+
+bool TtyHasColours() {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return false;
+  std::string t = term;
+  return !(t == "dumb" || t.rfind("vt", 0) == 0);
+}
+
+void TtyWriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+bool TtyStart(bool monochrome) {
+  auto& s = State();
+  if (s.active) return true;
+  if (tcgetattr(STDIN_FILENO, &s.saved) != 0) return false;
+  s.monochrome = monochrome;
+  gSavedForCrash = s.saved;
+  gCrashRestoreArmed = true;
+  SetCrashRestoreHook(RestoreModeOnCrash);
+  SetCrashRestoreText(kTtyLeaveSequence);
+  SetResizeHook(OnResize);
+  SetContinueHook(OnContinue);
+  EnterRawMode();
+  TtyWriteAll(STDOUT_FILENO, kTtyEnterSequence);
+  s.active = true;
+  s.resized = true;
+  s.shown.reset();
+  s.bellsKnown = false;
+  return true;
+}
+
+void TtyStop() {
+  auto& s = State();
+  if (!s.active) return;
+  TtyWriteAll(STDOUT_FILENO, kTtyLeaveSequence);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
+  gCrashRestoreArmed = false;
+  SetCrashRestoreText(nullptr);
+  s.active = false;
+  s.shown.reset();
+  s.pending.clear();
+  s.held.clear();
+}
+
+void TtyPresent(const Screen& screen) {
+  auto& s = State();
+  if (!s.active) return;
+  if (s.continued.exchange(false)) {  // back from a stop: the shell had the terminal
+    EnterRawMode();
+    TtyWriteAll(STDOUT_FILENO, kTtyEnterSequence);
+    s.shown.reset();
+  }
+  if (s.resized.exchange(false)) {
+    ReadSize();
+    s.shown.reset();  // terminals reflow or clear on resize
+  }
+  if (!LargeEnough()) {
+    WaitUntilLargeEnough();
+    if (!LargeEnough()) return;
+  }
+  std::string out;
+  if (s.bellsKnown && screen.bellCount != s.bellsShown) out += '\a';
+  s.bellsShown = screen.bellCount;
+  s.bellsKnown = true;
+  Frame next = FrameOf(screen);
+  out += RenderFrame(s.shown ? &*s.shown : nullptr, next, {s.monochrome});
+  if (!out.empty()) TtyWriteAll(STDOUT_FILENO, out);
+  s.shown = next;
+}
+
+void TtyForgetFrame() { State().shown.reset(); }
+
+ParsedInput TtyReadInput() {
+  auto& s = State();
+  ParsedInput in;
+  in.events.swap(s.held);
+  if (!s.active) return in;
+  ReadBytes();
+  ParsedInput fresh = ParsePending();
+  in.events.insert(in.events.end(), fresh.events.begin(), fresh.events.end());
+  return in;
+}
+
+int TtyEscapeTimerMillis() {
+  auto& s = State();
+  if (s.pending.empty()) return -1;
+  int64_t left = kEscapeTimeoutMillis - (MonotonicMillis() - s.pendingSince);
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+}  // namespace host

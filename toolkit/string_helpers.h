@@ -13,6 +13,8 @@ constexpr size_t kMaxText = 255;
 // Cuts a text to kMaxText characters.
 std::string CutText(std::string_view text);
 
+// Upper case of one character, as UpperStr does it.
+uint8_t UpperChar(uint8_t c);
 // Upper case: a-z and the umlauts ä ö ü (0x84 0x94 0x81 -> 0x8E 0x99 0x9A); every other
 // character, ß and accented letters included, stays.
 std::string UpperStr(std::string_view text);

@@ -1,0 +1,183 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+#include "platform/dos_time.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+
+int OpenFlags(std::string_view mode) {
+  if (mode == "rb") return O_RDONLY;
+  if (mode == "wb") return O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode == "ab") return O_WRONLY | O_CREAT | O_APPEND;
+  return O_RDWR;
+}
+
+int WriteError(int err) {
+  return err == EIO ? dos_error::kDiskWriteError : DosErrorFromErrno(err);
+}
+
+}  // namespace
+
+DosFile::~DosFile() { Close(); }
+
+DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fp_ = std::exchange(other.fp_, nullptr);
+    dosName_ = std::move(other.dosName_);
+    readable_ = std::exchange(other.readable_, false);
+    writable_ = std::exchange(other.writable_, false);
+    error_ = std::exchange(other.error_, 0);
+    writeError_ = std::exchange(other.writeError_, 0);
+  }
+  return *this;
+}
+
+int DosFile::Fail(int code) {
+  if (error_ == 0) error_ = code;
+  return code;
+}
+
+int DosFile::FailWrite(int code) {
+  if (writeError_ == 0) writeError_ = code;
+  return Fail(code);
+}
+
+int DosFile::Open(std::string_view dosPath, const char* mode, bool mustExist) {
+  Close();
+  error_ = writeError_ = 0;
+  dosName_ = std::string(dosPath);
+  Resolved r = ResolvePath(dosPath, mustExist);
+  if (!r.ok()) return r.error;
+  // Non-blocking open, so that a FIFO cannot hang the program; then back to blocking I/O.
+  int fd = open(r.hostPath.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return dos_error::kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fp_ = fdopen(fd, mode);
+  if (fp_ == nullptr) {
+    int err = errno;
+    close(fd);
+    return DosErrorFromErrno(err);
+  }
+  std::string_view m = mode;
+  readable_ = m == "rb" || m == "r+b";
+  writable_ = m != "rb";
+  return dos_error::kOk;
+}
+
+int DosFile::Create(std::string_view dosPath) { return Open(dosPath, "wb", false); }
+int DosFile::OpenRead(std::string_view dosPath) { return Open(dosPath, "rb", true); }
+int DosFile::OpenAppend(std::string_view dosPath) { return Open(dosPath, "ab", false); }
+int DosFile::OpenReadWrite(std::string_view dosPath) { return Open(dosPath, "r+b", true); }
+
+bool DosFile::ReadLine(std::string& line, size_t maxLen) {
+  line.clear();
+  if (fp_ == nullptr) {
+    Fail(dos_error::kFileNotOpen);
+    return false;
+  }
+  if (!readable_) {
+    Fail(dos_error::kFileNotOpenForInput);
+    return false;
+  }
+  int c = std::getc(fp_);
+  if (c == EOF || c == kCtrlZ) {
+    if (c == kCtrlZ) std::ungetc(c, fp_);
+    if (std::ferror(fp_)) Fail(dos_error::kDiskReadError);
+    return false;
+  }
+  while (c != EOF && c != '\r' && c != '\n' && c != kCtrlZ) {
+    if (line.size() < maxLen) line.push_back(static_cast<char>(c));
+    c = std::getc(fp_);
+  }
+  if (c == '\r') {
+    int next = std::getc(fp_);
+    if (next != '\n' && next != EOF) std::ungetc(next, fp_);
+  } else if (c == kCtrlZ) {
+    std::ungetc(c, fp_);
+  }
+  if (std::ferror(fp_)) {
+    Fail(dos_error::kDiskReadError);
+    return false;
+  }
+  return true;
+}
+
+int DosFile::Read(void* buf, size_t size, size_t& got) {
+  got = 0;
+  if (fp_ == nullptr) return Fail(dos_error::kFileNotOpen);
+  if (!readable_) return Fail(dos_error::kFileNotOpenForInput);
+  got = std::fread(buf, 1, size, fp_);
+  if (got < size && std::ferror(fp_)) return Fail(dos_error::kDiskReadError);
+  return dos_error::kOk;
+}
+
+int DosFile::Write(std::string_view data) {
+  if (fp_ == nullptr) return Fail(dos_error::kFileNotOpen);
+  if (!writable_) return Fail(dos_error::kFileNotOpenForOutput);
+  if (data.empty()) return dos_error::kOk;
+  if (std::fwrite(data.data(), 1, data.size(), fp_) != data.size()) return FailWrite(WriteError(errno));
+  return dos_error::kOk;
+}
+
+int DosFile::Flush() {
+  if (fp_ == nullptr) return Fail(dos_error::kFileNotOpen);
+  if (std::fflush(fp_) != 0) return FailWrite(WriteError(errno));
+  return dos_error::kOk;
+}
+
+int DosFile::Close() {
+  if (fp_ == nullptr) return dos_error::kOk;
+  int result = std::fclose(fp_) == 0 ? dos_error::kOk : WriteError(errno);
+  fp_ = nullptr;
+  readable_ = writable_ = false;
+  if (result != dos_error::kOk) return FailWrite(result);
+  // Data lost by an earlier failed write makes the close fail too.
+  return writeError_;
+}
+
+bool DosFile::Eof() {
+  if (fp_ == nullptr) return true;
+  int c = std::getc(fp_);
+  if (c == EOF) return true;
+  std::ungetc(c, fp_);
+  return c == kCtrlZ;
+}
+
+int DosFile::GetTime(uint32_t& packed) {
+  if (fp_ == nullptr) return dos_error::kFileNotOpen;
+  struct stat st{};
+  if (fstat(fileno(fp_), &st) != 0) return DosErrorFromErrno(errno);
+  packed = DosTimeFromEpoch(st.st_mtime);
+  return dos_error::kOk;
+}
+
+int DosFile::SetTime(uint32_t packed) {
+  if (fp_ == nullptr) return dos_error::kFileNotOpen;
+  if (writable_ && std::fflush(fp_) != 0) return FailWrite(WriteError(errno));
+  timespec times[2] = {{0, UTIME_OMIT}, {EpochFromDosTime(packed), 0}};
+  if (futimens(fileno(fp_), times) != 0) return DosErrorFromErrno(errno);
+  return dos_error::kOk;
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// A file opened through DOS names, with DOS error codes. Text is written as it is (CP437).
+namespace host {
+
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+
+  int Create(std::string_view dosPath);      // create or empty
+  int OpenRead(std::string_view dosPath);
+  int OpenAppend(std::string_view dosPath);  // create when missing
+  int OpenReadWrite(std::string_view dosPath);
+  bool IsOpen() const { return fp_ != nullptr; }
+  // Reads one line without its CR/LF (CR, LF or CR LF end a line; at most 255 bytes kept
+  // unless maxLen says otherwise, the rest of a longer line is skipped). Ctrl-Z ends the
+  // text, as in DOS text files. False at end of file or on an error (see LastError).
+  bool ReadLine(std::string& line, size_t maxLen = 255);
+  int Read(void* buf, size_t size, size_t& got);
+  // Errors the system reports at once; a full disk may show only at Flush or Close, which
+  // also report an earlier failed write. 101 when the disk is full.
+  int Write(std::string_view data);
+  int Flush();                       // hands buffered bytes to the OS
+  int Close();
+  bool Eof();                        // text end: end of file or Ctrl-Z
+  int LastError() const { return error_; }  // first error since the open, 0 if none
+  // Stamp of the open file; SetTime hands buffered bytes over first, so that closing
+  // afterwards keeps the stamp.
+  int GetTime(uint32_t& packed);
+  int SetTime(uint32_t packed);
+  const std::string& Name() const { return dosName_; }
+  std::FILE* Handle() { return fp_; }
+
+ private:
+  int Open(std::string_view dosPath, const char* mode, bool mustExist);
+  int Fail(int code);
+  int FailWrite(int code);
+  std::FILE* fp_ = nullptr;
+  std::string dosName_;
+  bool readable_ = false;
+  bool writable_ = false;
+  int error_ = 0;
+  int writeError_ = 0;
+};
+
+}  // namespace host

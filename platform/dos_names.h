@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// DOS names of host directory entries: upper case, 8.3 names and NAME~N.EXT aliases,
+// attributes, wildcard and attribute-mask matching.
+namespace host {
+
+namespace dos_attr {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolumeId = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+constexpr uint8_t kAnyFile = 0x3F;
+}  // namespace dos_attr
+
+// One directory entry as DOS lists it.
+struct SearchRec {
+  std::string name;      // upper-case 8.3 name or alias
+  uint8_t attr = 0;
+  uint32_t time = 0;     // packed stamp
+  int64_t size = 0;
+  std::string hostPath;  // the host entry
+  bool symlink = false;  // the host entry is a symbolic link
+};
+
+// Upper case of DOS file names (CP437): a-z and the accented letters that have an
+// upper-case form in the code page.
+uint8_t DosUpperChar(uint8_t c);
+std::string DosUpper(std::string_view cp437);
+// An upper-case CP437 text that DOS accepts as a file name: 1-8 characters, optionally
+// "." and 1-3 characters, none of them a blank, control or reserved character.
+bool IsValid83(std::string_view name);
+
+// DOS wildcard match of an 8.3 name against a pattern (name and extension padded to 8+3).
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+bool HasWildcards(std::string_view name);
+// Plain, read-only and archive entries always match; directory, hidden, system and volume
+// only when the mask has their bit.
+bool AttrMatches(uint8_t mask, uint8_t attr);
+
+// The DOS names of a directory's host entries, given sorted by host name: every name
+// whose upper-case form is a valid 8.3 name not claimed before keeps that form (an
+// already upper-case name first), the others get NAME~N.EXT. The result depends on the
+// set of names only.
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames);
+// The host names of a directory, sorted bytewise; false when it cannot be read.
+bool ReadHostNames(const std::string& hostDir, std::vector<std::string>& names, int* error = nullptr);
+
+// Every entry of a host directory with its DOS name, in host-name order. Sockets, FIFOs
+// and devices carry the system attribute, so plain searches leave them out.
+std::vector<SearchRec> ListDosDirectory(const std::string& hostDir);
+// The entry of one host path (stat follows a symlink; `name` left empty).
+bool StatEntry(const std::string& hostPath, SearchRec& rec, int* error = nullptr);
+
+// Joins a host directory and one name.
+std::string JoinHost(const std::string& dir, const std::string& name);
+
+}  // namespace host

@@ -1,0 +1,229 @@
+#include "toolkit/string_helpers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/dos_files.h"
+
+namespace tk {
+
+namespace {
+
+constexpr size_t kPictureLength = 19;
+constexpr char kBitDigits[2] = {'0', '1'};
+
+bool IsNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+
+// Decimal conversion of the whole text; false when it is not one number.
+bool ParseReal(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  std::string_view digits = text;
+  bool negative = false;
+  if (digits.front() == '+' || digits.front() == '-') {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+    if (digits.empty() || digits.front() == '+' || digits.front() == '-') return false;
+  }
+  double parsed = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+  if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(parsed)) {
+    return false;
+  }
+  value = negative ? -parsed : parsed;
+  return true;
+}
+
+int16_t RoundToInt16(double value) {
+  if (!(value >= -32768.0 && value <= 32767.0)) return 0;
+  return static_cast<int16_t>(std::lround(value));
+}
+
+// The value right-aligned in `width` characters with `decimals` decimals; longer when it
+// needs more room.
+std::string FixedText(double value, int width, int decimals) {
+  // Wide enough for any finite double with the few decimals a picture can ask for.
+  char buf[512];
+  int length = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
+  if (length < 0) return {};
+  return std::string(buf, std::min(static_cast<size_t>(length), sizeof buf - 1));
+}
+
+// Number text S of the decimal mode; false on overflow.
+bool DecimalNumberText(double value, const std::string& picture, std::string& s) {
+  if (!std::isfinite(value)) return false;
+  size_t point = picture.find('.');
+  if (point == std::string::npos) {
+    int digits = static_cast<int>(std::count(picture.begin(), picture.end(), '#'));
+    s = FixedText(value, digits, 0);
+    return s.size() <= static_cast<size_t>(digits);
+  }
+  int before = static_cast<int>(std::count(picture.begin(), picture.begin() + point, '#'));
+  int after = static_cast<int>(std::count(picture.begin() + point + 1, picture.end(), '#'));
+  s = after == 0 ? FixedText(value, before, 0) + "." : FixedText(value, before + after + 1, after);
+  // Positions counted from 1, as the picture's point position P.
+  size_t sPoint = s.find('.') + 1;
+  return sPoint <= point + 1;
+}
+
+void ZeroFill(const std::string& picture, std::string& s) {
+  size_t cursor = 0;
+  for (char p : picture) {
+    if (p != '#') continue;
+    if (cursor >= s.size() || s[cursor] != ' ') break;
+    s[cursor++] = '0';
+  }
+}
+
+std::string FillDecimal(const std::string& picture, const std::string& s) {
+  std::string out = picture;
+  size_t cursor = 0;
+  for (char& p : out) {
+    if (p == '#') {
+      p = cursor < s.size() ? s[cursor] : ' ';
+      ++cursor;
+    } else if (p == '.') {
+      ++cursor;
+    }
+  }
+  return out;
+}
+
+std::string FormatDecimal(double value, const std::string& picture) {
+  std::string s;
+  if (!DecimalNumberText(value, picture, s)) return picture;
+  if (picture.find("#:") != std::string::npos) ZeroFill(picture, s);
+  return FillDecimal(picture, s);
+}
+
+bool IsBit(char c) { return c == 'B' || c == 'b'; }
+
+int32_t RoundToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= -2147483648.0) return INT32_MIN;
+  if (value >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(std::lround(value));
+}
+
+std::string FormatBits(double value, const std::string& picture) {
+  int bits = static_cast<int>(std::count_if(picture.begin(), picture.end(), IsBit));
+  uint32_t n = static_cast<uint32_t>(RoundToInt32(value));
+  std::string out = picture;
+  int next = bits - 1;  // bit number of the next placeholder, most significant first
+  for (char& p : out) {
+    if (!IsBit(p)) continue;
+    p = kBitDigits[next < 32 ? (n >> next) & 1u : n >> 31];
+    --next;
+  }
+  return out;
+}
+
+}  // namespace
+
+uint8_t UpperChar(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  switch (c) {
+    case 0x84: return 0x8E;  // ä
+    case 0x94: return 0x99;  // ö
+    case 0x81: return 0x9A;  // ü
+    default: return c;
+  }
+}
+
+std::string CutText(std::string_view text) {
+  return std::string(text.substr(0, kMaxText));
+}
+
+std::string UpperStr(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(UpperChar(static_cast<uint8_t>(c)));
+  return out;
+}
+
+std::string StripBlanks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != ' ') out.push_back(c);
+  }
+  return out;
+}
+
+bool DriveExists(char letter) {
+  uint8_t up = UpperChar(static_cast<uint8_t>(letter));
+  if (up < 'A' || up > 'Z') return false;
+  return host::DriveExists(static_cast<char>(up));
+}
+
+bool PathExists(std::string_view path) {
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  if (path.empty()) return false;
+  if (path.back() == ':') return DriveExists(path.front());
+  host::DirSearch search;
+  host::SearchRec rec;
+  return search.FindFirst(path, host::dos_attr::kAnyFile, rec) == host::dos_error::kOk;
+}
+
+std::string FormatPicture(double value, std::string_view picture) {
+  std::string pic(picture.substr(0, kPictureLength));
+  if (pic.find('#') != std::string::npos) return FormatDecimal(value, pic);
+  if (std::any_of(pic.begin(), pic.end(), IsBit)) return FormatBits(value, pic);
+  return pic;
+}
+
+OptionState& Options() {
+  static OptionState state;
+  return state;
+}
+
+void ResetOptions() { Options() = OptionState{}; }
+
+namespace {
+
+bool EndsOption(std::string_view text, size_t at) {
+  return at == text.size() || text[at] == ':' || text[at] == '=';
+}
+
+bool OptionValue(std::string_view name, std::string_view text, std::string_view& value) {
+  if (text.starts_with(name) && EndsOption(text, name.size())) {
+    value = text.substr(name.size());
+    return true;
+  }
+  if (text.starts_with('/') && text.substr(1).starts_with(name) &&
+      EndsOption(text, name.size() + 1)) {
+    value = text.substr(name.size() + 1);
+    return true;
+  }
+  if (name.empty()) {
+    value = text;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MatchOption(std::string_view name, std::string_view text) {
+  std::string_view value;
+  if (!OptionValue(name, text, value)) return false;
+  if (!value.empty() && (value.front() == ':' || value.front() == '=')) value.remove_prefix(1);
+  OptionState& options = Options();
+  options.optionText = std::string(value);
+  size_t numberLength = 0;
+  while (numberLength < value.size() && IsNumberChar(value[numberLength])) ++numberLength;
+  double real = 0;
+  if (!ParseReal(value.substr(0, numberLength), real)) real = 0;
+  options.optionReal = real;
+  options.optionInt = RoundToInt16(real);
+  return true;
+}
+
+PathSplit SplitPath(std::string_view path) {
+  host::PathParts parts = host::SplitPath(path);
+  return PathSplit{parts.dir, parts.name, parts.ext};
+}
+
+}  // namespace tk

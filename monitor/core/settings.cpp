@@ -21,6 +21,11 @@ std::string WithDefaultExt(std::string_view path, const char* defaultExt) {
   return tk::CutText(parts.dir + parts.name + parts.ext);
 }
 
+// A bare port number, also written "/2" as the parameter help offers it.
+std::string_view BareValue(std::string_view word) {
+  return word.starts_with('/') ? word.substr(1) : word;
+}
+
 bool Match(std::string_view name, std::string_view word) { return tk::MatchOption(name, word); }
 
 void ApplyLog(Settings& s) {
@@ -133,7 +138,7 @@ void ApplyOption(Settings& s, std::string_view word) {
     if (tk::OptionInt() == 1 || tk::OptionInt() == 2) s.comPort = tk::OptionInt();
   } else if (Match("KM", word)) {
     if (tk::OptionInt() > kMinKm && tk::OptionInt() < kMaxKm) s.kmConstant = tk::OptionInt();
-  } else if (Match("", word)) {
+  } else if (Match("", BareValue(word))) {
     if (tk::OptionInt() == 1 || tk::OptionInt() == 2) s.comPort = tk::OptionInt();
   }
 }

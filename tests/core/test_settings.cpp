@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,25 @@ namespace mon {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Describe(const Settings& s) {
+  std::ostringstream out;
+  out << "help " << s.helpRequested << " checkUser " << s.checkUser << " debug " << s.debugMode
+      << " banner " << s.bannerOn << " log " << s.logOn << " \"" << s.logFileName << "\" every "
+      << s.logSeconds << " mono " << s.monoDisplay << " bars " << s.barsOn << " tag \""
+      << s.tagFileName << "\" overwrite " << s.overwriteLog << " test " << s.testMode
+      << " noSound " << s.noSound << " prot " << s.protocolFile << " time " << s.timeMode
+      << " timeout " << s.timeoutMs << " vip " << s.vipHelp << " english " << s.english
+      << " com " << s.comPort << " km " << s.kmConstant;
+  return out.str();
+}
+
+}  // namespace
+
+// Readable failures for whole-record comparisons.
+void PrintTo(const Settings& s, std::ostream* os) { *os << Describe(s); }
+
+namespace {
 
 Settings Applied(const std::vector<std::string>& words) {
   Settings s;

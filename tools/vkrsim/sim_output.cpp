@@ -1,0 +1,157 @@
+#include "tools/vkrsim/sim_output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/serial_line.h"
+
+namespace vkrsim {
+namespace {
+
+const host::SerialSettings kLine{9600, 'E', 8, 1};
+
+bool OpenPty(Output& out, std::string& error) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    error = std::string("openpty: ") + std::strerror(errno);
+    return false;
+  }
+  out.ptyPath = ttyname(slave);
+  // Raw, so that the other side sees the bytes as sent; the settings stay with the pty.
+  host::SerialApplySettings(slave, kLine);
+  close(slave);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  out.fd = master;
+  return true;
+}
+
+bool OpenDevice(Output& out, const std::string& path, std::string& error) {
+  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!host::SerialApplySettings(fd, kLine)) {
+    error = path + ": not a serial device";
+    close(fd);
+    return false;
+  }
+  out.fd = fd;
+  return true;
+}
+
+bool OpenFile(Output& out, const std::string& path, std::string& error) {
+  if (path == "-") {
+    out.fd = STDOUT_FILENO;
+    out.ownsFd = false;
+    return true;
+  }
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  out.fd = fd;
+  return true;
+}
+
+WriteStatus WriteAll(Output& out, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(out.fd, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) return WriteStatus::Closed;
+    return WriteStatus::Failed;
+  }
+  return WriteStatus::Written;
+}
+
+// On a pty the bytes are lost while nobody listens; in fast mode a reader that is behind
+// holds the stream back instead.
+WriteStatus WritePty(Output& out, const uint8_t* data, size_t size, bool fast) {
+  if (!ListenerPresent(out)) {
+    tcflush(out.fd, TCIOFLUSH);  // no stale bytes for the next program that opens the pty
+    return fast ? WriteStatus::Blocked : WriteStatus::Dropped;
+  }
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(out.fd, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!fast) return WriteStatus::Dropped;  // an overrun: the rest is lost
+      if (done == 0) return WriteStatus::Blocked;
+      if (!ListenerPresent(out)) return WriteStatus::Dropped;
+      if (WaitWritable(out, out.wakeFd, 100)) return WriteStatus::Dropped;  // told to stop
+      continue;
+    }
+    if (n < 0 && errno == EIO) return WriteStatus::Dropped;
+    return WriteStatus::Failed;
+  }
+  return WriteStatus::Written;
+}
+
+}  // namespace
+
+bool OpenOutput(Output& out, const SimOptions& options, std::string& error) {
+  out = Output{};
+  out.kind = options.sink;
+  out.protfile = options.protfile;
+  out.ownsFd = true;
+  switch (options.sink) {
+    case SinkKind::Pty: return OpenPty(out, error);
+    case SinkKind::Device: return OpenDevice(out, options.target, error);
+    case SinkKind::File: return OpenFile(out, options.target, error);
+    case SinkKind::None: break;
+  }
+  error = "no output";
+  return false;
+}
+
+void CloseOutput(Output& out) {
+  if (out.fd >= 0 && out.ownsFd) close(out.fd);
+  out.fd = -1;
+}
+
+bool ListenerPresent(const Output& out) {
+  if (out.kind != SinkKind::Pty) return true;
+  pollfd p{out.fd, POLLOUT, 0};
+  poll(&p, 1, 0);
+  return !(p.revents & POLLHUP);
+}
+
+WriteStatus WriteOut(Output& out, const uint8_t* data, size_t size, bool fast) {
+  std::string text;
+  const ProtfileWriter before = out.text;
+  if (out.protfile) {
+    AppendProtfileText(out.text, data, size, text);
+    data = reinterpret_cast<const uint8_t*>(text.data());
+    size = text.size();
+  }
+  WriteStatus status = out.kind == SinkKind::Pty ? WritePty(out, data, size, fast)
+                                                 : WriteAll(out, data, size);
+  if (status == WriteStatus::Blocked) out.text = before;  // the same bytes come again
+  return status;
+}
+
+bool WaitWritable(const Output& out, int wakeFd, int milliseconds) {
+  pollfd p[2] = {{out.fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+  int n = poll(p, wakeFd >= 0 ? 2 : 1, milliseconds);
+  return n > 0 && wakeFd >= 0 && (p[1].revents & POLLIN);
+}
+
+}  // namespace vkrsim

@@ -1,0 +1,65 @@
+#include "toolkit/input_events.h"
+
+#include <algorithm>
+
+#include "platform/terminal.h"
+
+namespace tk {
+namespace {
+
+bool IsAbortKey(uint16_t key) {
+  return key == keys::kCtrlC || key == keys::kF10 || key == keys::kEsc;
+}
+
+}  // namespace
+
+InputEvents& Input() {
+  static InputEvents state;
+  return state;
+}
+
+void ResetInput() { Input() = InputEvents{}; }
+
+void PollKeys() {
+  auto& queue = Input().KeyQueue;
+  while (host::KeyWaiting()) {
+    const uint16_t key = host::ReadKey();
+    if (key == 0) continue;
+    if (queue.size() < kKeyQueueSize)
+      queue.push_back(key);
+    else
+      queue.back() = key;  // a full queue keeps the newest key in its last place
+  }
+}
+
+bool QuitRequested() {
+  PollKeys();
+  auto& in = Input();
+  std::replace(in.KeyQueue.begin(), in.KeyQueue.end(), keys::kCtrlC, keys::kF10);
+  if (std::find(in.KeyQueue.begin(), in.KeyQueue.end(), keys::kF10) != in.KeyQueue.end())
+    in.QuitFlag = true;
+  return in.QuitFlag;
+}
+
+bool AbortPending() {
+  PollKeys();
+  const auto& queue = Input().KeyQueue;
+  return std::any_of(queue.begin(), queue.end(), IsAbortKey);
+}
+
+uint16_t NextKey() {
+  PollKeys();
+  auto& queue = Input().KeyQueue;
+  if (queue.empty()) return 0;
+  const uint16_t key = queue.front();
+  queue.pop_front();
+  return key;
+}
+
+void PushKey(uint16_t key) {
+  auto& queue = Input().KeyQueue;
+  if (queue.size() >= kKeyQueueSize) queue.pop_back();
+  queue.push_front(key);
+}
+
+}  // namespace tk

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kEngineTopic = "*";
 constexpr std::string_view kEngineDialogTopic = "<*Dialog>";
-constexpr std::string_view kLeaveEnglish = "Leave dialog with ESC";
-constexpr std::string_view kLeaveGerman = "Dialog mit ESC verlassen";
 // The largest inside that the window of a centred dialog leaves on an 80 x 25 screen.
 constexpr int kMaxDialogWidth = host::kScreenCols - 2;
 constexpr int kMaxDialogHeight = host::kScreenRows - 2;
@@ -118,8 +116,7 @@ std::string Choose(uint16_t& key, ZoneList& zones) {
   }
   if (!label.empty() && label[0] == '[') {
     const std::string answer = Inner(label).substr(0, 255);
-    const std::string_view leave = m.EnglishTexts ? kLeaveEnglish : kLeaveGerman;
-    m.DialogAnswer = answer == leave ? std::string() : answer;
+    m.DialogAnswer = answer == LeaveButtonText(m.EnglishTexts) ? std::string() : answer;
     key = keys::kEsc;
     return {};
   }
@@ -142,6 +139,7 @@ std::string ShowTopicOnce(const std::string& topic, uint16_t& key) {
   InitZones(zones);
   RenderTopic(topic, colour, zones);
   for (uint16_t k : {keys::kEsc, keys::kF1, keys::kAltF1}) AddZone(1, 1, k, "", zones);
+  if (Markup().onShown) Markup().onShown(topic, zones);
   WaitForChoice(key, zones);
   std::string next = Choose(key, zones);
   FreeZones(zones);
@@ -157,6 +155,10 @@ bool IsEngineTopic(std::string_view topic) {
 }  // namespace
 
 MarkupState& Markup() { return g_markup; }
+
+std::string_view LeaveButtonText(bool english) {
+  return english ? "Leave dialog with ESC" : "Dialog mit ESC verlassen";
+}
 
 void ResetMarkup() { g_markup = MarkupState{}; }
 

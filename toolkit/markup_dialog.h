@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 // A document is CP437 text: NUL first (line mode), topics separated by 0x14, 0x1A at the
 // end. A document without 0x1A ends at the end of the string.
 namespace tk {
+
+struct ZoneList;
 
 constexpr uint8_t kDialogWindow = 9;
 constexpr uint8_t kHelpColour = 0x20;      // black on green
@@ -31,6 +34,8 @@ struct MarkupState {
   bool QuestionMode = false;
   std::string TagParam;      // parameter of the last tag read
   std::string DialogAnswer;  // value of the last question's chosen button (<= 255 chars)
+  // Called when a dialog has been laid out, before it waits (tests and tracing).
+  std::function<void(const std::string& topic, ZoneList& zones)> onShown;
 };
 
 MarkupState& Markup();
@@ -38,6 +43,9 @@ MarkupState& Markup();
 void ResetMarkup();
 // Program start: fresh state, MonoColours from the host's monochrome mode.
 void InitMarkup();
+
+// Label of the leave button "<:R:>" in the language of EnglishTexts.
+std::string_view LeaveButtonText(bool english);
 
 // Shows topic "<name>" of HelpText as a help dialog (the default topic when unknown).
 void ShowHelp(std::string_view name);

@@ -12,24 +12,21 @@
 namespace tk {
 namespace {
 
-constexpr std::string_view kLeaveEnglish = "Leave dialog with ESC";
-constexpr std::string_view kLeaveGerman = "Dialog mit ESC verlassen";
-
 host::Screen& Scr() { return host::ActiveScreen(); }
 
 uint16_t PositionKey() {
   return static_cast<uint16_t>(Scr().WhereX() * 256 + Scr().WhereY());
 }
 
+// One layout run; the dialog's size and modes stay as in Markup() while it lasts.
 struct Layout {
+  const MarkupState& m;
   std::string_view doc;
-  bool lineMode = true;
-  int width = kStartDialogWidth;
-  int height = kStartDialogHeight;
-  uint8_t windowColour = kHelpColour;
-  bool questionMode = false;
-  bool english = false;
-  ZoneList* zones = nullptr;
+  bool lineMode;
+  int width;
+  int height;
+  uint8_t windowColour;
+  ZoneList& zones;
   int margin = 1;
   int includesLeft = kMaxIncludes;
   std::vector<size_t> active;  // starts of the topics being laid out (includes nest)
@@ -63,7 +60,7 @@ void ApplyTag(Layout& l, Token& token) {
     if (tag.param.empty()) l.margin = 1;
     else if (ParseTagNumber(tag.param, n)) l.margin = n;
   } else if (tag.letter == 'R' && tag.param.empty()) {
-    token.text = std::string("<:R:") + std::string(l.english ? kLeaveEnglish : kLeaveGerman) + ">";
+    token.text = "<:R:" + std::string(LeaveButtonText(l.m.EnglishTexts)) + ">";
     return;
   }
   if (tag.letter != 'L' && tag.letter != 'R' && tag.letter != 'S') token = {TokenKind::Nothing, {}};
@@ -104,14 +101,14 @@ void Include(Layout& l, std::string_view name) {
 void WriteTagToken(Layout& l, const Token& token) {
   const TagParts tag = SplitTag(token.text);
   if (!tag.colonTag) {
-    DrawButton(tag.param, '<', '>', *l.zones);
+    DrawButton(tag.param, '<', '>', l.zones);
   } else if (tag.letter == 'S') {
     if (Scr().WhereY() <= l.height) Include(l, tag.param);
   } else if (tag.letter == 'L') {
-    AddZone(Scr().WhereX(), Scr().WhereY(), PositionKey(), "~" + tag.param + "~", *l.zones);
+    AddZone(Scr().WhereX(), Scr().WhereY(), PositionKey(), "~" + tag.param + "~", l.zones);
     Scr().Write(tag.param);
   } else if (tag.letter == 'R') {
-    if (l.questionMode) DrawButton(tag.param, '[', ']', *l.zones);
+    if (l.m.QuestionMode) DrawButton(tag.param, '[', ']', l.zones);
     else Scr().Write("[" + tag.param + "]");
   }
 }
@@ -153,15 +150,8 @@ void LayOutBody(Layout& l, size_t pos) {
 
 void RenderTopic(std::string_view topic, uint8_t windowColour, ZoneList& zones) {
   const MarkupState& m = Markup();
-  Layout l;
-  l.doc = m.HelpText;
-  l.lineMode = IsLineModeDocument(m.HelpText);
-  l.width = m.DialogWidth;
-  l.height = m.DialogHeight;
-  l.windowColour = windowColour;
-  l.questionMode = m.QuestionMode;
-  l.english = m.EnglishTexts;
-  l.zones = &zones;
+  Layout l{m, m.HelpText, IsLineModeDocument(m.HelpText), m.DialogWidth, m.DialogHeight,
+           windowColour, zones, 1, kMaxIncludes, {}};
   LayOutBody(l, FindTopic(l.doc, topic).start);
 }
 

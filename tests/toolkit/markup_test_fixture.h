@@ -1,0 +1,83 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "toolkit/hot_zones.h"
+#include "toolkit/input_events.h"
+#include "toolkit/markup_dialog.h"
+#include "toolkit/mouse.h"
+#include "toolkit/window_manager.h"
+
+namespace markup_test {
+
+// Characters of a screen row, columns x1..x2.
+inline std::string ScreenText(int row, int x1 = 1, int x2 = host::kScreenCols) {
+  std::string out;
+  for (int x = x1; x <= x2; ++x) out += static_cast<char>(host::ActiveScreen().Get(x, row).ch);
+  return out;
+}
+inline uint8_t AttrAt(int col, int row) { return host::ActiveScreen().Get(col, row).attr; }
+
+// Row r of the current text area, trailing blanks removed.
+inline std::string AreaRow(int r) {
+  const host::Screen& s = host::ActiveScreen();
+  std::string row = ScreenText(s.winY1 + r - 1, s.winX1, s.winX2);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+inline std::vector<std::string> AreaRows() {
+  std::vector<std::string> rows;
+  const host::Screen& s = host::ActiveScreen();
+  for (int r = 1; r <= s.winY2 - s.winY1 + 1; ++r) rows.push_back(AreaRow(r));
+  return rows;
+}
+
+// A fresh headless screen, toolkit and engine for every test.
+class MarkupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::TerminalStart({.forceHeadless = true});
+    host::ResetHeadless();
+    host::UseFakeClock({});
+    host::ActiveScreen().Reset();
+    tk::ResetWindows();
+    tk::InitWindows();
+    tk::ResetInput();
+    tk::ResetWaitSettings();
+    tk::ResetMouse();
+    tk::MouseInit();
+    tk::ResetMarkup();
+  }
+  void TearDown() override {
+    tk::ResetMarkup();
+    host::ResetHeadless();
+    host::UseRealClock();
+  }
+};
+
+// One showing of a dialog as the onShown hook saw it.
+struct Shown {
+  std::string topic;
+  std::vector<std::string> rows;  // inside rows, trailing blanks removed
+  tk::WDR window;
+  std::vector<tk::HotZone> zones;
+};
+
+// Records every showing; after `limit` showings it queues ESC so a broken chain cannot hang.
+inline std::vector<Shown>& RecordShowings(std::vector<Shown>& log, size_t limit = 12) {
+  tk::Markup().onShown = [&log, limit](const std::string& topic, tk::ZoneList& zones) {
+    log.push_back({topic, AreaRows(), *tk::WindowDescriptor(tk::kDialogWindow), zones.zones});
+    if (log.size() >= limit) tk::PushKey(27);
+  };
+  return log;
+}
+
+// Keys still waiting anywhere (script or the toolkit's queue).
+inline bool InputLeft() { return !host::ScriptEmpty() || !tk::Input().KeyQueue.empty(); }
+
+}  // namespace markup_test

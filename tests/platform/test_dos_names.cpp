@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace {
+
+using host::AssignDosNames;
+using host::AttrMatches;
+using host::IsValid83;
+using host::WildcardMatch;
+namespace attr = host::dos_attr;
+
+TEST(DosWildcard, MatchesAsDosDoes) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README.TXT", true},
+      {"*.*", "README", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"*.CSV", "LOG.CSV", true},
+      {"*.CSV", "LOG.TXT", false},
+      {"*.CSV", "LOG", false},
+      {"*", "README", true},
+      {"*", "README.TXT", false},  // no dot: the extension must be blank
+      {"LOG.*", "LOG.CSV", true},
+      {"LOG.*", "LOGS.CSV", false},
+      {"L*.CSV", "LOGFILE.CSV", true},
+      {"L*X.CSV", "LOGFILE.CSV", true},  // after '*' the rest of the part is ignored
+      {"A?", "A", true},                 // '?' matches padding
+      {"A?", "AB", true},
+      {"A?", "ABC", false},
+      {"???.*", "AB.X", true},
+      {"????????.???", "ABCDEFGH.IJK", true},
+      {"*.C?V", "LOG.CSV", true},
+      {"*.C??", "LOG.C", true},
+      {"*.C?V", "LOG.C", false},
+      {"*.c*", "LOG.CSV", true},  // case ignored
+      {"readme.txt", "README.TXT", true},
+      {"README.TXT", "README.TX", false},
+      {"LONGFILENAME.TXT", "LONGFILE.TXT", true},  // parts cut to 8 + 3
+      {"*.JPEG", "PHOTO~1.JPE", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(DosWildcard, AttributeMasks) {
+  struct Case {
+    uint8_t mask, attr;
+    bool match;
+  } cases[] = {
+      {0, attr::kArchive, true},
+      {0, attr::kReadOnly | attr::kArchive, true},
+      {0, 0, true},
+      {0, attr::kDirectory, false},
+      {attr::kDirectory, attr::kDirectory, true},
+      {0, attr::kHidden | attr::kArchive, false},
+      {attr::kHidden, attr::kHidden | attr::kArchive, true},
+      {attr::kDirectory, attr::kDirectory | attr::kHidden, false},
+      {attr::kDirectory | attr::kHidden, attr::kDirectory | attr::kHidden, true},
+      {attr::kReadOnly | attr::kArchive, attr::kSystem, false},
+      {attr::kAnyFile, attr::kSystem | attr::kHidden | attr::kDirectory, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AttrMatches(c.mask, c.attr), c.match)
+        << "mask " << int(c.mask) << " attr " << int(c.attr);
+  }
+}
+
+TEST(DosNames, ValidShortNames) {
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {
+      {"README.TXT", true},   {"A", true},          {"ABCDEFGH.IJK", true},
+      {"ABCDEFGHI", false},   {"A.BCDE", false},    {"A.B.C", false},
+      {"README.", false},     {".PROFILE", false},  {"MY FILE", false},
+      {"readme.txt", false},  {"A+B", false},       {"$_~!#%&-.@^", true},
+      {"GR\x99\xE1" "E", true}, {"", false},        {"A?B", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValid83(c.name), c.valid) << c.name;
+}
+
+TEST(DosNames, UpperCaseOfNames) {
+  EXPECT_EQ(host::DosUpper("gr\x94\xE1" "e.txt"), "GR\x99\xE1" "E.TXT");
+  EXPECT_EQ(host::DosUpper("\x84\x81\x82\x87"), "\x8E\x9A\x90\x80");
+}
+
+TEST(DosNames, AliasAssignment) {
+  struct Case {
+    std::vector<std::string> hostNames;  // sorted
+    std::vector<std::string> dosNames;
+  } cases[] = {
+      {{"README.TXT", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
+      // The name already in upper case keeps the plain form, whatever the order.
+      {{"Readme.txt", "README.TXT"}, {"README~1.TXT", "README.TXT"}},
+      {{"Readme.txt", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
+      {{"longfilename.txt", "longfilename.txz"}, {"LONGFI~1.TXT", "LONGFI~1.TXZ"}},
+      {{"longfilename1.txt", "longfilename2.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
+      // An alias never takes a name that a real entry has.
+      {{"LONGFI~1.TXT", "longfilename.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
+      {{".bashrc", "Makefile", "a.b.c", "my file.jpeg"},
+       {"BASHRC~1", "MAKEFILE", "AB~1.C", "MYFILE~1.JPE"}},
+      {{"gr\xC3\xB6\xC3\x9F" "e.txt"}, {"GR\x99\xE1" "E.TXT"}},
+      {{"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, {"_~1.TXT"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AssignDosNames(c.hostNames), c.dosNames) << c.hostNames[0];
+  }
+}
+
+TEST(DosNames, ManyAliasesStayWithinEightCharacters) {
+  std::vector<std::string> hostNames;
+  for (int i = 0; i < 12; ++i) hostNames.push_back("verylongname" + std::to_string(100 + i) + ".dat");
+  std::vector<std::string> names = AssignDosNames(hostNames);
+  EXPECT_EQ(names[0], "VERYLO~1.DAT");
+  EXPECT_EQ(names[9], "VERYL~10.DAT");
+  for (const std::string& n : names) EXPECT_TRUE(IsValid83(n)) << n;
+}
+
+TEST(DosTime, PackAndUnpack) {
+  struct Case {
+    host::DateTime t;
+    uint32_t packed;
+  } cases[] = {
+      {{1980, 1, 1, 2, 0, 0, 0, 0}, 0x00210000u},
+      {{2026, 12, 22, 2, 14, 5, 8, 0}, (46u << 25 | 12u << 21 | 22u << 16) | (14u << 11 | 5u << 5 | 4u)},
+      {{2107, 12, 31, 6, 23, 59, 58, 0}, (127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::PackDosTime(c.t), c.packed);
+    host::DateTime back = host::UnpackDosTime(c.packed);
+    EXPECT_EQ(back.year, c.t.year);
+    EXPECT_EQ(back.month, c.t.month);
+    EXPECT_EQ(back.day, c.t.day);
+    EXPECT_EQ(back.hour, c.t.hour);
+    EXPECT_EQ(back.minute, c.t.minute);
+    EXPECT_EQ(back.second, c.t.second);
+  }
+  // Odd seconds fall to the even second below; years outside the range are clamped.
+  EXPECT_EQ(host::UnpackDosTime(host::PackDosTime({2000, 6, 1, 4, 10, 20, 31, 0})).second, 30);
+  EXPECT_EQ(host::PackDosTime({1970, 1, 1, 4, 0, 0, 0, 0}), 0x00210000u);
+  EXPECT_EQ(host::UnpackDosTime(host::PackDosTime({2200, 1, 1, 0, 0, 0, 0, 0})).year, 2107);
+  EXPECT_EQ(host::UnpackDosTime(0x00210000u).dayOfWeek, 2);  // 1 Jan 1980 was a Tuesday
+}
+
+TEST(DosTime, EpochRoundTripInLocalTime) {
+  for (std::time_t epoch : {std::time_t{315532800 + 86400 * 400}, std::time_t{1700000000}, std::time_t{1790000001}}) {
+    uint32_t packed = host::DosTimeFromEpoch(epoch);
+    std::time_t back = host::EpochFromDosTime(packed);
+    EXPECT_LE(back, epoch);
+    EXPECT_GT(back, epoch - 2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/terminal.h"
+#include "platform/wait.h"
+
+namespace {
+
+using host::WaitForInput;
+using host::WaitResult;
+
+class WaitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    host::TerminalStart({.forceHeadless = true});
+    host::ResetHeadless();
+    host::ResetWait();
+  }
+  void TearDown() override {
+    host::UseRealClock();
+    host::ResetHeadless();
+    host::ResetWait();
+  }
+};
+
+TEST_F(WaitTest, FakeClockAdvancesByTheWholeWait) {
+  host::UseFakeClock({});
+  int64_t before = host::MonotonicMillis();
+  EXPECT_EQ(WaitForInput(750), WaitResult::Timeout);
+  EXPECT_EQ(host::MonotonicMillis() - before, 750);
+}
+
+TEST_F(WaitTest, WakeBeforeTheWaitReturnsAtOnce) {
+  host::UseFakeClock({});
+  int64_t before = host::MonotonicMillis();
+  host::WakeWaiters();
+  host::WakeWaiters();  // several wakes are one
+  EXPECT_EQ(WaitForInput(1000), WaitResult::Serial);
+  EXPECT_EQ(host::MonotonicMillis(), before);
+  EXPECT_EQ(WaitForInput(1000), WaitResult::Timeout);
+}
+
+TEST_F(WaitTest, WakeFromAnotherThreadEndsARealWait) {
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    host::WakeWaiters();
+  });
+  // Without the wake this would time out after a minute.
+  EXPECT_EQ(WaitForInput(60000), WaitResult::Serial);
+  waker.join();
+}
+
+TEST_F(WaitTest, RealTimeoutDoesNotEndEarly) {
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForInput(30), WaitResult::Timeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST_F(WaitTest, ScriptedInputIsReportedOnceUntilRead) {
+  host::UseFakeClock({});
+  host::ScriptKeys({'a', 'b'});
+  int64_t before = host::MonotonicMillis();
+  EXPECT_EQ(WaitForInput(100), WaitResult::Key);
+  EXPECT_EQ(host::MonotonicMillis(), before);
+  // A loop that does not read the key must not spin: the next wait waits.
+  EXPECT_EQ(WaitForInput(100), WaitResult::Timeout);
+  EXPECT_EQ(host::MonotonicMillis() - before, 100);
+  EXPECT_EQ(host::ReadKey(), 'a');
+  EXPECT_EQ(WaitForInput(100), WaitResult::Key);
+  EXPECT_EQ(host::ReadKey(), 'b');
+  EXPECT_EQ(WaitForInput(100), WaitResult::Timeout);
+}
+
+}  // namespace

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/file_dialog_help.h"
+#include "toolkit/hot_zones.h"
+
 // The modal file selection dialog (window 10): a scrollable list of the current directory's
 // subdirectories and matching files, editable masks, the drive list and a name field.
 namespace tk {
@@ -39,6 +42,8 @@ struct FileDialogState {
   int firstMask = 0;
   int firstDrive = 0;
   std::string name;                          // the current file name, without directory
+  std::string startName;                     // taken when the name is left empty
+  ZoneList zones;                            // rebuilt on every pass; Selected survives
 };
 FileDialogState& FileDialog();
 void ResetFileDialog();
@@ -56,9 +61,7 @@ std::string FormatName(std::string_view name);
 bool MaskMatches(std::string_view mask, std::string_view name);
 // Fills state.files from the current directory: directories (without ".") and the files
 // that match a mask, each group sorted by name. An empty first mask becomes "*.*".
-void ReadDirectory(FileDialogState& state);
-
-// The dialog's help document (topics "<MASK>", "<DRIVE>", "<NOTEXIST>", "<OVERWRITE>").
-const std::string& FileDialogHelp(bool english);
+// Returns the DOS error when the directory cannot be read (the list is then empty).
+int ReadDirectory(FileDialogState& state);
 
 }  // namespace tk

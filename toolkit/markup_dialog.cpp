@@ -48,35 +48,6 @@ void ReadSettings(size_t pos, uint8_t& colour) {
   }
 }
 
-// Defines and opens window 9 centred around the inside size; false when it could not be.
-bool OpenDialogWindow(uint8_t colour) {
-  const MarkupState& m = Markup();
-  const int w = std::clamp(m.DialogWidth, 1, kMaxDialogWidth);
-  const int h = std::clamp(m.DialogHeight, 1, kMaxDialogHeight);
-  const int x1 = 40 - w / 2, y1 = 12 - h / 2;
-  if (WindowDescriptor(kDialogWindow) != nullptr) {
-    WindowError(3);  // someone else's window 9: leave it alone
-    return false;
-  }
-  DefineWindow(kDialogWindow, x1, y1, x1 + w + 1, y1 + h + 1, colour, kSingleFrame, colour, "",
-               colour, kAlignLeft, "", colour, kAlignLeft, ClearOnOpen | SaveUnder | Framed);
-  if (WindowDescriptor(kDialogWindow) == nullptr) return false;
-  OpenWindow(kDialogWindow);
-  if (CurrentWindow() != kDialogWindow) {
-    DeleteWindow(kDialogWindow);
-    return false;
-  }
-  return true;
-}
-
-void CloseDialogWindow(int caller) {
-  CloseWindow(kDialogWindow);
-  DeleteWindow(kDialogWindow);
-  const WDR* w = WindowDescriptor(caller);
-  if (caller != CurrentWindow() && w != nullptr && w->IsOpen() && !w->IsHidden())
-    SelectWindow(caller);
-}
-
 // Waits until a zone's key comes back; F10 or Ctrl-C only closes the dialog.
 void WaitForChoice(uint16_t& key, ZoneList& zones) {
   do {
@@ -129,7 +100,7 @@ std::string ShowTopicOnce(const std::string& topic, uint16_t& key) {
   uint8_t colour = StartColour();
   ReadSettings(FindTopic(Markup().HelpText, topic).start, colour);
   const int caller = CurrentWindow();
-  if (!OpenDialogWindow(colour)) {
+  if (!OpenMarkupWindow(colour)) {
     key = keys::kEsc;
     return {};
   }
@@ -144,7 +115,7 @@ std::string ShowTopicOnce(const std::string& topic, uint16_t& key) {
   std::string next = Choose(key, zones);
   FreeZones(zones);
   if (cursorWasVisible) HideCursor(false);
-  CloseDialogWindow(caller);
+  CloseMarkupWindow(caller);
   return next;
 }
 
@@ -153,6 +124,34 @@ bool IsEngineTopic(std::string_view topic) {
 }
 
 }  // namespace
+
+bool OpenMarkupWindow(uint8_t colour) {
+  const MarkupState& m = Markup();
+  const int w = std::clamp(m.DialogWidth, 1, kMaxDialogWidth);
+  const int h = std::clamp(m.DialogHeight, 1, kMaxDialogHeight);
+  const int x1 = 40 - w / 2, y1 = 12 - h / 2;
+  if (WindowDescriptor(kDialogWindow) != nullptr) {
+    WindowError(3);  // someone else's window 9: leave it alone
+    return false;
+  }
+  DefineWindow(kDialogWindow, x1, y1, x1 + w + 1, y1 + h + 1, colour, kSingleFrame, colour, "",
+               colour, kAlignLeft, "", colour, kAlignLeft, ClearOnOpen | SaveUnder | Framed);
+  if (WindowDescriptor(kDialogWindow) == nullptr) return false;
+  OpenWindow(kDialogWindow);
+  if (CurrentWindow() != kDialogWindow) {
+    DeleteWindow(kDialogWindow);
+    return false;
+  }
+  return true;
+}
+
+void CloseMarkupWindow(int caller) {
+  CloseWindow(kDialogWindow);
+  DeleteWindow(kDialogWindow);
+  const WDR* w = WindowDescriptor(caller);
+  if (caller != CurrentWindow() && w != nullptr && w->IsOpen() && !w->IsHidden())
+    SelectWindow(caller);
+}
 
 MarkupState& Markup() { return g_markup; }
 

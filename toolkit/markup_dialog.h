@@ -56,6 +56,12 @@ std::string AskUser(std::string_view name);
 // the engine's own help). Leaves the last key in `key`: 27 (ESC) or Alt-F1 (0x6800).
 void RunDialog(std::string topic, uint16_t& key);
 
+// Window 9 of a dialog with DialogWidth x DialogHeight inside, centred, opened and current;
+// false (nothing left open) when it cannot be. CloseMarkupWindow takes it away and deletes it
+// and selects `caller` again when that is still open.
+bool OpenMarkupWindow(uint8_t colour);
+void CloseMarkupWindow(int caller);
+
 // Scoped switch of HelpText, put back on destruction.
 class HelpTextScope {
  public:

@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/screen.h"
-#include "platform/terminal.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/input_events.h"
 #include "toolkit/markup_dialog.h"
-#include "toolkit/mouse.h"
 #include "toolkit/window_manager.h"
+#include "window_test_support.h"
 
 namespace markup_test {
 
@@ -37,26 +35,16 @@ inline std::vector<std::string> AreaRows() {
   return rows;
 }
 
-// A fresh headless screen, toolkit and engine for every test.
-class MarkupTest : public ::testing::Test {
+// The toolkit's fresh start plus a fresh engine.
+class MarkupTest : public tktest::ToolkitTest {
  protected:
   void SetUp() override {
-    host::TerminalStart({.forceHeadless = true});
-    host::ResetHeadless();
-    host::UseFakeClock({});
-    host::ActiveScreen().Reset();
-    tk::ResetWindows();
-    tk::InitWindows();
-    tk::ResetInput();
-    tk::ResetWaitSettings();
-    tk::ResetMouse();
-    tk::MouseInit();
+    ToolkitTest::SetUp();
     tk::ResetMarkup();
   }
   void TearDown() override {
     tk::ResetMarkup();
-    host::ResetHeadless();
-    host::UseRealClock();
+    ToolkitTest::TearDown();
   }
 };
 

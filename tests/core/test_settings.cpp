@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "monitor/core/settings.h"
+#include "monitor/screens/help_document.h"
 #include "platform/dos_files.h"
+#include "toolkit/markup_dialog.h"
 
 namespace mon {
 namespace {
@@ -127,6 +129,27 @@ TEST(ApplyOption, ResetSettingsRestoresDefaults) {
   ApplyOption("COM:2");
   ResetSettings();
   EXPECT_EQ(GetSettings(), Settings{});
+}
+
+TEST(ShareSettingsWithToolkit, LanguageMonoAndHelpDocument) {
+  struct Case {
+    bool english, mono, hostMono, expectMono;
+  };
+  const Case cases[] = {{false, false, false, false}, {true, true, false, true},
+                        {true, false, true, true}};
+  for (const Case& c : cases) {
+    tk::ResetMarkup();
+    tk::Markup().MonoColours = c.hostMono;
+    Settings s;
+    s.english = c.english;
+    s.monoDisplay = c.mono;
+    ShareSettingsWithToolkit(s);
+    EXPECT_EQ(tk::Markup().EnglishTexts, c.english);
+    EXPECT_EQ(tk::Markup().MonoColours, c.expectMono);
+    EXPECT_EQ(tk::Markup().HelpText, HelpDocument(c.english));
+    EXPECT_EQ(tk::Markup().HelpText.data(), HelpDocument(c.english).data());
+  }
+  tk::ResetMarkup();
 }
 
 TEST(OptionFilePath, BesideTheProgram) {

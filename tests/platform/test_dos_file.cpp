@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "tests/platform/test_dos_fixture.h"
+
+namespace {
+
+using dostest::DosTree;
+namespace err = host::dos_error;
+
+using DosFileTest = DosTree;
+
+std::vector<std::string> Lines(host::DosFile& f, size_t maxLen = 255) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (f.ReadLine(line, maxLen)) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(DosFileTest, ReadLineAcceptsEveryLineEnd) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string content;
+    V lines;
+    size_t maxLen = 255;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"no end", {"no end"}},
+      {"", {}},
+      {"\n", {""}},
+      {"text\x1A" "after", {"text"}},  // Ctrl-Z ends a text file
+      {"one\r\n\x1A", {"one"}},
+      {"abcdef\r\nxy\r\n", {"abc", "xy"}, 3},  // the rest of a long line is skipped
+      {std::string(300, 'x') + "\nz", {std::string(255, 'x'), "z"}},
+      {"\x84\x94\x81\n", {"\x84\x94\x81"}},
+  };
+  for (const Case& c : cases) {
+    Write(C("t.txt"), c.content);
+    host::DosFile f;
+    ASSERT_EQ(f.OpenRead("C:\\T.TXT"), 0);
+    EXPECT_EQ(Lines(f, c.maxLen), c.lines) << testing::PrintToString(c.content);
+    EXPECT_TRUE(f.Eof());
+    EXPECT_EQ(f.LastError(), 0);
+  }
+}
+
+TEST_F(DosFileTest, CreateAppendAndRead) {
+  host::DosFile f;
+  ASSERT_EQ(f.Create("C:\\Log.Csv"), 0);
+  EXPECT_EQ(f.Name(), "C:\\Log.Csv");
+  EXPECT_EQ(f.Write("ZEIT;A\r\n"), 0);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(Read(C("Log.Csv")), "ZEIT;A\r\n");
+
+  ASSERT_EQ(f.OpenAppend("c:\\LOG.CSV"), 0);  // the existing file, whatever the case
+  EXPECT_EQ(f.Write("1;2\r\n"), 0);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(Read(C("Log.Csv")), "ZEIT;A\r\n1;2\r\n");
+
+  ASSERT_EQ(f.OpenAppend("C:\\NEW.CSV"), 0);  // created when missing
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_TRUE(std::filesystem::exists(C("NEW.CSV")));
+
+  ASSERT_EQ(f.Create("C:\\LOG.CSV"), 0);  // emptied
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(Read(C("Log.Csv")), "");
+
+  Write(C("bin.dat"), std::string("\0\1\2\3", 4));
+  ASSERT_EQ(f.OpenRead("C:\\BIN.DAT"), 0);
+  char buf[8];
+  size_t got = 0;
+  EXPECT_EQ(f.Read(buf, sizeof buf, got), 0);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(f.Read(buf, sizeof buf, got), 0);
+  EXPECT_EQ(got, 0u);
+}
+
+TEST_F(DosFileTest, OpenFailures) {
+  Mkdir(C("sub"));
+  host::DosFile f;
+  struct Case {
+    const char* dos;
+    int create, read, append;
+  } cases[] = {
+      {"C:\\NONE.TXT", 0, err::kFileNotFound, 0},
+      {"C:\\NODIR\\X.TXT", err::kPathNotFound, err::kPathNotFound, err::kPathNotFound},
+      {"C:\\SUB", err::kAccessDenied, err::kAccessDenied, err::kAccessDenied},
+      {"E:\\X.TXT", err::kInvalidDrive, err::kInvalidDrive, err::kInvalidDrive},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Create(c.dos), c.create) << c.dos;
+    f.Close();
+    std::filesystem::remove(C("NONE.TXT"));
+    EXPECT_EQ(f.OpenRead(c.dos), c.read) << c.dos;
+    EXPECT_FALSE(f.IsOpen() && c.read != 0);
+    EXPECT_EQ(f.OpenAppend(c.dos), c.append) << c.dos;
+    f.Close();
+    std::filesystem::remove(C("NONE.TXT"));
+  }
+}
+
+TEST_F(DosFileTest, ReadOnlyFileCannotBeCreated) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  Write(C("ro.txt"), "keep");
+  chmod(C("ro.txt").c_str(), 0444);
+  host::DosFile f;
+  EXPECT_EQ(f.Create("C:\\RO.TXT"), err::kAccessDenied);
+  EXPECT_EQ(Read(C("ro.txt")), "keep");
+}
+
+TEST_F(DosFileTest, WrongUseGivesDosCodes) {
+  host::DosFile f;
+  std::string line;
+  EXPECT_EQ(f.Write("x"), err::kFileNotOpen);
+  EXPECT_FALSE(f.ReadLine(line));
+  Write(C("r.txt"), "x\n");
+  ASSERT_EQ(f.OpenRead("C:\\R.TXT"), 0);
+  EXPECT_EQ(f.Write("y"), err::kFileNotOpenForOutput);
+  ASSERT_EQ(f.Create("C:\\W.TXT"), 0);
+  EXPECT_FALSE(f.ReadLine(line));
+  EXPECT_EQ(f.LastError(), err::kFileNotOpenForInput);
+}
+
+TEST_F(DosFileTest, FullDiskIsDiskWriteError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  setenv("DOSDRIVE_F", "/dev", 1);
+  host::ResetDosFiles();
+  host::DosFile small;
+  ASSERT_EQ(small.Create("F:\\FULL"), 0);
+  EXPECT_EQ(small.Write("one line\r\n"), 0);  // still in the buffer
+  EXPECT_EQ(small.Flush(), err::kDiskWriteError);
+  EXPECT_EQ(small.Close(), err::kDiskWriteError);
+
+  host::DosFile large;
+  ASSERT_EQ(large.Create("F:\\FULL"), 0);
+  EXPECT_EQ(large.Write(std::string(1 << 16, 'x')), err::kDiskWriteError);
+  EXPECT_EQ(large.LastError(), err::kDiskWriteError);
+  EXPECT_EQ(large.Close(), err::kDiskWriteError);
+}
+
+TEST_F(DosFileTest, StampSetOnTheOpenFileSurvivesClose) {
+  uint32_t stamp = host::PackDosTime({2001, 2, 3, 6, 4, 5, 6, 0});
+  host::DosFile f;
+  ASSERT_EQ(f.Create("C:\\COPY.EXE"), 0);
+  ASSERT_EQ(f.Write(std::string(1000, 'z')), 0);
+  ASSERT_EQ(f.SetTime(stamp), 0);
+  uint32_t open = 0;
+  ASSERT_EQ(f.GetTime(open), 0);
+  EXPECT_EQ(open, stamp);
+  ASSERT_EQ(f.Close(), 0);
+  uint32_t back = 0;
+  ASSERT_EQ(host::GetFileTime("C:\\COPY.EXE", back), 0);
+  EXPECT_EQ(back, stamp);
+  EXPECT_EQ(Read(C("COPY.EXE")).size(), 1000u);
+}
+
+TEST_F(DosFileTest, MovedFileKeepsItsHandle) {
+  host::DosFile a;
+  ASSERT_EQ(a.Create("C:\\M.TXT"), 0);
+  host::DosFile b = std::move(a);
+  EXPECT_FALSE(a.IsOpen());
+  EXPECT_EQ(b.Write("moved"), 0);
+  host::DosFile c;
+  c = std::move(b);
+  EXPECT_EQ(c.Name(), "C:\\M.TXT");
+  EXPECT_EQ(c.Close(), 0);
+  EXPECT_EQ(Read(C("M.TXT")), "moved");
+}
+
+TEST_F(DosFileTest, FifoDoesNotHangTheOpen) {
+  ASSERT_EQ(mkfifo(C("pipe").c_str(), 0644), 0);
+  host::DosFile f;
+  EXPECT_EQ(f.OpenRead("C:\\PIPE"), 0);  // would block without a writer otherwise
+  EXPECT_EQ(f.Close(), 0);
+}
+
+}  // namespace

@@ -202,9 +202,7 @@ int SerialBaudOf(unsigned speed) {
   return 0;
 }
 
-bool SerialApplySettings(int fd, const SerialSettings& settings) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return false;
+void SerialMakeTermios(termios& t, const SerialSettings& settings) {
   cfmakeraw(&t);
   // A byte with a parity error is delivered as it arrived, as the UART hands it over.
   t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
@@ -216,7 +214,26 @@ bool SerialApplySettings(int fd, const SerialSettings& settings) {
   speed_t speed = SerialSpeedFor(settings.baud);
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
-  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+bool SerialApplySettings(int fd, const SerialSettings& settings) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  SerialMakeTermios(t, settings);
+  if (tcsetattr(fd, TCSANOW, &t) == 0) return true;
+  if (errno != EINVAL) return false;
+  // The C library reports EINVAL when the device kept everything but the parity (a pty
+  // carries no parity bit). Bytes arrive all the same, so that is a working line.
+  SerialSettings got;
+  if (!SerialReadSettings(fd, got)) return false;
+  got.parity = settings.parity;
+  SerialSettings want = settings;
+  want.baud = SerialBaudOf(SerialSpeedFor(settings.baud));
+  want.dataBits = DataBitsOf(SizeFlag(settings.dataBits));
+  want.stopBits = settings.stopBits == 2 ? 2 : 1;
+  if (got == want) return true;
+  errno = EINVAL;
+  return false;
 }
 
 bool SerialReadSettings(int fd, SerialSettings& out) {

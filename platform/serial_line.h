@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <termios.h>
+
 // The host's serial line: a tty device opened for receiving only, with a reader thread
 // that hands every byte to a sink and survives the device going away and coming back.
 namespace host {
@@ -58,7 +60,11 @@ bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings);
 void SerialLineClose(SerialLine& line);
 bool SerialLineIsOpen(const SerialLine& line);
 
+// The raw termios of the settings on top of t: the requested size, parity, stop bits and
+// rate, CLOCAL and CREAD, no input parity check, no flow control.
+void SerialMakeTermios(termios& t, const SerialSettings& settings);
 // termios helpers, also used to check a device from the outside (tests, the simulator).
+// True also when the device keeps everything but the parity, as a pty does.
 bool SerialApplySettings(int fd, const SerialSettings& settings);
 bool SerialReadSettings(int fd, SerialSettings& out);
 // The termios rate for a baud figure; rates without a termios constant get the next lower one.

@@ -25,11 +25,14 @@ Chunk NextChunk(Stream& stream) {
   const std::vector<uint8_t> marker = FrameMarkerBytes(stream.profile);
   std::vector<uint8_t> body(chunk.report.bytes.begin() + marker.size(), chunk.report.bytes.end());
   body.insert(body.end(), marker.begin(), marker.end());
+  // The charger's clock runs by the report it meant to send, whatever the line did to it.
+  const double reportSeconds =
+      LineSeconds(body.size() + (stream.reports == 0 ? marker.size() : 0), o.byteRate);
   chunk.damage = DamageReport(body, marker.size(), o.noise, stream.noiseRng);
   if (stream.reports == 0) chunk.bytes = marker;
   chunk.bytes.insert(chunk.bytes.end(), body.begin(), body.end());
   ++stream.reports;
-  AdvanceCharge(stream.charge, LineSeconds(chunk.bytes.size(), o.byteRate));
+  AdvanceCharge(stream.charge, reportSeconds);
   return chunk;
 }
 

@@ -2,9 +2,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The connected device as a table of named values (tags), one table per link profile.
 // Word i of a report is decoded into slot i of the active profile's table.
@@ -58,7 +58,8 @@ enum class DeviceKind : int16_t {
 
 // The profiles and the indices the monitor keeps while it runs.
 struct TagTableState {
-  std::vector<LinkProfile> profiles;  // profile n is profiles[n - 1]
+  // Profile n is profiles[n - 1]; a deque so that registering keeps references valid.
+  std::deque<LinkProfile> profiles;
   int16_t activeProfile = 1;          // table every lookup uses
   int16_t lockedProfile = 0;          // profile whose page was drawn last, 0 = none
   DeviceKind deviceKind = DeviceKind::None;
@@ -71,7 +72,7 @@ void ResetTagTable();
 // Profile registry. Profiles are numbered from 1; RegisterProfile returns the new number.
 int RegisterProfile(const LinkProfile& profile);
 int ProfileCount();
-LinkProfile& Profile(int index);  // index 1..ProfileCount()
+LinkProfile& Profile(int index);  // index 1..ProfileCount(); std::out_of_range otherwise
 LinkProfile& ActiveLinkProfile();
 inline int16_t& ActiveProfile() { return TagState().activeProfile; }
 inline int16_t& LockedProfile() { return TagState().lockedProfile; }

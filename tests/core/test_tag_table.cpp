@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "monitor/core/profiles.h"
@@ -184,6 +185,18 @@ TEST_F(TagTableTest, LookupStopsAtFirstNameAndAtTagCount) {
   EXPECT_EQ(ActiveSlot(3).value, 900);
   EXPECT_EQ(ActiveSlot(5).value, 0);
   EXPECT_EQ(FindTagSlot("KMH"), 0);  // beyond tagCount
+}
+
+TEST_F(TagTableTest, RegisteringKeepsHeldProfilesValid) {
+  LinkProfile& vkr = Profile(kVkrProfile);
+  TagRecord& uBatt = ActiveSlot(FindTagSlot("U_BATT"));
+  for (int i = 0; i < 50; ++i) RegisterProfile(TestProfile(14, {{1, "KMZ"}}));
+  EXPECT_EQ(ProfileCount(), 52);
+  uBatt.value = 48;
+  EXPECT_EQ(GetTagValue("U_BATT"), 48);
+  EXPECT_EQ(&vkr, &Profile(kVkrProfile));
+  EXPECT_THROW(Profile(53), std::out_of_range);
+  EXPECT_THROW(Profile(0), std::out_of_range);
 }
 
 TEST(DeviceKind, FromReportWords) {

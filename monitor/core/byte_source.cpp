@@ -1,0 +1,55 @@
+#include "monitor/core/byte_source.h"
+
+#include "monitor/serial/async.h"
+
+namespace mon {
+
+bool SerialDriverSource::GetByte(uint8_t& byte) { return Async_GetByte(byte); }
+int SerialDriverSource::Count() { return Async_Count(); }
+bool SerialDriverSource::Open(int port, uint16_t baud, char parity, int dataBits,
+                              int stopBits) {
+  return Async_Open(port, baud, parity, dataBits, stopBits);
+}
+void SerialDriverSource::Close() { Async_Close(); }
+void SerialDriverSource::SetLine(uint16_t baud, char parity, int dataBits, int stopBits) {
+  Async_SetLine(baud, parity, dataBits, stopBits);
+}
+
+SerialDriverSource& TheSerialDriverSource() {
+  static SerialDriverSource source;
+  return source;
+}
+
+void MemoryByteSource::Feed(std::span<const uint8_t> bytes) {
+  data.insert(data.end(), bytes.begin(), bytes.end());
+}
+
+void MemoryByteSource::Compact() {
+  data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(pos));
+  pos = 0;
+}
+
+bool MemoryByteSource::Starved(uint8_t& byte) {
+  if (!onEmpty) return false;
+  onEmpty(*this);
+  if (pos >= data.size()) return false;
+  byte = data[pos++];
+  return true;
+}
+
+bool MemoryByteSource::Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) {
+  calls.push_back({CallKind::Open, port, baud, parity, dataBits, stopBits});
+  openPort = openResult ? port : 0;
+  return openResult;
+}
+
+void MemoryByteSource::Close() {
+  calls.push_back({CallKind::Close});
+  openPort = 0;
+}
+
+void MemoryByteSource::SetLine(uint16_t baud, char parity, int dataBits, int stopBits) {
+  calls.push_back({CallKind::SetLine, 0, baud, parity, dataBits, stopBits});
+}
+
+}  // namespace mon

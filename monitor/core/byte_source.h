@@ -1,0 +1,80 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <vector>
+
+// Where the receiver takes its bytes from and how it drives the port: the serial driver in
+// the program, an in-memory stream in tests, benchmarks and the fuzzer.
+namespace mon {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The oldest waiting byte; false when none waits.
+  virtual bool GetByte(uint8_t& byte) = 0;
+  // The number of waiting bytes.
+  virtual int Count() = 0;
+  virtual bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) = 0;
+  virtual void Close() = 0;
+  virtual void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) = 0;
+};
+
+// The Async_ operations of the serial driver.
+class SerialDriverSource final : public ByteSource {
+ public:
+  bool GetByte(uint8_t& byte) override;
+  int Count() override;
+  bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) override;
+  void Close() override;
+  void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) override;
+};
+SerialDriverSource& TheSerialDriverSource();
+
+// A byte stream held in memory, with a record of the port operations.
+class MemoryByteSource final : public ByteSource {
+ public:
+  enum class CallKind { Open, Close, SetLine };
+  struct Call {
+    CallKind kind;
+    int port = 0;  // Open only
+    uint16_t baud = 0;
+    char parity = 0;
+    int dataBits = 0;
+    int stopBits = 0;
+    bool operator==(const Call&) const = default;
+  };
+
+  std::vector<uint8_t> data;
+  size_t pos = 0;        // next byte to hand out
+  int countCap = std::numeric_limits<int>::max();  // most bytes Count() admits to
+  bool openResult = true;
+  int openPort = 0;      // 0 while closed
+  std::vector<Call> calls;
+  // Runs when a byte is asked for and none is left (a test may feed more here).
+  std::function<void(MemoryByteSource&)> onEmpty;
+
+  void Feed(std::span<const uint8_t> bytes);
+  // Forgets the bytes already handed out.
+  void Compact();
+
+  bool GetByte(uint8_t& byte) override {
+    if (pos < data.size()) {
+      byte = data[pos++];
+      return true;
+    }
+    return Starved(byte);
+  }
+  int Count() override { return std::min(static_cast<int>(data.size() - pos), countCap); }
+  bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) override;
+  void Close() override;
+  void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) override;
+
+ private:
+  bool Starved(uint8_t& byte);
+};
+
+}  // namespace mon

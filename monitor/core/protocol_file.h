@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+// "Protfile.DAT": every received byte as two upper-case hex digits, a blank after each and
+// CR LF after every 16th byte of the run. Write errors are not reported.
+namespace mon {
+
+constexpr const char* kProtocolFileName = "Protfile.DAT";
+
+struct ProtocolFile {
+  host::DosFile file;
+  uint32_t byteCount = 0;   // bytes written in this run
+  std::string pending;      // text not yet handed to the file
+  int64_t lastFlushMs = 0;  // monotonic time of the last flush
+  bool exitHookAdded = false;  // the close runs at every end of the program
+};
+
+ProtocolFile& TheProtocolFile();
+// Closes the file (flushing it) and clears the count.
+void ResetProtocolFile();
+
+// Creates or empties the file and sets the count to 0; returns the DOS error code.
+int CreateProtocolFile(std::string_view dosPath = kProtocolFileName);
+bool ProtocolFileOpen();
+// Appends one byte as text; nothing happens while the file is closed.
+void ProtocolWriteByte(uint8_t byte);
+// Hands the pending text to the operating system.
+void FlushProtocolFile();
+// Flushes when text has waited longer than maxAgeMs since the last flush.
+void FlushProtocolFileIfOlder(int maxAgeMs);
+void CloseProtocolFile();
+
+// The text of the byte that is the count-th of the run (1-based): "XX " or "XX\r\n".
+std::string ProtocolByteText(uint8_t byte, uint32_t count);
+
+}  // namespace mon

@@ -1,0 +1,334 @@
+#include "monitor/core/receiver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "monitor/core/device_events.h"
+#include "monitor/core/protocol_file.h"
+#include "monitor/core/settings.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "platform/wait.h"
+#include "toolkit/input_events.h"
+
+namespace mon {
+namespace {
+
+constexpr int kDataBits = 8;
+constexpr int32_t kMillisPerDay = 86400000;
+constexpr int kFailuresPerSwitch = 2;
+// Text older than this is flushed while the line is quiet.
+constexpr int kProtocolFlushMs = 200;
+// After this many attempts in a row without a byte the window is primed regardless, so
+// that an unusual profile chain cannot keep re-decoding the same buffer.
+constexpr int kMaxIdleAttempts = 8;
+constexpr int kZtrReportWords = 14;
+
+// Geometry of the active profile's reports.
+struct Frame {
+  int wordSize = 4;
+  int words = 0;         // data words, limited to what the buffer holds
+  int reportBytes = 0;   // marker, data words and the next marker
+  int huntLimit = 0;
+  uint8_t marker[4] = {};
+};
+
+// One call's view of the world.
+struct Pass {
+  Receiver& rx;
+  Settings& settings;
+  ByteSource& source;
+  host::Screen& screen;
+  Frame frame;
+  bool tookByte = false;
+};
+
+Frame FrameOf(const LinkProfile& profile) {
+  Frame f;
+  f.wordSize = profile.wordSize == 2 ? 2 : 4;
+  f.words = std::clamp<int>(profile.reportWords, 0, kMaxReportWords);
+  f.reportBytes = (f.words + 2) * f.wordSize;
+  // The hunt must be able to pass a whole report whose opening marker was damaged.
+  f.huntLimit = std::max(kHuntTries, f.reportBytes + 1);
+  const uint32_t m = FrameMarkerOf(profile);
+  for (int i = 0; i < 4; ++i) f.marker[i] = static_cast<uint8_t>(m >> (8 * i));
+  return f;
+}
+
+bool MarkerAt(const Pass& p, int offset) {
+  return std::memcmp(&p.rx.buffer[offset], p.frame.marker, p.frame.wordSize) == 0;
+}
+
+bool RefreshAbort(Pass& p) {
+  if (!p.rx.abortSeen) {
+    const auto& fn = p.rx.links.abortPending;
+    p.rx.abortSeen = fn ? fn() : tk::AbortPending();
+  }
+  return p.rx.abortSeen;
+}
+
+bool TakeByte(Pass& p, uint8_t& byte) {
+  if (!p.source.GetByte(byte)) return false;
+  p.rx.silenceStart = 0;
+  p.tookByte = true;
+  if (p.settings.protocolFile) ProtocolWriteByte(byte);
+  return true;
+}
+
+void RemoveFront(Receiver& rx, int count) {
+  const int n = std::min<int>(count, rx.fill);
+  std::memmove(rx.buffer.data(), rx.buffer.data() + n, static_cast<size_t>(rx.fill - n));
+  rx.fill = static_cast<uint16_t>(rx.fill - n);
+}
+
+bool LineSettingsDiffer(const Receiver& rx, const LinkProfile& active) {
+  if (rx.appliedProfile < 1 || rx.appliedProfile > ProfileCount()) return true;
+  const LinkProfile& applied = Profile(rx.appliedProfile);
+  return applied.baud != active.baud || applied.parity != active.parity;
+}
+
+void ApplyLineSettings(Pass& p) {
+  const LinkProfile& active = ActiveLinkProfile();
+  if (!LineSettingsDiffer(p.rx, active)) return;
+  p.source.SetLine(active.baud, active.parity, kDataBits, active.stopBits);
+  p.rx.appliedProfile = ActiveProfile();
+  // Bytes that came in under the old settings are worthless.
+  for (int n = p.source.Count(); n > 0; --n) {
+    uint8_t discard;
+    if (!p.source.GetByte(discard)) break;
+  }
+  p.rx.fill = 4;
+  std::memset(p.rx.buffer.data(), 0xFF, 8);
+}
+
+bool TimeoutCheck(Pass& p) {
+  Settings& st = p.settings;
+  if (st.timeoutMs <= 0) return false;
+  const int32_t now = host::MillisOfDay();
+  int32_t elapsed = now - p.rx.timeoutBase;
+  if (elapsed < 0) elapsed += kMillisPerDay;  // the period ran over midnight
+  if (elapsed <= st.timeoutMs) return false;
+
+  p.screen.Write("\r");
+  p.screen.Write(st.comPort == 1 ? ">>>Timeout<<<" : "<<<Timeout>>>");
+  p.rx.timeoutBase = now;
+  st.comPort = st.comPort == 1 ? 2 : 1;
+  LockedProfile() = 0;
+  p.rx.nextProfile = 1;
+  p.source.Close();
+  const LinkProfile& active = ActiveLinkProfile();
+  const bool opened =
+      p.source.Open(st.comPort, active.baud, active.parity, kDataBits, active.stopBits);
+  p.rx.appliedProfile = opened ? ActiveProfile() : int16_t{0};
+  p.rx.invalid = true;
+  return true;
+}
+
+void SilenceCheck(Pass& p) {
+  if (!DeviceIsOn()) return;
+  const int32_t now = host::SecondsOfYear();
+  if (p.rx.silenceStart == 0) {
+    p.rx.silenceStart = now;
+    return;
+  }
+  const int32_t quiet = now - p.rx.silenceStart;
+  if (quiet < 0) {
+    p.rx.silenceStart = now;  // the year turned; count the silence from here
+  } else if (quiet > kSilenceSeconds) {
+    DeviceOffEvent(p.rx.silenceStart);
+  }
+}
+
+// Nothing waits in the ring: the checks, then a short blocking wait.
+bool Idle(Pass& p) {
+  const bool switched = TimeoutCheck(p);
+  SilenceCheck(p);
+  FlushProtocolFileIfOlder(kProtocolFlushMs);
+  const auto& idle = p.rx.links.idle;
+  if (idle) {
+    idle(kIdleWaitMs);
+  } else {
+    host::WaitForInput(kIdleWaitMs);
+  }
+  RefreshAbort(p);
+  return switched;
+}
+
+void PrimeWindow(Pass& p) {
+  const bool pageMatches = LockedProfile() == 0 || LockedProfile() == ActiveProfile();
+  if (!pageMatches && p.rx.idleAttempts < kMaxIdleAttempts) return;
+  const int ws = p.frame.wordSize;
+  std::memset(p.rx.buffer.data(), 0xFF, 4);
+  std::memmove(&p.rx.buffer[ws], &p.rx.buffer[(p.frame.words + 1) * ws],
+               static_cast<size_t>(ws));
+}
+
+void HuntMarker(Pass& p) {
+  const int window = 2 * p.frame.wordSize;
+  int tries = 1;
+  while (!p.rx.abortSeen && !MarkerAt(p, 0) && tries < p.frame.huntLimit) {
+    uint8_t byte;
+    if (TakeByte(p, byte)) {
+      std::memmove(p.rx.buffer.data(), p.rx.buffer.data() + 1, static_cast<size_t>(window - 1));
+      p.rx.buffer[window - 1] = byte;
+      p.rx.fill = static_cast<uint16_t>(window);
+      ++tries;
+    } else if (Idle(p)) {
+      tries += p.frame.huntLimit;
+    }
+  }
+}
+
+void CollectReport(Pass& p) {
+  while (p.frame.reportBytes > p.rx.fill && !p.rx.abortSeen && !p.rx.invalid) {
+    uint8_t byte;
+    if (TakeByte(p, byte)) {
+      p.rx.buffer[p.rx.fill++] = byte;
+    } else {
+      Idle(p);
+    }
+  }
+}
+
+void DecodeReport(Pass& p) {
+  const int ws = p.frame.wordSize;
+  LinkProfile& profile = ActiveLinkProfile();
+  const int lastSlot = std::min(p.frame.words, kLastSlot - 1);
+  for (int i = 1; i <= lastSlot && !p.rx.invalid; ++i) {
+    StoreWord(profile.table[i], &p.rx.buffer[i * ws], ws, p.rx.invalid);
+  }
+  if (!MarkerAt(p, (p.frame.words + 1) * ws)) p.rx.invalid = true;
+}
+
+// Two failures in a row: try the other profile.
+void SwitchProfile(Pass& p) {
+  int16_t target = p.rx.nextProfile;
+  const int16_t other = static_cast<int16_t>(ActiveProfile() % 2 + 1);
+  if (target == ActiveProfile() || target < 1 || target > ProfileCount()) target = other;
+  if (target > ProfileCount()) return;
+  ActiveProfile() = target;
+  p.rx.nextProfile = static_cast<int16_t>(ActiveProfile() % 2 + 1);
+  ApplyLineSettings(p);
+  p.rx.failures = 0;
+  p.frame = FrameOf(ActiveLinkProfile());
+}
+
+void WriteResyncDebug(Pass& p) {
+  const LinkProfile& active = ActiveLinkProfile();
+  const int row = (LockedProfile() != 0 && active.reportWords == kZtrReportWords) ? 2 : 25;
+  p.screen.GotoXY(68, row);
+  p.screen.Write(" " + std::to_string(p.rx.resyncs) + "rs@" + std::to_string(active.baud));
+}
+
+void Resynchronise(Pass& p) {
+  const int window = 2 * p.frame.wordSize;
+  int pos = 0;
+  while (pos + window < p.rx.fill && !MarkerAt(p, pos)) ++pos;
+  ++p.rx.resyncs;
+  if (p.settings.debugMode) WriteResyncDebug(p);
+  RemoveFront(p.rx, pos);
+}
+
+void Outcome(Pass& p) {
+  if (p.rx.invalid) {
+    if (++p.rx.failures >= kFailuresPerSwitch) SwitchProfile(p);
+    Resynchronise(p);
+    return;
+  }
+  p.rx.failures = 0;
+  p.rx.silenceStart = 0;
+  if (!DeviceIsOn() && !RefreshAbort(p)) DeviceOnEvent();
+}
+
+// Steps after the collection: skip, or decode and judge the report.
+void FinishAttempt(Pass& p, int& skips) {
+  const bool complete = !p.rx.invalid && p.rx.fill >= p.frame.reportBytes;
+  if (p.rx.abortSeen && !complete) {
+    p.rx.invalid = true;  // cut short by a key: no report to decode, no failure of the line
+    return;
+  }
+  if (complete) p.settings.timeoutMs = 0;  // connected: no more port switching
+  if (skips > 0) {
+    p.rx.invalid = true;
+    --skips;
+    RemoveFront(p.rx, (p.frame.words + 1) * p.frame.wordSize);
+    return;
+  }
+  DecodeReport(p);
+  Outcome(p);
+}
+
+// One attempt at a report; skips counts the reports still to drop.
+void Attempt(Pass& p, int& skips) {
+  p.tookByte = false;
+  ApplyLineSettings(p);
+  p.frame = FrameOf(ActiveLinkProfile());
+  PrimeWindow(p);
+  p.rx.invalid = true;
+  HuntMarker(p);
+  p.rx.invalid = !MarkerAt(p, 0);
+  CollectReport(p);
+  FinishAttempt(p, skips);
+  p.rx.idleAttempts = p.tookByte ? 0 : p.rx.idleAttempts + 1;
+  FlushProtocolFile();
+}
+
+void UpdateDrivingFlags(Receiver& rx) {
+  UpdateDeviceKind();
+  const DeviceKind kind = CurrentDeviceKind();
+  rx.driving = kind == DeviceKind::KdxFahren || kind == DeviceKind::KdxFahralt ||
+               kind == DeviceKind::Ztr;
+  rx.drivingWithSpeed = kind == DeviceKind::KdxFahralt || kind == DeviceKind::Ztr;
+}
+
+// A charger whose PENER word is 0 is shown with the VKR table, one that sends a value
+// there with the MORV table.
+void ApplyProfileKey() {
+  if (CurrentDeviceKind() != DeviceKind::Vkr) return;
+  const TagRecord& pener = ActiveLinkProfile().table[kPenerSlot];
+  int target = ActiveProfile();
+  if (pener.value == 0 && pener.reference != 0) {
+    --target;
+  } else if (pener.value != 0 && pener.reference == 0) {
+    ++target;
+  }
+  if (target >= 1 && target <= ProfileCount()) ActiveProfile() = static_cast<int16_t>(target);
+}
+
+}  // namespace
+
+Receiver& TheReceiver() {
+  static Receiver rx;
+  return rx;
+}
+
+void ResetReceiver() { TheReceiver() = Receiver{}; }
+
+uint32_t FrameMarkerOf(const LinkProfile& profile) {
+  const double ref = profile.table[0].reference;
+  const uint32_t pattern = static_cast<uint32_t>(static_cast<int64_t>(std::llround(ref)));
+  return profile.wordSize == 2 ? (pattern & 0xFFFFu) : pattern;
+}
+
+int SkipCount(int waiting, bool timeMode) {
+  if (timeMode || waiting <= kSkipThreshold) return 0;
+  return std::min(waiting / kSkipDivisor - 1, kMaxSkips);
+}
+
+void ReceiveReport() {
+  Receiver& rx = TheReceiver();
+  ByteSource& source = rx.links.source ? *rx.links.source : TheSerialDriverSource();
+  Pass p{rx, GetSettings(), source, host::ActiveScreen(), {}};
+  rx.abortSeen = false;
+  int skips = SkipCount(source.Count(), p.settings.timeMode);
+  do {
+    RefreshAbort(p);
+    Attempt(p, skips);
+  } while (!rx.abortSeen && rx.invalid);
+  UpdateDrivingFlags(rx);
+  if (!rx.invalid) ApplyProfileKey();
+}
+
+}  // namespace mon

@@ -1,0 +1,130 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/core/test_receiver_support.h"
+
+namespace mon::testing {
+namespace {
+
+using Call = MemoryByteSource::Call;
+using Kind = MemoryByteSource::CallKind;
+
+std::string CursorRowText() {
+  const host::Screen& s = host::ActiveScreen();
+  std::string text;
+  for (int col = 1; col <= 13; ++col) text.push_back(static_cast<char>(s.Get(col, s.WhereY()).ch));
+  return text;
+}
+
+struct TimeoutCase {
+  const char* what;
+  int hour, minute, second;  // start of the wait
+  std::vector<bool> opens;   // result of each reopening
+};
+
+// Nothing arrives: every timeoutMs the other port is opened, until the first report.
+TEST_F(ReceiverTest, TimeoutsAlternateThePortsUntilTheFirstReport) {
+  const TimeoutCase cases[] = {
+      {"daytime", 12, 0, 0, {true, true}},
+      {"over midnight", 23, 59, 55, {true, true}},
+      {"COM2 fails to open", 12, 0, 0, {false, true}},
+  };
+  for (const TimeoutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::DateTime start = NoonOfMay3();
+    start.hour = c.hour;
+    start.minute = c.minute;
+    start.second = c.second;
+    Start(start);
+    LockedProfile() = 1;
+    const int64_t t0 = host::MonotonicMillis();
+    std::vector<std::string> shown;  // the cursor row after each switch
+    std::vector<int64_t> switchedAt;
+    size_t seenOpens = 0;
+    source.openResult = c.opens[0];
+    source.onEmpty = [&](MemoryByteSource& s) {
+      const auto opens = static_cast<size_t>(std::count_if(
+          s.calls.begin(), s.calls.end(), [](const Call& k) { return k.kind == Kind::Open; }));
+      if (opens != seenOpens) {
+        seenOpens = opens;
+        shown.push_back(CursorRowText());
+        switchedAt.push_back(host::MonotonicMillis() - t0);
+        s.openResult = opens < c.opens.size() ? c.opens[opens] : true;
+      }
+      if (host::MonotonicMillis() - t0 >= 25000 && s.data.empty()) {
+        s.Feed(Stream({WordsWithUBatt(4242)}));
+      }
+    };
+
+    Receive();
+    const Call expected[] = {
+        {Kind::Close}, {Kind::Open, 2, 9600, 'e', 8, 1},
+        {Kind::Close}, {Kind::Open, 1, 9600, 'e', 8, 1},
+    };
+    std::vector<Call> calls = source.calls;
+    // A port that did not open is programmed again by the next attempt.
+    std::erase_if(calls, [](const Call& k) { return k.kind == Kind::SetLine; });
+    ASSERT_EQ(calls.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(calls[i], expected[i]) << i;
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], ">>>Timeout<<<");
+    EXPECT_EQ(shown[1], "<<<Timeout>>>");
+    EXPECT_GT(switchedAt[0], 10000);
+    EXPECT_LE(switchedAt[0], 10100);
+    EXPECT_GT(switchedAt[1] - switchedAt[0], 10000);
+    EXPECT_LE(switchedAt[1] - switchedAt[0], 10100);
+    EXPECT_EQ(GetSettings().comPort, 1);
+    EXPECT_EQ(GetSettings().timeoutMs, 0);
+    EXPECT_EQ(LockedProfile(), 0);
+    EXPECT_EQ(TheReceiver().appliedProfile, 1);
+    // Each timeout ended an attempt: after two the other profile was tried, and the
+    // report's PENER word of 0 then chose profile 1 again.
+    EXPECT_DOUBLE_EQ(Value(2, kUBattSlot), UBattOf(4242));
+    EXPECT_EQ(ActiveProfile(), 1);
+  }
+}
+
+// Once a report came, silence never switches ports; after more than 5 s the Off event
+// runs once, with the moment the silence began.
+TEST_F(ReceiverTest, SilenceAfterTheFirstReportRunsOffOnce) {
+  source.Feed(Stream({WordsWithUBatt(1)}));
+  Receive();
+  ASSERT_TRUE(DeviceIsOn());
+  const int32_t quietSince = TheReceiver().silenceStart;
+  const int64_t t0 = host::MonotonicMillis();
+  int64_t offAt = -1;
+  source.onEmpty = [&](MemoryByteSource& s) {
+    if (offAt < 0 && !DeviceIsOn()) offAt = host::MonotonicMillis() - t0;
+    if (host::MonotonicMillis() - t0 >= 60000 && s.pos == s.data.size()) {
+      // The marker kept from the last report matches the new report's opening marker
+      // too early, so the first report after a silence is lost.
+      s.Feed(Stream({WordsWithUBatt(2), WordsWithUBatt(3)}));
+    }
+  };
+
+  Receive();
+  ASSERT_EQ(offTimes.size(), 1u);
+  EXPECT_EQ(offTimes[0], quietSince);
+  EXPECT_GT(offAt, 5000);
+  EXPECT_LE(offAt, 6100);
+  EXPECT_EQ(onEvents, 2);  // switched on again by the report after the silence
+  EXPECT_TRUE(DeviceIsOn());
+  EXPECT_TRUE(source.calls.empty());
+  EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(3));
+  EXPECT_EQ(TheReceiver().failures, 0);
+}
+
+TEST_F(ReceiverTest, TimeoutZeroNeverSwitches) {
+  GetSettings().timeoutMs = 0;
+  const int64_t t0 = host::MonotonicMillis();
+  source.onEmpty = [&](MemoryByteSource&) {
+    if (host::MonotonicMillis() - t0 >= 60000) abort = true;
+  };
+  Receive();
+  EXPECT_TRUE(source.calls.empty());
+  EXPECT_EQ(GetSettings().comPort, 1);
+}
+
+}  // namespace
+}  // namespace mon::testing

@@ -81,7 +81,8 @@ inline DeviceKind& CurrentDeviceKind() { return TagState().deviceKind; }
 // A table with the two end markers set and slots 1..67 empty.
 TagTable EmptyTagTable();
 
-// Slot access for pages, logs, marking and banner: slot 1..tagCount of a profile.
+// Slot access for pages, logs, marking and banner: slots 0..68 (walks use 1..tagCount).
+// std::out_of_range outside the table.
 TagRecord& Slot(int profile, int index);
 TagRecord& ActiveSlot(int index);
 

@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/core/test_receiver_support.h"
+#include "platform/dos_files.h"
+
+namespace mon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A scratch folder with the DOS name of the protocol file in it.
+class ProtocolFileTest : public ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    host::ResetDosFiles();
+    char tmpl[] = "/tmp/protfile_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    dosPath = host::HostToDosPath(dir.string()) + "\\" + kProtocolFileName;
+    hostPath = dir / kProtocolFileName;
+  }
+  void TearDown() override {
+    ResetProtocolFile();
+    fs::remove_all(dir);
+    ReceiverTest::TearDown();
+  }
+
+  fs::path dir;
+  fs::path hostPath;
+  std::string dosPath;
+};
+
+TEST(ProtocolByteText, SixteenPairsToALine) {
+  struct Case {
+    uint8_t byte;
+    uint32_t count;
+    const char* text;
+  } cases[] = {
+      {0x00, 1, "00 "}, {0xAB, 15, "AB "},   {0x0F, 16, "0F\r\n"},
+      {0xFF, 17, "FF "}, {0x80, 32, "80\r\n"}, {0x7E, 4096, "7E\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProtocolByteText(c.byte, c.count), c.text) << c.count;
+  }
+}
+
+TEST_F(ProtocolFileTest, LinesHoldSixteenBytesOfTheWholeRun) {
+  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
+  for (int b = 0; b < 40; ++b) ProtocolWriteByte(static_cast<uint8_t>(b * 7));
+  FlushProtocolFile();
+  EXPECT_EQ(ReadHostFile(hostPath),
+            "00 07 0E 15 1C 23 2A 31 38 3F 46 4D 54 5B 62 69\r\n"
+            "70 77 7E 85 8C 93 9A A1 A8 AF B6 BD C4 CB D2 D9\r\n"
+            "E0 E7 EE F5 FC 03 0A 11 ");
+  EXPECT_EQ(TheProtocolFile().byteCount, 40u);
+
+  // Created again: empty, and the count starts over.
+  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
+  ProtocolWriteByte(0x41);
+  CloseProtocolFile();
+  EXPECT_EQ(ReadHostFile(hostPath), "41 ");
+  ProtocolWriteByte(0x42);  // closed: ignored
+  EXPECT_EQ(TheProtocolFile().byteCount, 1u);
+  EXPECT_EQ(ReadHostFile(hostPath), "41 ");
+}
+
+// Every byte taken from the line is in the file, noise included, and it is on disk as
+// soon as the report that contains it has been received.
+TEST_F(ProtocolFileTest, ReceiverWritesEveryByteAndFlushesEachReport) {
+  GetSettings().protocolFile = true;
+  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
+  std::vector<uint8_t> bytes = {0x55, 0x00, 0x80, 0x13};
+  const std::vector<uint8_t> reports = Stream({WordsWithUBatt(5), WordsWithUBatt(6)});
+  bytes.insert(bytes.end(), reports.begin(), reports.end());
+  source.Feed(bytes);
+
+  auto expectedText = [&](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+      text += ProtocolByteText(bytes[i], static_cast<uint32_t>(i + 1));
+    }
+    return text;
+  };
+  Receive();
+  EXPECT_EQ(source.pos, 4u + 276u);
+  EXPECT_EQ(ReadHostFile(hostPath), expectedText(source.pos));
+  Receive();
+  EXPECT_EQ(source.pos, bytes.size());
+  EXPECT_EQ(ReadHostFile(hostPath), expectedText(bytes.size()));
+  EXPECT_EQ(TheProtocolFile().byteCount, bytes.size());
+}
+
+TEST_F(ProtocolFileTest, NothingIsWrittenWithTheOptionOff) {
+  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
+  source.Feed(Stream({WordsWithUBatt(5)}));
+  Receive();
+  CloseProtocolFile();
+  EXPECT_EQ(ReadHostFile(hostPath), "");
+  EXPECT_EQ(TheProtocolFile().byteCount, 0u);
+}
+
+}  // namespace
+}  // namespace mon::testing

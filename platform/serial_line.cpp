@@ -112,6 +112,9 @@ int OpenDevice(const std::string& path, const SerialSettings& settings, SerialEr
   return fd;
 }
 
+constexpr int kGatherMs = 10;  // 9 bytes at 9600 baud; the tty buffer holds 4096
+constexpr size_t kGatherBelow = 16;
+
 // True when a stop was requested within the time.
 bool WaitForStop(SerialLine& line, int milliseconds) {
   pollfd p{line.stopPipe[0], POLLIN, 0};
@@ -140,10 +143,11 @@ void TryReopen(SerialLine& line) {
 }
 
 // Returns false when the device went away.
-bool ReadAvailable(SerialLine& line, int fd) {
-  uint8_t buffer[512];
+bool ReadAvailable(SerialLine& line, int fd, size_t& got) {
+  uint8_t buffer[1024];
   ssize_t n = read(fd, buffer, sizeof buffer);
   if (n > 0) {
+    got = static_cast<size_t>(n);
     if (line.sink) line.sink(buffer, static_cast<size_t>(n));
     line.bytesRead += static_cast<uint64_t>(n);
     return true;
@@ -170,7 +174,11 @@ void ReaderLoop(SerialLine& line) {
     if (p[1].revents) return;
     bool alive = true;
     if (p[0].revents & POLLIN) {
-      alive = ReadAvailable(line, fd);
+      size_t got = 0;
+      alive = ReadAvailable(line, fd, got);
+      // Let a few bytes gather when they come one by one: a UART that hands over every
+      // byte on its own would otherwise wake the reader 873 times a second at 9600 baud.
+      if (alive && got > 0 && got < kGatherBelow && WaitForStop(line, kGatherMs)) return;
     } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       alive = false;
     }

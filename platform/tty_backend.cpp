@@ -93,9 +93,9 @@ bool LargeEnough() { return State().cols >= kScreenCols && State().rows >= kScre
 
 void ShowSizeNotice() {
   auto& s = State();
-  std::string text = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-  text += "Terminal zu klein / terminal too small: 80 x 25 needed, now " + std::to_string(s.cols) +
-          " x " + std::to_string(s.rows) + ".";
+  // Short lines: auto-wrap is off, and the terminal may be very narrow.
+  std::string text = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lTerminal zu klein / too small:\x1b[2;1H";
+  text += "80 x 25 needed, now " + std::to_string(s.cols) + " x " + std::to_string(s.rows);
   TtyWriteAll(STDOUT_FILENO, text);
   s.shown.reset();
 }

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using e2e::TmuxSession;
+
+std::string KeyEcho(const std::string& args = "") {
+  return e2e::ShellQuote(e2e::BuildPath("tests/e2e/prog_keyecho")) + (args.empty() ? "" : " " + args);
+}
+
+// Only the blanks of a piece of captured text, without its SGR sequences.
+std::string WithoutEscapes(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      i = text.find('m', i);
+      if (i == std::string::npos) break;
+    } else if (text[i] != ' ') {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The terminal mode right after the program, as the shell sees it.
+std::string WithModeReport(const std::string& command) {
+  return command + "; rc=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; (exit $rc)";
+}
+
+e2e::TmuxOptions SmallTerminal() {
+  e2e::TmuxOptions options;
+  options.cols = 60;
+  options.rows = 20;
+  return options;
+}
+
+class TerminalE2E : public testing::Test {
+ protected:
+  void Start(const std::string& command, e2e::TmuxOptions options = {}) {
+    tmux_ = std::make_unique<TmuxSession>(command, options);
+    ASSERT_TRUE(tmux_->Started());
+    ASSERT_TRUE(tmux_->WaitForText("F10 quits")) << tmux_->Capture();
+  }
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+TEST_F(TerminalE2E, ShowsTheCodePageFrameAndGlyphs) {
+  ASSERT_NO_FATAL_FAILURE(Start(KeyEcho()));
+  std::string screen = tmux_->Capture();
+  EXPECT_NE(screen.find("┌──────────────────────────────────────┐"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("│ ☺☻♥♦♣♠♫☼►◄↑↓→←⌂ äöüß"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("└──────────────────────────────────────┘"), std::string::npos) << screen;
+  EXPECT_EQ(tmux_->PaneFormat("#{alternate_on}"), "1");
+}
+
+TEST_F(TerminalE2E, ShowsTheDosColours) {
+  ASSERT_NO_FATAL_FAILURE(Start(KeyEcho()));
+  std::string screen = tmux_->Capture(true);
+  struct {
+    const char* sgr;
+    const char* text;
+  } cases[] = {
+      {"\x1b[93m\x1b[44m", "┌"},  // yellow on blue
+      {"\x1b[91m", "RED"},          // DOS 12 is bright red (ANSI order differs)
+      {"\x1b[92m", "GREEN"},
+      {"\x1b[94m", "BLUE"},         // DOS 9 is bright blue
+      {"\x1b[97m\x1b[41m", "WHITE ON RED"},
+      {"\x1b[5m", "BLINK"},
+  };
+  for (const auto& c : cases) {
+    size_t at = screen.find(c.text);
+    ASSERT_NE(at, std::string::npos) << c.text;
+    size_t sgr = screen.rfind(c.sgr, at);
+    EXPECT_NE(sgr, std::string::npos) << c.text;
+    // No other text between the colour and its word.
+    if (sgr != std::string::npos) {
+      EXPECT_EQ(WithoutEscapes(screen.substr(sgr, at - sgr)), "") << c.text;
+    }
+  }
+}
+
+struct KeyCase {
+  std::vector<std::string> tmuxKeys;
+  const char* literal;
+  const char* echo;
+};
+
+TEST_F(TerminalE2E, KeysArriveAsDosCodes) {
+  ASSERT_NO_FATAL_FAILURE(Start(KeyEcho()));
+  const KeyCase cases[] = {
+      {{"F1"}, nullptr, "key=3B00"},
+      {{"M-F1"}, nullptr, "key=6800"},
+      {{"BTab"}, nullptr, "key=0F00"},
+      {{"Up"}, nullptr, "key=4800"},
+      {{"Down"}, nullptr, "key=5000"},
+      {{"Left"}, nullptr, "key=4B00"},
+      {{"Right"}, nullptr, "key=4D00"},
+      {{"Escape"}, nullptr, "key=001B"},
+      {{"C-c"}, nullptr, "key=0003"},
+      {{}, "\xC3\xA4", "key=0084"},  // a typed ä is CP437 0x84
+  };
+  for (const auto& c : cases) {
+    if (c.literal) tmux_->SendText(c.literal);
+    else tmux_->SendKeys(c.tmuxKeys);
+    // Each echo is waited for, so a lone ESC is never merged with the next key.
+    EXPECT_TRUE(tmux_->WaitForText(c.echo)) << c.echo << "\n" << tmux_->Capture();
+  }
+  EXPECT_FALSE(tmux_->ExitCode().has_value());  // Ctrl-C is a key, not a signal
+}
+
+TEST_F(TerminalE2E, MouseClickInCellsAndPixels) {
+  ASSERT_NO_FATAL_FAILURE(Start(KeyEcho()));
+  tmux_->SendBytes("\x1b[<0;10;5M");
+  tmux_->SendBytes("\x1b[<0;10;5m");
+  EXPECT_TRUE(tmux_->WaitForText("mouse buttons=1 x=72 y=32 cell=10,5")) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitForText("mouse buttons=0 x=72 y=32 cell=10,5")) << tmux_->Capture();
+}
+
+TEST_F(TerminalE2E, F10EndsWithTheTerminalRestoredAndTheTextKept) {
+  const int codes[] = {0, 5};
+  for (int code : codes) {
+    ASSERT_NO_FATAL_FAILURE(Start(WithModeReport(KeyEcho(std::to_string(code)))));
+    tmux_->SendKeys({"F10"});
+    ASSERT_EQ(tmux_->WaitForExit(), code);
+    ASSERT_TRUE(tmux_->WaitForText("keyecho ended"));
+    std::string screen = tmux_->Capture();
+    EXPECT_EQ(tmux_->PaneFormat("#{alternate_on}"), "0");
+    EXPECT_EQ(screen.find("┌"), std::string::npos) << screen;  // the alternate screen is gone
+    EXPECT_NE(screen.find("icanon echo"), std::string::npos) << screen;
+  }
+}
+
+TEST_F(TerminalE2E, SigtermIsAnOrderlyEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start(WithModeReport(KeyEcho())));
+  std::optional<int> pid = tmux_->FindProcess("prog_keyecho");
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_EQ(kill(*pid, SIGTERM), 0);
+  ASSERT_EQ(tmux_->WaitForExit(), 0);
+  EXPECT_TRUE(tmux_->WaitForText("keyecho terminated")) << tmux_->Capture();
+  EXPECT_EQ(tmux_->PaneFormat("#{alternate_on}"), "0");
+  EXPECT_NE(tmux_->Capture().find("icanon echo"), std::string::npos) << tmux_->Capture();
+}
+
+TEST_F(TerminalE2E, CrashRestoresTheTerminal) {
+  ASSERT_NO_FATAL_FAILURE(Start(WithModeReport(KeyEcho("crash"))));
+  tmux_->SendKeys({"c"});
+  ASSERT_EQ(tmux_->WaitForExit(), 128 + 11);
+  EXPECT_TRUE(tmux_->WaitForText("icanon echo")) << tmux_->Capture();
+  EXPECT_EQ(tmux_->PaneFormat("#{alternate_on}"), "0");
+}
+
+TEST_F(TerminalE2E, SmallTerminalWaitsUntilLargeEnough) {
+  tmux_ = std::make_unique<TmuxSession>(KeyEcho(), SmallTerminal());
+  ASSERT_TRUE(tmux_->WaitForText("80 x 25 needed, now 60 x 20")) << tmux_->Capture();
+  tmux_->SendKeys({"F1"});  // typed while the notice shows: kept for later
+  tmux_->Resize(80, 25);
+  EXPECT_TRUE(tmux_->WaitForText("F10 quits")) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitForText("key=3B00")) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Capture().find("needed"), std::string::npos);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "toolkit/input_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -34,11 +35,21 @@ int SelectedCell(const ZoneList& field, int width) {
   return field.Selected >= 1 && field.Selected <= width ? field.Selected : 0;
 }
 
+bool IsNavigationKey(uint16_t key) {
+  return key == keys::kTab || key == keys::kShiftTab || key == keys::kUp ||
+         key == keys::kDown || key == keys::kLeft || key == keys::kRight;
+}
+
 bool SelectionOutside(const ZoneList& field) { return field.Selected > field.Count(); }
 
-// A quit request that left the wait without a key ends the edit as F10 does.
+// A quit request ends the edit as F10, whatever key the wait was handling when it came;
+// the queued F10 is taken with it so that the caller sees it only once.
 void TakeQuitRequest(uint16_t& key) {
-  if (key == 0 && QuitRequested()) key = keys::kF10;
+  if (key == keys::kF10 || !QuitRequested()) return;
+  auto& queue = Input().KeyQueue;
+  const auto f10 = std::find(queue.begin(), queue.end(), keys::kF10);
+  if (f10 != queue.end()) queue.erase(f10);
+  key = keys::kF10;
 }
 
 // ---- text field ----
@@ -255,7 +266,9 @@ void WaitWithSurroundings(uint16_t& key, ZoneList& field, ZoneList& surroundings
   do {
     WaitEvent(key, field);
   } while (key == 0 && field.Selected <= own && !QuitRequested());
-  const bool clickedOut = key == 0 && field.Selected > own && field.Selected <= field.Count();
+  // A move out of the field is handed on as its key; a click selects the zone it hit.
+  const bool clickedOut = !IsNavigationKey(key) && field.Selected > own &&
+                          field.Selected <= field.Count();
   const int outsideIndex = field.Selected - own;
   UnlinkZones(own, field);
   if (clickedOut) {

@@ -7,6 +7,7 @@
 #include "platform/wait.h"
 #include "toolkit/input_events.h"
 #include "toolkit/mouse.h"
+#include "toolkit/string_helpers.h"
 #include "toolkit/window_manager.h"
 
 namespace tk {
@@ -18,16 +19,6 @@ constexpr int kNoDistance = 32767;
 constexpr int kIdleWaitMs = 50;
 
 host::Screen& Scr() { return host::ActiveScreen(); }
-
-uint8_t UpperChar(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
-  switch (c) {
-    case 0x84: return 0x8E;  // ä
-    case 0x94: return 0x99;  // ö
-    case 0x81: return 0x9A;  // ü
-    default: return c;
-  }
-}
 
 // Foreground and background swapped; intensity and blink stay.
 uint8_t Inverted(uint8_t attr) {

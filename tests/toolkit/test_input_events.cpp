@@ -61,7 +61,9 @@ TEST_F(KeyQueueTest, AbortPendingSeesEscF10AndCtrlCWithoutTakingThem) {
     host::ScriptKeys(c.keys);
     EXPECT_EQ(AbortPending(), c.pending);
     EXPECT_EQ(Input().KeyQueue.size(), c.keys.size());
-    if (c.keys.size()) EXPECT_EQ(NextKey(), *c.keys.begin());
+    if (c.keys.size()) {
+      EXPECT_EQ(NextKey(), *c.keys.begin());
+    }
   }
 }
 

@@ -23,6 +23,8 @@ struct SerialSettings {
 
 enum class SerialError { None, NotFound, NotATty, PermissionDenied, Busy, Other };
 
+constexpr int kSerialReopenIntervalMs = 1000;
+
 // Called from the reader thread with the bytes of one read, in arrival order.
 using SerialSink = std::function<void(const uint8_t* data, size_t size)>;
 
@@ -32,7 +34,7 @@ struct SerialLine {
   SerialSettings readBack;           // as the device reported after programming
   SerialError error = SerialError::None;
   std::string errorText;             // host reason of the last failure, for a second line
-  int reopenIntervalMs = 1000;       // how often a vanished device is tried again
+  int reopenIntervalMs = kSerialReopenIntervalMs;  // how often a vanished device is tried again
   SerialSink sink;
 
   std::mutex fdMutex;                // guards fd against the reader's close and reopen

@@ -142,6 +142,7 @@ void Async_Init() {
   d.divisor = 0;
   d.lineControl = 0;
   d.lastError.clear();
+  d.line.reopenIntervalMs = host::kSerialReopenIntervalMs;
   RxRingClear(d.ring);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -71,6 +72,30 @@ TEST_F(VkrsimProgram, ProtfileTextAndReplayOfBothForms) {
     EXPECT_EQ(Read(dir / "r.bin"), binary);
   }
   EXPECT_EQ(Run("--replay " + P("missing") + " --fast --out " + P("r.bin")), 1);
+}
+
+// A pty's slave stands in for a serial device; the bytes come out at the master.
+TEST_F(VkrsimProgram, WritesToASerialDevice) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string path = ttyname(slave);
+  ASSERT_EQ(Run("--device " + path + " --fast --reports 3"), 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  EXPECT_FALSE(t.c_oflag & OPOST);  // raw: no byte is changed on the way
+  std::string got;
+  char buf[2048];
+  pollfd p{master, POLLIN, 0};
+  while (got.size() < 4 + 3 * 272 && poll(&p, 1, 2000) > 0) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  ASSERT_EQ(Run("--out " + P("d.bin") + " --fast --reports 3"), 0);
+  EXPECT_EQ(got, Read(dir / "d.bin"));
+  close(master);
+  close(slave);
 }
 
 TEST_F(VkrsimProgram, SecondsCountLineTime) {

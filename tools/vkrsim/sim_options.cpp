@@ -120,7 +120,7 @@ std::string HelpText() {
       "  --profile P      vkr (default) or morv (sends a non-zero PENER)\n"
       "  --fast           no line pacing: as fast as the reader takes the bytes\n"
       "                   (pauses of --gap are kept on a pty or device, dropped in a file)\n"
-      "  --reports N      stop after N reports\n"
+      "  --reports N      stop after N reports (not with --replay)\n"
       "  --seconds N      stop after N seconds of line time\n"
       "  --noise P        damage each report with probability P (a byte changed, a byte\n"
       "                   lost, or the closing frame marker changed)\n"

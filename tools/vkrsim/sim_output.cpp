@@ -33,7 +33,8 @@ bool OpenPty(Output& out, std::string& error) {
 }
 
 bool OpenDevice(Output& out, const std::string& path, std::string& error) {
-  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking for the open only: without CLOCAL yet, it would wait for a carrier.
+  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
@@ -43,6 +44,7 @@ bool OpenDevice(Output& out, const std::string& path, std::string& error) {
     close(fd);
     return false;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   out.fd = fd;
   return true;
 }

@@ -190,6 +190,21 @@ TEST_F(AsyncTest, ListedCom2IsUsed) {
   EXPECT_EQ(Drain(), (std::vector<uint8_t>{42}));
 }
 
+TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
+  PtyPair second;
+  ASSERT_TRUE(second.ok());
+  setenv("COM2", second.path.c_str(), 1);
+  ASSERT_TRUE(OpenShipped(1));
+  ASSERT_TRUE(OpenShipped(2));
+  EXPECT_EQ(Async_Driver().port, 2);
+  host::SerialLine first;  // COM1 is free again for other programs
+  EXPECT_TRUE(host::SerialLineOpen(first, pty.path, {}, nullptr)) << first.errorText;
+  ASSERT_TRUE(pty.Write({1, 1, 1}));
+  ASSERT_TRUE(second.Write({2}));
+  ASSERT_TRUE(WaitRead(1));
+  EXPECT_EQ(Drain(), (std::vector<uint8_t>{2}));
+}
+
 TEST_F(AsyncTest, OpenFailuresReturnFalseWithAReason) {
   fs::path file = fs::temp_directory_path() / ("async_plain_" + std::to_string(getpid()));
   std::ofstream(file) << "not a tty";

@@ -118,44 +118,48 @@ TEST_F(VkrsimProgram, CommandLineMistakes) {
   }
 }
 
-// The pty path comes first on stdout; a reader gets the stream; SIGTERM ends it with 0.
+// The pty path comes first on stdout; a reader gets the stream; vkrsim keeps going when
+// the reader leaves; SIGTERM and SIGINT end it with 0.
 TEST_F(VkrsimProgram, PtyStreamAndCleanEnd) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execl(Binary().c_str(), "vkrsim", "--pty", "--fast", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ASSERT_EQ(line.rfind("/dev/pts/", 0), 0u) << line;
+    int fd = open(line.c_str(), O_RDONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    std::string got;
+    while (got.size() < 1000) {
+      pollfd p{fd, POLLIN, 0};
+      ASSERT_GT(poll(&p, 1, 5000), 0);
+      char buf[512];
+      ssize_t n = read(fd, buf, sizeof buf);
+      ASSERT_GT(n, 0);
+      got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_NE(got.find(std::string("\x00\x80\x00\x80", 4)), std::string::npos);
+    close(fd);
+    pollfd p{out[0], POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0) << "vkrsim ended when the reader left";
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     close(out[0]);
-    execl(Binary().c_str(), "vkrsim", "--pty", "--fast", static_cast<char*>(nullptr));
-    _exit(127);
   }
-  close(out[1]);
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  ASSERT_EQ(line.rfind("/dev/pts/", 0), 0u) << line;
-  int fd = open(line.c_str(), O_RDONLY | O_NOCTTY);
-  ASSERT_GE(fd, 0);
-  std::string got;
-  while (got.size() < 1000) {
-    pollfd p{fd, POLLIN, 0};
-    ASSERT_GT(poll(&p, 1, 5000), 0);
-    char buf[512];
-    ssize_t n = read(fd, buf, sizeof buf);
-    ASSERT_GT(n, 0);
-    got.append(buf, static_cast<size_t>(n));
-  }
-  EXPECT_NE(got.find(std::string("\x00\x80\x00\x80", 4)), std::string::npos);
-  close(fd);  // the reader leaves: vkrsim keeps going
-  pollfd p{out[0], POLLIN, 0};
-  EXPECT_EQ(poll(&p, 1, 300), 0) << "vkrsim ended when the reader left";
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  close(out[0]);
 }
 
 }  // namespace

@@ -155,10 +155,11 @@ bool FitsScreen(int x1, int y1, int x2, int y2) {
   return inX(x1) && inX(x2) && inY(y1) && inY(y2) && x1 <= x2 && y1 <= y2;
 }
 
+// The host screen has one fixed mode; there is no mode a program could choose first.
 void ReadScreenSize() {
   auto& wm = Windows();
-  wm.ScreenColumns = Scr().winX2;
-  wm.ScreenRows = Scr().winY2;
+  wm.ScreenColumns = host::kScreenCols;
+  wm.ScreenRows = host::kScreenRows;
 }
 
 void FailWdrAllocation() {

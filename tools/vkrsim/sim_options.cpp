@@ -39,64 +39,85 @@ bool SetSink(SimOptions& o, SinkKind kind, const std::string& target, std::strin
   return true;
 }
 
+bool Fail(std::string& error, const char* text) {
+  error = text;
+  return false;
+}
+
+struct OptionSpec {
+  const char* name;
+  bool takesValue;
+  bool (*apply)(SimOptions& o, const std::string& v, std::string& error);
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", false, [](SimOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"-h", false, [](SimOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"--pty", false,
+     [](SimOptions& o, const std::string&, std::string& e) { return SetSink(o, SinkKind::Pty, "", e); }},
+    {"--device", true,
+     [](SimOptions& o, const std::string& v, std::string& e) { return SetSink(o, SinkKind::Device, v, e); }},
+    {"--out", true,
+     [](SimOptions& o, const std::string& v, std::string& e) { return SetSink(o, SinkKind::File, v, e); }},
+    {"--profile", true,
+     [](SimOptions& o, const std::string& v, std::string& e) {
+       if (v != "vkr" && v != "morv") return Fail(e, "--profile is vkr or morv");
+       o.profile = v == "vkr" ? 1 : 2;
+       return true;
+     }},
+    {"--fast", false, [](SimOptions& o, const std::string&, std::string&) { return o.fast = true; }},
+    {"--reports", true,
+     [](SimOptions& o, const std::string& v, std::string& e) {
+       return ToUnsigned(v, o.reports) || Fail(e, "--reports needs a whole number");
+     }},
+    {"--seconds", true,
+     [](SimOptions& o, const std::string& v, std::string& e) {
+       return ToNumber(v, o.seconds) || Fail(e, "--seconds needs a number");
+     }},
+    {"--noise", true,
+     [](SimOptions& o, const std::string& v, std::string& e) {
+       return (ToNumber(v, o.noise) && o.noise <= 1) ||
+              Fail(e, "--noise needs a probability from 0 to 1");
+     }},
+    {"--gap", true,
+     [](SimOptions& o, const std::string& v, std::string& e) {
+       return ParseGap(v, o) || Fail(e, "--gap needs S,N (seconds, reports)");
+     }},
+    {"--hot", false, [](SimOptions& o, const std::string&, std::string&) { return o.hot = true; }},
+    {"--seed", true,
+     [](SimOptions& o, const std::string& v, std::string& e) {
+       return ToUnsigned(v, o.seed) || Fail(e, "--seed needs a whole number");
+     }},
+    {"--protfile", false, [](SimOptions& o, const std::string&, std::string&) { return o.protfile = true; }},
+    {"--replay", true,
+     [](SimOptions& o, const std::string& v, std::string&) {
+       o.replay = v;
+       return true;
+     }},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const auto& spec : kOptions)
+    if (name == spec.name) return &spec;
+  return nullptr;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
   o = SimOptions{};
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    bool ok = true;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--pty") {
-      ok = SetSink(o, SinkKind::Pty, "", error);
-    } else if (a == "--device") {
-      ok = value(v) && SetSink(o, SinkKind::Device, v, error);
-    } else if (a == "--out") {
-      ok = value(v) && SetSink(o, SinkKind::File, v, error);
-    } else if (a == "--profile") {
-      if (!value(v)) return false;
-      if (v == "vkr") o.profile = 1;
-      else if (v == "morv") o.profile = 2;
-      else ok = (error = "--profile is vkr or morv", false);
-    } else if (a == "--fast") {
-      o.fast = true;
-    } else if (a == "--reports") {
-      if (!value(v)) return false;
-      ok = ToUnsigned(v, o.reports) || (error = "--reports needs a whole number", false);
-    } else if (a == "--seconds") {
-      if (!value(v)) return false;
-      ok = ToNumber(v, o.seconds) || (error = "--seconds needs a number", false);
-    } else if (a == "--noise") {
-      if (!value(v)) return false;
-      ok = (ToNumber(v, o.noise) && o.noise <= 1) ||
-           (error = "--noise needs a probability from 0 to 1", false);
-    } else if (a == "--gap") {
-      if (!value(v)) return false;
-      ok = ParseGap(v, o) || (error = "--gap needs S,N (seconds, reports)", false);
-    } else if (a == "--hot") {
-      o.hot = true;
-    } else if (a == "--seed") {
-      if (!value(v)) return false;
-      ok = ToUnsigned(v, o.seed) || (error = "--seed needs a whole number", false);
-    } else if (a == "--protfile") {
-      o.protfile = true;
-    } else if (a == "--replay") {
-      ok = value(o.replay);
-    } else {
-      error = "unknown option " + a;
-      ok = false;
+    const OptionSpec* spec = FindOption(args[i]);
+    if (!spec) {
+      error = "unknown option " + args[i];
+      return false;
     }
-    if (!ok) return false;
+    if (spec->takesValue && i + 1 >= args.size()) {
+      error = args[i] + " needs a value";
+      return false;
+    }
+    const std::string value = spec->takesValue ? args[++i] : "";
+    if (!spec->apply(o, value, error)) return false;
   }
   if (!o.help && o.sink == SinkKind::None) {
     error = "give one of --pty, --device PATH or --out FILE";

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "tools/vkrsim/sim_options.h"
+
+namespace {
+
+using vkrsim::SimOptions;
+using vkrsim::SinkKind;
+
+TEST(SimOptions, EveryOptionLandsInItsField) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(vkrsim::ParseOptions({"--device", "/dev/ttyUSB0", "--profile", "morv", "--noise",
+                                    "0.1", "--gap", "5.5,20", "--hot", "--seed", "9", "--reports",
+                                    "3", "--seconds", "2.5", "--protfile", "--fast", "--replay", "cap"},
+                                   o, error))
+      << error;
+  EXPECT_EQ(o.sink, SinkKind::Device);
+  EXPECT_EQ(o.target, "/dev/ttyUSB0");
+  EXPECT_EQ(o.profile, 2);
+  EXPECT_DOUBLE_EQ(o.noise, 0.1);
+  EXPECT_DOUBLE_EQ(o.gapSeconds, 5.5);
+  EXPECT_EQ(o.gapEvery, 20);
+  EXPECT_TRUE(o.hot);
+  EXPECT_EQ(o.seed, 9u);
+  EXPECT_EQ(o.reports, 3u);
+  EXPECT_DOUBLE_EQ(o.seconds, 2.5);
+  EXPECT_TRUE(o.protfile);
+  EXPECT_TRUE(o.fast);
+  EXPECT_EQ(o.replay, "cap");
+}
+
+TEST(SimOptions, WrongCommandLinesSayWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{}, "give one of --pty, --device PATH or --out FILE"},
+      {{"--pty", "--out", "x"}, "give only one of --pty, --device and --out"},
+      {{"--out", "x", "--profile", "kdx"}, "--profile is vkr or morv"},
+      {{"--out", "x", "--noise", "1.5"}, "--noise needs a probability from 0 to 1"},
+      {{"--out", "x", "--noise", "-0.1"}, "--noise needs a probability from 0 to 1"},
+      {{"--out", "x", "--gap", "5"}, "--gap needs S,N (seconds, reports)"},
+      {{"--out", "x", "--gap", "5,0"}, "--gap needs S,N (seconds, reports)"},
+      {{"--out", "x", "--reports", "3x"}, "--reports needs a whole number"},
+      {{"--out"}, "--out needs a value"},
+      {{"--out", "x", "--verbose"}, "unknown option --verbose"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    SimOptions o;
+    std::string error;
+    EXPECT_FALSE(vkrsim::ParseOptions(c.args, o, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace

@@ -2,7 +2,15 @@
 
 #include "monitor/serial/async.h"
 
+#include <cstring>
+
 namespace mon {
+
+int ByteSource::GetBytes(uint8_t* out, int max) {
+  int n = 0;
+  while (n < max && GetByte(out[n])) ++n;
+  return n;
+}
 
 bool SerialDriverSource::GetByte(uint8_t& byte) { return Async_GetByte(byte); }
 int SerialDriverSource::Count() { return Async_Count(); }
@@ -27,6 +35,15 @@ void MemoryByteSource::Feed(std::span<const uint8_t> bytes) {
 void MemoryByteSource::Compact() {
   data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(pos));
   pos = 0;
+}
+
+int MemoryByteSource::GetBytes(uint8_t* out, int max) {
+  if (max <= 0) return 0;
+  if (pos >= data.size()) return GetByte(out[0]) ? 1 : 0;
+  const size_t n = std::min(static_cast<size_t>(max), data.size() - pos);
+  std::memcpy(out, data.data() + pos, n);
+  pos += n;
+  return static_cast<int>(n);
 }
 
 bool MemoryByteSource::Starved(uint8_t& byte) {

@@ -16,6 +16,8 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // The oldest waiting byte; false when none waits.
   virtual bool GetByte(uint8_t& byte) = 0;
+  // Up to max of the oldest waiting bytes; how many were taken (0 when none waits).
+  virtual int GetBytes(uint8_t* out, int max);
   // The number of waiting bytes.
   virtual int Count() = 0;
   virtual bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) = 0;
@@ -68,6 +70,7 @@ class MemoryByteSource final : public ByteSource {
     }
     return Starved(byte);
   }
+  int GetBytes(uint8_t* out, int max) override;
   int Count() override { return std::min(static_cast<int>(data.size() - pos), countCap); }
   bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) override;
   void Close() override;

@@ -181,14 +181,23 @@ void HuntMarker(Pass& p) {
   }
 }
 
+// Takes up to max bytes into the buffer at fill; false when none waited.
+bool TakeBytes(Pass& p, int max) {
+  uint8_t* at = &p.rx.buffer[p.rx.fill];
+  const int n = p.source.GetBytes(at, max);
+  if (n <= 0) return false;
+  p.rx.silenceStart = 0;
+  p.tookByte = true;
+  if (p.settings.protocolFile) {
+    for (int i = 0; i < n; ++i) ProtocolWriteByte(at[i]);
+  }
+  p.rx.fill = static_cast<uint16_t>(p.rx.fill + n);
+  return true;
+}
+
 void CollectReport(Pass& p) {
   while (p.frame.reportBytes > p.rx.fill && !p.rx.abortSeen && !p.rx.invalid) {
-    uint8_t byte;
-    if (TakeByte(p, byte)) {
-      p.rx.buffer[p.rx.fill++] = byte;
-    } else {
-      Idle(p);
-    }
+    if (!TakeBytes(p, p.frame.reportBytes - p.rx.fill)) Idle(p);
   }
 }
 

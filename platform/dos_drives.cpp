@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 
 namespace host {
@@ -128,6 +129,7 @@ DosDriveState& DosDrives() {
 }
 
 void ResetDosFiles() {
+  ResetDosNameCache();
   DosDriveState& s = DosDrives();
   Load(s);
   PickCurrent(s);

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr size_t kNameLength = 8;
 constexpr size_t kExtLength = 3;
+constexpr size_t kCacheLimit = 1024;
+constexpr time_t kTrustAfterSeconds = 2;
 constexpr std::string_view kReserved = "\"*+,./:;<=>?[\\]|";
 
 bool ValidNameChar(uint8_t c) {
@@ -170,7 +173,7 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHo
     upper[i] = DosUpper(cp);
     valid[i] = Cp437ToUtf8(cp) == hostName && IsValid83(upper[i]);
   }
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken;
   // Names already in upper case claim their form before their lower-case twins.
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t i = 0; i < count; ++i) {
@@ -180,12 +183,16 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHo
       if (taken.insert(upper[i]).second) names[i] = upper[i];
     }
   }
+  // Names with the same first six characters and extension share one sequence of
+  // aliases, so each such group goes on where the last one stopped.
+  std::unordered_map<std::string, int> nextNumber;
   for (size_t i = 0; i < count; ++i) {
     if (!names[i].empty()) continue;
     std::string base, ext;
     AliasParts(upper[i], base, ext);
-    for (int n = 1;; ++n) {
-      std::string alias = MakeAlias(base, ext, n);
+    int& n = nextNumber[base.substr(0, kNameLength - 2) + "." + ext];
+    for (;;) {
+      std::string alias = MakeAlias(base, ext, ++n);
       if (taken.insert(alias).second) {
         names[i] = alias;
         break;
@@ -234,17 +241,51 @@ bool StatEntry(const std::string& hostPath, SearchRec& rec, int* error) {
   return true;
 }
 
+DosNameCache& DosNames() {
+  static DosNameCache cache;
+  return cache;
+}
+
+void ResetDosNameCache() { DosNames() = DosNameCache{}; }
+
+std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* error) {
+  DosNameCache& cache = DosNames();
+  struct stat st{};
+  if (stat(hostDir.c_str(), &st) != 0) {
+    if (error != nullptr) *error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  auto found = cache.entries.find(hostDir);
+  if (found != cache.entries.end()) {
+    const DosNameCache::Entry& e = found->second;
+    if (e.dev == st.st_dev && e.ino == st.st_ino && e.mtime.tv_sec == st.st_mtim.tv_sec &&
+        e.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      return e.names;
+    }
+    cache.entries.erase(found);
+  }
+  timespec readAt{};
+  clock_gettime(CLOCK_REALTIME, &readAt);
+  auto names = std::make_shared<DirNames>();
+  if (!ReadHostNames(hostDir, names->host, error)) return nullptr;
+  names->dos = AssignDosNames(names->host);
+  if (st.st_mtim.tv_sec + kTrustAfterSeconds < readAt.tv_sec) {
+    if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
+    cache.entries[hostDir] = DosNameCache::Entry{st.st_dev, st.st_ino, st.st_mtim, names};
+  }
+  return names;
+}
+
 std::vector<SearchRec> ListDosDirectory(const std::string& hostDir) {
-  std::vector<std::string> hostNames;
   std::vector<SearchRec> out;
-  if (!ReadHostNames(hostDir, hostNames)) return out;
-  std::vector<std::string> dosNames = AssignDosNames(hostNames);
-  out.reserve(hostNames.size());
-  for (size_t i = 0; i < hostNames.size(); ++i) {
+  std::shared_ptr<const DirNames> names = DirectoryNames(hostDir);
+  if (names == nullptr) return out;
+  out.reserve(names->host.size());
+  for (size_t i = 0; i < names->host.size(); ++i) {
     SearchRec rec;
-    // An entry that vanished since readdir is left out.
-    if (!StatEntry(JoinHost(hostDir, hostNames[i]), rec)) continue;
-    rec.name = dosNames[i];
+    // An entry that vanished since it was listed is left out.
+    if (!StatEntry(JoinHost(hostDir, names->host[i]), rec)) continue;
+    rec.name = names->dos[i];
     out.push_back(std::move(rec));
   }
   return out;

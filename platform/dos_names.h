@@ -1,7 +1,12 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // DOS names of host directory entries: upper case, 8.3 names and NAME~N.EXT aliases,
@@ -50,6 +55,27 @@ bool AttrMatches(uint8_t mask, uint8_t attr);
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames);
 // The host names of a directory, sorted bytewise; false when it cannot be read.
 bool ReadHostNames(const std::string& hostDir, std::vector<std::string>& names, int* error = nullptr);
+
+// The host names of a directory (sorted) with their DOS names.
+struct DirNames {
+  std::vector<std::string> host, dos;
+};
+// Listings kept while their directory is unchanged, so that walks and path lookups do not
+// read every parent again. A listing is trusted only when the directory was last changed
+// well before it was read, so a change within the file system's time resolution is seen.
+struct DosNameCache {
+  struct Entry {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    std::shared_ptr<const DirNames> names;
+  };
+  std::unordered_map<std::string, Entry> entries;
+};
+DosNameCache& DosNames();
+void ResetDosNameCache();
+// The names of a directory; null when it cannot be read.
+std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* error = nullptr);
 
 // Every entry of a host directory with its DOS name, in host-name order. Sockets, FIFOs
 // and devices carry the system attribute, so plain searches leave them out.

@@ -68,18 +68,17 @@ bool LookupHostName(const std::string& hostDir, std::string_view dosName, std::s
     hostName = utf8;
     return true;
   }
-  std::vector<std::string> names;
-  if (!ReadHostNames(hostDir, names)) return false;
-  std::vector<std::string> listed = AssignDosNames(names);
+  std::shared_ptr<const DirNames> names = DirectoryNames(hostDir);
+  if (names == nullptr) return false;
   std::string upper = DosUpper(dosName);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (listed[i] == upper) {
-      hostName = names[i];
+  for (size_t i = 0; i < names->host.size(); ++i) {
+    if (names->dos[i] == upper) {
+      hostName = names->host[i];
       return true;
     }
   }
   // Long host names typed in another case.
-  for (const std::string& name : names) {
+  for (const std::string& name : names->host) {
     std::string cp = Utf8ToCp437(name);
     if (DosUpper(cp) == upper && Cp437ToUtf8(cp) == name) {
       hostName = name;
@@ -90,11 +89,9 @@ bool LookupHostName(const std::string& hostDir, std::string_view dosName, std::s
 }
 
 std::string ListedName(const std::string& hostDir, const std::string& hostName) {
-  std::vector<std::string> names;
-  if (ReadHostNames(hostDir, names)) {
-    std::vector<std::string> listed = AssignDosNames(names);
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == hostName) return listed[i];
+  if (std::shared_ptr<const DirNames> names = DirectoryNames(hostDir)) {
+    for (size_t i = 0; i < names->host.size(); ++i) {
+      if (names->host[i] == hostName) return names->dos[i];
     }
   }
   return DosUpper(Utf8ToCp437(hostName));

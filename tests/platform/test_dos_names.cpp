@@ -106,6 +106,8 @@ TEST(DosNames, AliasAssignment) {
       {{"longfilename1.txt", "longfilename2.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
       // An alias never takes a name that a real entry has.
       {{"LONGFI~1.TXT", "longfilename.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
+      {{"LONGFI~2.TXT", "longfilename1.txt", "longfiles.txt"},
+       {"LONGFI~2.TXT", "LONGFI~1.TXT", "LONGFI~3.TXT"}},
       {{".bashrc", "Makefile", "a.b.c", "my file.jpeg"},
        {"BASHRC~1", "MAKEFILE", "AB~1.C", "MYFILE~1.JPE"}},
       {{"gr\xC3\xB6\xC3\x9F" "e.txt"}, {"GR\x99\xE1" "E.TXT"}},

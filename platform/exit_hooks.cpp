@@ -39,6 +39,11 @@ std::atomic<void (*)()> gContinueHook{nullptr};
 constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
+// What each signal did before our handlers, so that a re-raised crash still reaches a
+// sanitizer's or debugger's handler. Written once before the handlers go in.
+struct sigaction gPrevious[NSIG];
+std::atomic<bool> gExiting{false};
+
 void CrashRestore() {
   if (auto hook = gCrashHook.load()) hook();
   if (const char* text = gCrashText.load()) {
@@ -53,10 +58,13 @@ void CrashRestore() {
 }
 
 void Reraise(int sig) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
+  struct sigaction next = gPrevious[sig];
+  if (!(next.sa_flags & SA_SIGINFO) && next.sa_handler == SIG_IGN) {
+    next = {};
+    next.sa_handler = SIG_DFL;
+    sigemptyset(&next.sa_mask);
+  }
+  sigaction(sig, &next, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
@@ -95,10 +103,13 @@ void Install(int sig, void (*handler)(int), int flags) {
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
+  sigaction(sig, &sa, &gPrevious[sig]);
 }
 
-void RunHooksAtExit() { RunExitHooks(); }
+void RunHooksAtExit() {
+  gExiting = true;
+  RunExitHooks();
+}
 
 }  // namespace
 
@@ -131,11 +142,15 @@ void ResetExitHooks() {
   std::lock_guard lock(s.mutex);
   s.hooks.clear();
   gTerminationRequested = false;
+  gExiting = false;
 }
 
 void ExitProgram(int code) {
+  // From inside an exit hook (the process is already ending) exit() must not run again.
+  bool again = gExiting.exchange(true);
   RunExitHooks();
   std::fflush(nullptr);
+  if (again) _exit(code);
   std::exit(code);
 }
 
@@ -146,7 +161,13 @@ void InstallSignalHandlers() {
     if (s.handlersInstalled) return;
     s.handlersInstalled = true;
   }
-  for (int sig : kTerminationSignals) Install(sig, OnTerminationSignal, 0);
+  for (int sig : kTerminationSignals) {
+    // A signal the caller ignores (nohup) stays ignored.
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+    Install(sig, OnTerminationSignal, 0);
+  }
   for (int sig : kCrashSignals) Install(sig, OnCrashSignal, SA_NODEFER);
   Install(SIGWINCH, OnResizeSignal, SA_RESTART);
   Install(SIGCONT, OnContinueSignal, SA_RESTART);

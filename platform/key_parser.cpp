@@ -171,11 +171,11 @@ Step Ss3Step(std::string_view in) {
   return KeyStep(at + 1, it == SequenceTable().end() ? 0 : WithModifier(it->second, modifier));
 }
 
-Step EscapeStep(std::string_view in, uint8_t& buttons);
+Step EscapeStep(std::string_view in, uint8_t& buttons, bool allowMeta = true);
 
 // ESC before a whole sequence: the terminal's way of sending Alt with that key.
 Step MetaStep(std::string_view in, uint8_t& buttons) {
-  Step inner = EscapeStep(in.substr(1), buttons);
+  Step inner = EscapeStep(in.substr(1), buttons, false);
   if (inner.status != Status::Done) return inner;
   inner.length += 1;
   for (auto& e : inner.events)
@@ -183,12 +183,13 @@ Step MetaStep(std::string_view in, uint8_t& buttons) {
   return inner;
 }
 
-Step EscapeStep(std::string_view in, uint8_t& buttons) {
+Step EscapeStep(std::string_view in, uint8_t& buttons, bool allowMeta) {
   if (in.size() < 2) return Incomplete();
   uint8_t next = static_cast<uint8_t>(in[1]);
   if (next == '[') return CsiStep(in, buttons);
   if (next == 'O') return Ss3Step(in);
   if (next == 0x1B) {
+    if (!allowMeta) return NoSequence();
     Step meta = MetaStep(in, buttons);
     return meta.status == Status::Done && meta.length > 2 ? meta
            : meta.status == Status::Incomplete        ? meta

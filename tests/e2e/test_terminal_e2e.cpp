@@ -42,7 +42,7 @@ e2e::TmuxOptions SmallTerminal() {
 
 class TerminalE2E : public testing::Test {
  protected:
-  void Start(const std::string& command, e2e::TmuxOptions options = {}) {
+  void Start(const std::string& command, const e2e::TmuxOptions& options = {}) {
     tmux_ = std::make_unique<TmuxSession>(command, options);
     ASSERT_TRUE(tmux_->Started());
     ASSERT_TRUE(tmux_->WaitForText("F10 quits")) << tmux_->Capture();
@@ -83,6 +83,20 @@ TEST_F(TerminalE2E, ShowsTheDosColours) {
       EXPECT_EQ(WithoutEscapes(screen.substr(sgr, at - sgr)), "") << c.text;
     }
   }
+}
+
+TEST_F(TerminalE2E, NoColorShowsMonochromeStyles) {
+  e2e::TmuxOptions options;
+  options.env = {{"NO_COLOR", "1"}};
+  ASSERT_NO_FATAL_FAILURE(Start(KeyEcho(), options));
+  std::string screen = tmux_->Capture(true);
+  for (const char* colour : {"\x1b[91m", "\x1b[44m", "\x1b[41m", "\x1b[93m"})
+    EXPECT_EQ(screen.find(colour), std::string::npos) << screen;
+  size_t label = screen.find(" F10 quits");
+  ASSERT_NE(label, std::string::npos);
+  EXPECT_NE(screen.rfind("\x1b[7m", label), std::string::npos);  // grey background: reverse
+  size_t red = screen.find("RED");
+  EXPECT_NE(screen.rfind("\x1b[1m", red), std::string::npos);  // bright text: bold
 }
 
 struct KeyCase {

@@ -50,6 +50,30 @@ TEST_F(ExitHooksDeathTest, HookAddedByAHookStillRuns) {
       testing::ExitedWithCode(1), "^outer,inner$");
 }
 
+TEST_F(ExitHooksDeathTest, ExitProgramInsideAHookEndsWithItsCode) {
+  EXPECT_EXIT(
+      {
+        host::AddExitHook([] { Say("last"); });
+        host::AddExitHook([] {
+          Say("inner,");
+          host::ExitProgram(4);
+        });
+        std::exit(0);
+      },
+      testing::ExitedWithCode(4), "^inner,last$");
+}
+
+TEST_F(ExitHooksDeathTest, IgnoredHangupStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        signal(SIGHUP, SIG_IGN);
+        host::InstallSignalHandlers();
+        raise(SIGHUP);
+        std::exit(host::TerminationRequested() ? 1 : 6);
+      },
+      testing::ExitedWithCode(6), "");
+}
+
 TEST_F(ExitHooksDeathTest, TerminationSignalSetsTheFlag) {
   EXPECT_EXIT(
       {

@@ -82,6 +82,7 @@ TEST(KeyParser, UnfinishedSequencesWaitForTheEscTimer) {
       {"\x1b[1", 0, {}, {keys::kEsc, '[', '1'}},
       {"\x1b[[", 0, {}, {keys::kEsc, '[', '['}},
       {"\x1b\x1b", 0, {}, {keys::kEsc, keys::kEsc}},
+      {"\x1b\x1b\x1b", 1, {keys::kEsc}, {keys::kEsc, keys::kEsc, keys::kEsc}},
       {"a\x1b", 1, {'a'}, {'a', keys::kEsc}},
       {"\xC3", 0, {}, {}},  // half a character is dropped, not guessed
   };

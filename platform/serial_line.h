@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include <termios.h>
+struct termios;  // <termios.h> stays out: its macros (ECHO, B0, ...) would reach every user
 
 // The host's serial line: a tty device opened for receiving only, with a reader thread
 // that hands every byte to a sink and survives the device going away and coming back.

@@ -12,6 +12,8 @@ namespace {
 
 enum class Flow { Go, End, Fail };
 
+constexpr int kListenerPollMs = 100;
+
 // Sleeps in the wake pipe's poll so that an end request cuts the wait short.
 void Sleep(const Simulator& sim, int milliseconds) {
   if (milliseconds <= 0) return;
@@ -42,7 +44,12 @@ Flow SendPiece(Simulator& sim, const uint8_t* data, size_t size) {
         sim.bytesSent += size;
         return Flow::Go;
       case WriteStatus::Blocked:
-        if (WaitWritable(*sim.out, sim.wakeFd, 100)) return Flow::End;
+        // Nobody on the pty: a poll for room would return at once, so wait for a reader.
+        if (!ListenerPresent(*sim.out)) {
+          Sleep(sim, kListenerPollMs);
+        } else if (WaitWritable(*sim.out, sim.wakeFd, kListenerPollMs)) {
+          return Flow::End;
+        }
         continue;
       case WriteStatus::Closed: return Flow::End;
       case WriteStatus::Failed:

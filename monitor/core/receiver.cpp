@@ -255,7 +255,14 @@ void Outcome(Pass& p) {
 void FinishAttempt(Pass& p, int& skips) {
   const bool complete = !p.rx.invalid && p.rx.fill >= p.frame.reportBytes;
   if (p.rx.abortSeen && !complete) {
-    p.rx.invalid = true;  // cut short by a key: no report to decode, no failure of the line
+    // Cut short by a key: no report to decode, no failure of the line. Once bytes of it
+    // were taken, the kept marker no longer lines up with what follows, so the next
+    // window is not primed with it.
+    p.rx.invalid = true;
+    if (p.tookByte) {
+      const int ws = p.frame.wordSize;
+      std::memset(&p.rx.buffer[(p.frame.words + 1) * ws], 0xFF, static_cast<size_t>(ws));
+    }
     return;
   }
   if (complete) p.settings.timeoutMs = 0;  // connected: no more port switching

@@ -248,5 +248,26 @@ TEST_F(ReceiverReports, AbortKeyEndsTheWaitWithoutAReport) {
   EXPECT_EQ(GetSettings().timeoutMs, 10000);
 }
 
+// A key that cuts a report short leaves the table as the last complete report left it;
+// the cut report counts as no failure of the line.
+TEST_F(ReceiverReports, AbortInsideAReportDecodesNothing) {
+  const std::vector<uint8_t> all =
+      Stream({WordsWithUBatt(1111), WordsWithUBatt(2222), WordsWithUBatt(3333)});
+  source.Feed(std::vector<uint8_t>(all.begin(), all.begin() + 276 + 100));
+
+  Receive();
+  Receive();
+  EXPECT_EQ(source.pos, 376u);
+  EXPECT_TRUE(TheReceiver().invalid);
+  EXPECT_EQ(TheReceiver().failures, 0);
+  EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(1111));
+
+  source.Feed(std::vector<uint8_t>(all.begin() + 376, all.end()));
+  Receive();  // the rest of the cut report is hunted over, the next one decoded
+  EXPECT_EQ(source.pos, all.size());
+  EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(3333));
+  EXPECT_EQ(TheReceiver().failures, 0);
+}
+
 }  // namespace
 }  // namespace mon::testing

@@ -388,9 +388,16 @@ bool EditName(FileDialogState& s, int column, int row, std::string& name) {
   return true;
 }
 
+// "NEW." is the DOS spelling of "NEW"; a host would keep the point in the file name.
+std::string WithoutClosingPoint(std::string name) {
+  if (name.size() > 1 && name.back() == '.' && name != "..") name.pop_back();
+  return name;
+}
+
 void EditNameField(FileDialogState& s) {
   std::string name = s.name;
   if (!EditName(s, 3, 17, name)) return;
+  name = WithoutClosingPoint(name);
   s.name = name;
   if (DirectoryMode(s) && !name.empty() && PathExists(name) && EnterDirectory(s, name))
     s.name = ".";
@@ -511,13 +518,20 @@ void HandleKey(FileDialogState& s, uint16_t key, uint16_t before) {
   }
 }
 
+bool DisabledZoneKey(const ZoneList& list, uint16_t key) {
+  return std::any_of(list.zones.begin(), list.zones.end(),
+                     [key](const HotZone& z) { return z.Key == key && !z.Enabled; });
+}
+
 uint16_t SelectionLoop(FileDialogState& s) {
   uint16_t key = 0;
   do {
     BuildZones(s);
     const uint16_t before = SelectedZoneKey(s.zones);
     key = WaitForKey(s.zones);
+    if (s.onKey) s.onKey(key);
     if (key == kAltO) key = kOk;
+    if (DisabledZoneKey(s.zones, key)) continue;  // the wait hands such keys back unchosen
     HandleKey(s, key, before);
   } while (key != kOk && key != keys::kEsc);
   return key;
@@ -526,8 +540,8 @@ uint16_t SelectionLoop(FileDialogState& s) {
 // ---- confirmation ----
 
 // A message with two choices; returns kOk or ESC.
-uint16_t Confirm(const std::string& message, const char* escLabel, const char* okLabel,
-                 std::string_view topic) {
+uint16_t Confirm(const FileDialogState& s, const std::string& message, const char* escLabel,
+                 const char* okLabel, std::string_view topic) {
   Scr().SetAttr(kWindowColour);
   Scr().ClrScr();
   PutText(2, 3, message, kWindowColour);
@@ -538,6 +552,7 @@ uint16_t Confirm(const std::string& message, const char* escLabel, const char* o
   uint16_t key = 0;
   do {
     key = WaitForKey(list);
+    if (s.onKey) s.onKey(key);
     if (key == keys::kF1) ShowHelp(topic);
   } while (key != kOk && key != keys::kEsc);
   FreeZones(list);
@@ -559,14 +574,14 @@ Verdict CheckName(const FileDialogState& s, const std::string& name) {
                                         : name != "." && name != ".." && PathExists(name);
     if (!found) {
       const char* text = DirectoryMode(s) ? T().dirNotFound : T().notFound;
-      return Confirm(text + name + ")", T().notFoundAbort, T().newSelection, "NOTEXIST") == kOk
+      return Confirm(s, text + name + ")", T().notFoundAbort, T().newSelection, "NOTEXIST") == kOk
                  ? Verdict::Retry
                  : Verdict::Cancel;
     }
   }
   if (Has(s, file_flags::kLoad)) return Verdict::Accept;
   if (Has(s, file_flags::kAskOverwrite) && PathExists(name)) {
-    return Confirm(T().exists + name + ")", T().existsAbort, T().overwrite, "OVERWRITE") == kOk
+    return Confirm(s, T().exists + name + ")", T().existsAbort, T().overwrite, "OVERWRITE") == kOk
                ? Verdict::Accept
                : Verdict::Retry;
   }
@@ -656,8 +671,10 @@ int ReadDirectory(FileDialogState& state) {
 
 void SelectFile(std::string& result, std::string_view masks, std::string_view defaultName,
                 uint8_t flags) {
-  ResetFileDialog();
   FileDialogState& s = FileDialog();
+  auto onKey = std::move(s.onKey);
+  s = FileDialogState{};
+  s.onKey = std::move(onKey);
   s.flags = flags;
   InitZones(s.zones);
   StartDirectory(s, defaultName);

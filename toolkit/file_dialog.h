@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ struct FileDialogState {
   std::string name;                          // the current file name, without directory
   std::string startName;                     // taken when the name is left empty
   ZoneList zones;                            // rebuilt on every pass; Selected survives
+  // Called with every key the dialog and its confirmation screens receive, before it is
+  // handled (tests and tracing); kept across SelectFile calls.
+  std::function<void(uint16_t key)> onKey;
 };
 FileDialogState& FileDialog();
 void ResetFileDialog();

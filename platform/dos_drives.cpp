@@ -25,11 +25,6 @@ std::string CanonicalRoot(const char* value) {
   return s;
 }
 
-bool IsDirectory(const std::string& hostPath) {
-  struct stat st{};
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string WorkingDirectory() {
   char buf[PATH_MAX];
   return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
@@ -90,7 +85,7 @@ void PickCurrent(DosDriveState& s) {
   int best = -1;
   std::vector<std::string> bestParts, parts;
   for (int i = 0; i < 26; ++i) {
-    if (s.root[i].empty() || !IsDirectory(s.root[i])) continue;
+    if (s.root[i].empty() || !IsHostDirectory(s.root[i])) continue;
     if (!PartsBelow(s.root[i], cwd, parts)) continue;
     if (best < 0 || s.root[i].size() > s.root[best].size()) {
       best = i;
@@ -151,7 +146,7 @@ bool DriveExists(char drive) {
   if (i < 0) return false;
   if (i <= 1) return true;  // floppies: never touched, so no "not ready" can arise
   const std::string& root = Loaded().root[i];
-  return !root.empty() && IsDirectory(root);
+  return !root.empty() && IsHostDirectory(root);
 }
 
 std::string DriveRoot(char drive) {
@@ -164,7 +159,7 @@ char CurrentDrive() { return Loaded().current; }
 int SetCurrentDrive(char drive) {
   DosDriveState& s = Loaded();
   int i = DriveIndex(drive);
-  if (i < 0 || s.root[i].empty() || !IsDirectory(s.root[i])) return dos_error::kInvalidDrive;
+  if (i < 0 || s.root[i].empty() || !IsHostDirectory(s.root[i])) return dos_error::kInvalidDrive;
   if (chdir(HostPathOf(i, s.hostDir[i]).c_str()) != 0) {
     // The drive's directory went away: DOS would be back at the root.
     if (chdir(s.root[i].c_str()) != 0) return DosErrorFromErrno(errno);
@@ -193,7 +188,7 @@ int ChangeDir(std::string_view dosPath) {
   Resolved r = ResolvePath(dosPath, true);
   if (r.error == dos_error::kFileNotFound) return dos_error::kPathNotFound;
   if (!r.ok()) return r.error;
-  if (!IsDirectory(r.hostPath)) return dos_error::kPathNotFound;
+  if (!IsHostDirectory(r.hostPath)) return dos_error::kPathNotFound;
   if (r.drive == s.current - 'A') {
     if (chdir(r.hostPath.c_str()) != 0) return DosErrorFromErrno(errno);
   } else if (access(r.hostPath.c_str(), X_OK) != 0) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 
@@ -20,11 +21,6 @@ int StatPath(std::string_view dosPath, struct stat& st, Resolved& r) {
   if (!r.ok()) return r.error;
   if (stat(r.hostPath.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   return dos_error::kOk;
-}
-
-bool IsDirectory(const std::string& hostPath) {
-  struct stat st{};
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 SearchRec DotEntry(const std::string& name, const std::string& hostPath) {
@@ -43,7 +39,7 @@ bool FileExists(std::string_view dosPath) { return ResolvePath(dosPath, true).ok
 int EraseFile(std::string_view dosPath) {
   Resolved r = ResolvePath(dosPath, true);
   if (!r.ok()) return r.error;
-  if (IsDirectory(r.hostPath)) return dos_error::kAccessDenied;
+  if (IsHostDirectory(r.hostPath)) return dos_error::kAccessDenied;
   if (unlink(r.hostPath.c_str()) != 0) return DosErrorFromErrno(errno);
   return dos_error::kOk;
 }
@@ -140,7 +136,7 @@ int DirSearch::FindFirst(std::string_view dosPattern, uint8_t attrMask, SearchRe
   Resolved dir = ResolvePath(dirPart, true);
   if (dir.error == dos_error::kFileNotFound) return dos_error::kPathNotFound;
   if (!dir.ok()) return dir.error;
-  if (!IsDirectory(dir.hostPath)) return dos_error::kPathNotFound;
+  if (!IsHostDirectory(dir.hostPath)) return dos_error::kPathNotFound;
   bool wantDirs = (attrMask & dos_attr::kDirectory) != 0;
   if (!HasWildcards(pattern) && pattern != "." && pattern != "..") {
     std::string hostName;

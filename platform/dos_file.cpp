@@ -157,7 +157,7 @@ int DosFile::Close() {
 }
 
 bool DosFile::Eof() {
-  if (fp_ == nullptr) return true;
+  if (fp_ == nullptr || !readable_) return true;
   int c = std::getc(fp_);
   if (c == EOF) return true;
   std::ungetc(c, fp_);

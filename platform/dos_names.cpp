@@ -218,6 +218,11 @@ bool ReadHostNames(const std::string& hostDir, std::vector<std::string>& names, 
   return true;
 }
 
+bool IsHostDirectory(const std::string& hostPath) {
+  struct stat st{};
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string JoinHost(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir.back() == '/') return dir + name;
   return dir + "/" + name;

@@ -83,6 +83,9 @@ std::vector<SearchRec> ListDosDirectory(const std::string& hostDir);
 // The entry of one host path (stat follows a symlink; `name` left empty).
 bool StatEntry(const std::string& hostPath, SearchRec& rec, int* error = nullptr);
 
+// The host path is a directory (or a symlink to one).
+bool IsHostDirectory(const std::string& hostPath);
+
 // Joins a host directory and one name.
 std::string JoinHost(const std::string& dir, const std::string& name);
 

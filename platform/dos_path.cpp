@@ -40,11 +40,6 @@ ParsedPath ParseDosPath(std::string_view path) {
   return p;
 }
 
-bool IsDirectory(const std::string& hostPath) {
-  struct stat st{};
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool EntryExists(const std::string& hostPath) {
   struct stat st{};
   return lstat(hostPath.c_str(), &st) == 0;
@@ -102,7 +97,7 @@ Resolved ResolvePath(std::string_view dosPath, bool mustExist) {
   ParsedPath p = ParseDosPath(dosPath);
   int drive = EffectiveDrive(p);
   const DosDriveState& s = DosDrives();
-  if (!DriveMapped(static_cast<char>('A' + drive)) || !IsDirectory(s.root[drive])) {
+  if (!DriveMapped(static_cast<char>('A' + drive)) || !IsHostDirectory(s.root[drive])) {
     r.error = dos_error::kInvalidDrive;
     return r;
   }
@@ -123,7 +118,7 @@ Resolved ResolvePath(std::string_view dosPath, bool mustExist) {
     }
     if (LookupHostName(dir, part, hostName)) {
       parts.push_back(hostName);
-      if (!last && !IsDirectory(HostPathOf(drive, parts))) {
+      if (!last && !IsHostDirectory(HostPathOf(drive, parts))) {
         r.error = dos_error::kPathNotFound;
         return r;
       }

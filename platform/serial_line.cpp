@@ -61,19 +61,6 @@ int DataBitsOf(tcflag_t cflag) {
   }
 }
 
-SerialError ErrorOfOpen(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case ENOTDIR: return SerialError::NotFound;
-    case EACCES:
-    case EPERM: return SerialError::PermissionDenied;
-    case EBUSY: return SerialError::Busy;
-    default: return SerialError::Other;
-  }
-}
-
 void ReleaseFd(int fd) {
   ioctl(fd, TIOCNXCL);
   flock(fd, LOCK_UN);
@@ -88,7 +75,7 @@ int OpenDevice(const std::string& path, const SerialSettings& settings, SerialEr
   int err = 0;
   if (fd < 0) {
     err = errno;
-    failure = ErrorOfOpen(err);
+    failure = SerialErrorOfOpen(err);
   } else {
     termios probe{};
     if (tcgetattr(fd, &probe) != 0) {
@@ -252,6 +239,19 @@ bool SerialReadSettings(int fd, SerialSettings& out) {
   out.dataBits = DataBitsOf(t.c_cflag);
   out.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
   return true;
+}
+
+SerialError SerialErrorOfOpen(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return SerialError::NotFound;
+    case EACCES:
+    case EPERM: return SerialError::PermissionDenied;
+    case EBUSY: return SerialError::Busy;
+    default: return SerialError::Other;
+  }
 }
 
 std::string SerialErrorText(SerialError error, int err, const std::string& path) {

@@ -73,6 +73,8 @@ bool SerialReadSettings(int fd, SerialSettings& out);
 unsigned SerialSpeedFor(int baud);
 int SerialBaudOf(unsigned speed);
 
+// The kind of failure of an open() that ended with errno err.
+SerialError SerialErrorOfOpen(int err);
 std::string SerialErrorText(SerialError error, int err, const std::string& path);
 
 }  // namespace host

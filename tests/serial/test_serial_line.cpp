@@ -47,6 +47,17 @@ TEST(SerialTermios, RawLineWithTheAskedFrame) {
 
 TEST(SerialTermios, ErrorTextsNameTheHostReason) {
   using host::SerialError;
+  struct Case {
+    int err;
+    SerialError kind;
+  } cases[] = {{ENOENT, SerialError::NotFound},        {ENXIO, SerialError::NotFound},
+               {ENODEV, SerialError::NotFound},        {EACCES, SerialError::PermissionDenied},
+               {EPERM, SerialError::PermissionDenied}, {EBUSY, SerialError::Busy},
+               {EIO, SerialError::Other}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(host::SerialErrorOfOpen(c.err), c.kind);
+  }
   EXPECT_EQ(host::SerialErrorText(SerialError::PermissionDenied, EACCES, "/dev/ttyS0"),
             "permission denied: add the user to the dialout group");
   EXPECT_EQ(host::SerialErrorText(SerialError::Busy, EBUSY, "/dev/ttyS0"),

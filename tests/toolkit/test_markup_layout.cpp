@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"", " The Monitor-", " Programm"}},
         LayoutCase{"no_split_when_first_part_does_not_fit", "abcdefghijkl Monitor-Programm", 20, 3,
                    true, {"", " abcdefghijkl", " Monitor-Programm"}},
+        LayoutCase{"split_part_ending_at_last_column", "abcd Monitor-Programm", 15, 3, true,
+                   {"", " abcd Monitor-", " Programm"}},
         LayoutCase{"split_at_every_hyphen", "x one-two-three-four", 12, 4, true,
                    {"", " x one-two-", " three-four", ""}},
         LayoutCase{"last_column_stays_free", "aaa bbbb aaaa bbbb", 10, 4, true,

@@ -123,7 +123,7 @@ TEST(MarkupTokenizer, ParsesTagNumbers) {
                                          {"99999", false, 0}}) {
     int v = 0;
     EXPECT_EQ(tk::ParseTagNumber(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;  // untouched (0) when it does not parse
   }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,14 @@ namespace mon {
 
 constexpr int kStatusWindow = 2;
 constexpr int kStarColumn = 28;
+
+struct StatusHelpState {
+  // Called when the status window is drawn, before the key wait (tests and tracing).
+  std::function<void()> onShown;
+};
+
+StatusHelpState& StatusHelp();
+void ResetStatusHelp();
 
 // "|" + name + "|" or "|" + name + ":" occurs in HelpContext.
 bool HasHelpKeyword(std::string_view name);

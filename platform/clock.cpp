@@ -61,7 +61,7 @@ int64_t EpochFromDateTime(const DateTime& t) {
 
 DateTime Now() {
   int64_t ms = FakeClockActive() ? State().fakeMillis.load() : RealEpochMillis();
-  int64_t sec = ms / 1000;
+  int64_t sec = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);  // floor, also before 1970
   return DateTimeFromEpoch(sec, static_cast<int>((ms - sec * 1000) / 10));
 }
 

@@ -57,6 +57,13 @@ TEST_F(TerminalE2E, ShowsTheCodePageFrameAndGlyphs) {
   EXPECT_NE(screen.find("│ ☺☻♥♦♣♠♫☼►◄↑↓→←⌂ äöüß"), std::string::npos) << screen;
   EXPECT_NE(screen.find("└──────────────────────────────────────┘"), std::string::npos) << screen;
   EXPECT_EQ(tmux_->PaneFormat("#{alternate_on}"), "1");
+  // The hardware cursor sits at the text area's cursor (column 1, row 6), visible.
+  EXPECT_TRUE(tmux_->WaitForFormat("#{cursor_x},#{cursor_y},#{cursor_flag}", "0,5,1"))
+      << tmux_->PaneFormat("#{cursor_x},#{cursor_y},#{cursor_flag}");
+  tmux_->SendKeys({"F2"});
+  ASSERT_TRUE(tmux_->WaitForText("key=3C00"));
+  EXPECT_TRUE(tmux_->WaitForFormat("#{cursor_x},#{cursor_y}", "0,6"))
+      << tmux_->PaneFormat("#{cursor_x},#{cursor_y}");
 }
 
 TEST_F(TerminalE2E, ShowsTheDosColours) {

@@ -156,22 +156,32 @@ std::string TmuxSession::Capture(bool escapes) const {
   return Tmux(args);
 }
 
-bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) const {
+namespace {
+
+// Polls `done` about every 50 ms until it holds or the time is up.
+template <typename Pred>
+bool PollUntil(Pred done, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (Capture().find(text) != std::string::npos) return true;
+    if (done()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(kPollInterval);
   }
 }
 
+}  // namespace
+
+bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) const {
+  return PollUntil([&] { return Capture().find(text) != std::string::npos; }, timeoutMs);
+}
+
 bool TmuxSession::WaitForTextGone(const std::string& text, int timeoutMs) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (Capture().find(text) == std::string::npos) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  return PollUntil([&] { return Capture().find(text) == std::string::npos; }, timeoutMs);
+}
+
+bool TmuxSession::WaitForFormat(const std::string& format, const std::string& value,
+                                int timeoutMs) const {
+  return PollUntil([&] { return PaneFormat(format) == value; }, timeoutMs);
 }
 
 std::string TmuxSession::PaneFormat(const std::string& format) const {
@@ -189,12 +199,8 @@ std::optional<int> TmuxSession::ExitCode() const {
 }
 
 std::optional<int> TmuxSession::WaitForExit(int timeoutMs) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (auto code = ExitCode()) return code;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  PollUntil([&] { return ExitCode().has_value(); }, timeoutMs);
+  return ExitCode();
 }
 
 std::optional<int> TmuxSession::FindProcess(const std::string& name) const {

@@ -54,6 +54,8 @@ class TmuxSession {
 
   // A format value of the pane, e.g. "#{alternate_on}" or "#{cursor_x}".
   std::string PaneFormat(const std::string& format) const;
+  // Polls until PaneFormat(format) == value; false after the timeout.
+  bool WaitForFormat(const std::string& format, const std::string& value, int timeoutMs = 10000) const;
   // The exit status once the command has ended; nothing while it runs.
   std::optional<int> ExitCode() const;
   std::optional<int> WaitForExit(int timeoutMs = 10000) const;

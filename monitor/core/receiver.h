@@ -31,6 +31,9 @@ struct ReceiverLinks {
   std::function<void(int ms)> idle;    // empty: host::WaitForInput
 };
 
+// Kept between calls. Start-up sets nextProfile, timeoutBase and appliedProfile; the main
+// loop sets silenceStart after every call and fill to 0 later in the same pass, and in the
+// time mode restarts timeoutBase.
 struct Receiver {
   std::array<uint8_t, kReceiveBufferSize> buffer{};  // byte 0 is the marker's first byte
   uint16_t fill = 0;        // bytes held in buffer

@@ -57,6 +57,14 @@ std::string Box(char left, const std::string& middle, char right) {
 }
 const char kTl = '\xDA', kTr = '\xBF', kBl = '\xC0', kBr = '\xD9', kV = '\xB3';
 
+// Rows 3, 5 and 7 of a confirmation screen: the message and the two choices.
+void ExpectConfirmation(const std::vector<std::string>& screen,
+                        const std::vector<std::string>& rows) {
+  ASSERT_EQ(rows.size(), 3u);
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(screen[2 + 2 * i], Row().At(2, rows[i]).text);
+}
+
 class FileDialogTest : public ToolkitTest {
  protected:
   std::string root;  // host directory of drive C:
@@ -294,59 +302,46 @@ TEST_F(FileDialogTest, LongDirectoriesAreShownWithTheirEnd) {
 
 // ---- choosing ----------------------------------------------------------------------------
 
-TEST_F(FileDialogTest, EndingTheDialog) {
+TEST_F(FileDialogTest, ChoosingAName) {
   struct Case {
     const char* what;
+    const char* masks;
+    const char* defaultName;
     uint8_t flags;
     std::vector<uint16_t> keys;
     std::string result;
   };
   const uint16_t E = keys::kEnter;
+  const char* kLog = "C:\\DIR\\LOG.CSV";
   const Case cases[] = {
-      {"ESC", 0x02, {keys::kEsc}, ""},
-      {"F10", 0x02, {keys::kF10}, ""},
-      {"Ctrl-C", 0x02, {keys::kCtrlC}, ""},
-      {"Enter on the name field moves to OK", 0x02, {E, E}, "LOG.CSV"},
-      {"Alt-O", 0x02, {kAltO}, "LOG.CSV"},
-      {"the same file row twice", 0x02, {FileRow(3), FileRow(3)}, "A.CSV"},
-      {"a file row once and OK", 0x02, {FileRow(3), kOkKey}, "A.CSV"},
-      {"a typed name and extension", 0x02, {'N', 'E', 'W', '.', 'T', 'X', 'T', kOkKey},
-       "NEW.TXT"},
-      {"ESC in the name field keeps the name", 0x02, {'N', keys::kEsc, kOkKey}, "LOG.CSV"},
-      {"a typed name keeps the extension", 0x02, {'N', 'E', 'W', E, kOkKey}, "NEW.CSV"},
-      {"a wildcard name is refused", 0x02, {'A', '*', E, kOkKey, keys::kEsc}, ""},
+      {"ESC", "*.CSV", kLog, 0x02, {keys::kEsc}, ""},
+      {"F10", "*.CSV", kLog, 0x02, {keys::kF10}, ""},
+      {"Ctrl-C", "*.CSV", kLog, 0x02, {keys::kCtrlC}, ""},
+      {"Enter on the name field moves to OK", "*.CSV", kLog, 0x02, {E, E}, "LOG.CSV"},
+      {"Alt-O", "*.CSV", kLog, 0x02, {kAltO}, "LOG.CSV"},
+      {"the same file row twice", "*.CSV", kLog, 0x02, {FileRow(3), FileRow(3)}, "A.CSV"},
+      {"a file row once and OK", "*.CSV", kLog, 0x02, {FileRow(3), kOkKey}, "A.CSV"},
+      {"a typed name and extension", "*.CSV", kLog, 0x02,
+       {'N', 'E', 'W', '.', 'T', 'X', 'T', kOkKey}, "NEW.TXT"},
+      {"ESC in the name field keeps the name", "*.CSV", kLog, 0x02, {'N', keys::kEsc, kOkKey},
+       "LOG.CSV"},
+      {"a typed name keeps the extension", "*.CSV", kLog, 0x02, {'N', 'E', 'W', E, kOkKey},
+       "NEW.CSV"},
+      {"a wildcard name is refused", "*.CSV", kLog, 0x02, {'A', '*', E, kOkKey, keys::kEsc}, ""},
+      // Flag 0x20: only the part before the point is edited.
+      {"kept extension, typed name", "*.*", kLog, 0x62, {'N', 'E', 'W', E, kOkKey}, "NEW.CSV"},
+      {"kept extension, typing over a long name", "*.*", "C:\\DIR\\LOGFILE.CSV", 0x62,
+       {'N', 'E', 'W', E, kOkKey}, "NEWGFILE.CSV"},
+      // "X.TXT" is row 6 of [..] [SUB] A.CSV LOG LOG.CSV X.TXT.
+      {"kept extension, chosen file", "*.*", kLog, 0x62, {FileRow(6), kOkKey}, "X.CSV"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     MakeTree();
-    EXPECT_EQ(Select("*.CSV", "C:\\DIR\\LOG.CSV", c.flags, c.keys), c.result);
+    EXPECT_EQ(Select(c.masks, c.defaultName, c.flags, c.keys), c.result);
     EXPECT_EQ(host::CurrentDir(), "C:\\DIR");
     EXPECT_FALSE(Input().QuitFlag);
-    TearDown();
-  }
-}
-
-TEST_F(FileDialogTest, KeepingTheExtension) {
-  struct Case {
-    const char* what;
-    const char* defaultName;
-    std::vector<uint16_t> keys;
-    std::string result;
-  };
-  const Case cases[] = {
-      {"a typed name keeps .CSV", "C:\\DIR\\LOG.CSV", {'N', 'E', 'W', keys::kEnter, kOkKey},
-       "NEW.CSV"},
-      {"only the part before the point is edited", "C:\\DIR\\LOGFILE.CSV",
-       {'N', 'E', 'W', keys::kEnter, kOkKey}, "NEWGFILE.CSV"},
-      // "X.TXT" is row 6 of [..] [SUB] A.CSV LOG LOG.CSV X.TXT with "*.*".
-      {"a chosen file gives its name part", "C:\\DIR\\LOG.CSV", {FileRow(6), kOkKey}, "X.CSV"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SetUp();
-    MakeTree();
-    EXPECT_EQ(Select("*.*", c.defaultName, 0x62, c.keys), c.result);
     TearDown();
   }
 }
@@ -375,10 +370,7 @@ TEST_F(FileDialogTest, NotFoundScreen) {
     Markup().EnglishTexts = c.english;
     EXPECT_EQ(Select("*.CSV", "C:\\DIR\\NOPE.CSV", 0x09, c.keys), c.result);
     ASSERT_GE(screens.size(), 2u);
-    const std::vector<std::string>& confirm = screens[1];
-    EXPECT_EQ(confirm[2], Row().At(2, c.rows[0]).text);
-    EXPECT_EQ(confirm[4], Row().At(2, c.rows[1]).text);
-    EXPECT_EQ(confirm[6], Row().At(2, c.rows[2]).text);
+    ExpectConfirmation(screens[1], c.rows);
     TearDown();
   }
 }
@@ -422,9 +414,7 @@ TEST_F(FileDialogTest, OverwriteScreen) {
     };
     EXPECT_EQ(Select("*.CSV", "C:\\DIR\\LOG.CSV", 0x06, c.keys), c.result);
     ASSERT_GE(screens.size(), 2u);
-    EXPECT_EQ(screens[1][2], Row().At(2, c.rows[0]).text);
-    EXPECT_EQ(screens[1][4], Row().At(2, c.rows[1]).text);
-    EXPECT_EQ(screens[1][6], Row().At(2, c.rows[2]).text);
+    ExpectConfirmation(screens[1], c.rows);
     if (c.keys[1] == keys::kEsc) {
       // Back in the dialog, drawn again.
       ASSERT_EQ(screens.size(), 3u);

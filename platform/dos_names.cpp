@@ -263,8 +263,8 @@ std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* 
   auto found = cache.entries.find(hostDir);
   if (found != cache.entries.end()) {
     const DosNameCache::Entry& e = found->second;
-    if (e.dev == st.st_dev && e.ino == st.st_ino && e.mtime.tv_sec == st.st_mtim.tv_sec &&
-        e.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    if (e.dev == st.st_dev && e.ino == st.st_ino && e.ctime.tv_sec == st.st_ctim.tv_sec &&
+        e.ctime.tv_nsec == st.st_ctim.tv_nsec) {
       return e.names;
     }
     cache.entries.erase(found);
@@ -274,9 +274,9 @@ std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* 
   auto names = std::make_shared<DirNames>();
   if (!ReadHostNames(hostDir, names->host, error)) return nullptr;
   names->dos = AssignDosNames(names->host);
-  if (st.st_mtim.tv_sec + kTrustAfterSeconds < readAt.tv_sec) {
+  if (st.st_ctim.tv_sec + kTrustAfterSeconds < readAt.tv_sec) {
     if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
-    cache.entries[hostDir] = DosNameCache::Entry{st.st_dev, st.st_ino, st.st_mtim, names};
+    cache.entries[hostDir] = DosNameCache::Entry{st.st_dev, st.st_ino, st.st_ctim, names};
   }
   return names;
 }

@@ -60,14 +60,15 @@ bool ReadHostNames(const std::string& hostDir, std::vector<std::string>& names, 
 struct DirNames {
   std::vector<std::string> host, dos;
 };
-// Listings kept while their directory is unchanged, so that walks and path lookups do not
-// read every parent again. A listing is trusted only when the directory was last changed
+// Listings kept while their directory is unchanged (same inode and change time, which
+// unlike the modification time cannot be set back), so that walks and path lookups do not
+// read every parent again. A listing is kept only when the directory was last changed
 // well before it was read, so a change within the file system's time resolution is seen.
 struct DosNameCache {
   struct Entry {
     dev_t dev = 0;
     ino_t ino = 0;
-    timespec mtime{};
+    timespec ctime{};
     std::shared_ptr<const DirNames> names;
   };
   std::unordered_map<std::string, Entry> entries;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -125,6 +128,27 @@ TEST(DosNames, ManyAliasesStayWithinEightCharacters) {
   EXPECT_EQ(names[0], "VERYLO~1.DAT");
   EXPECT_EQ(names[9], "VERYL~10.DAT");
   for (const std::string& n : names) EXPECT_TRUE(IsValid83(n)) << n;
+}
+
+TEST(DosNameCache, OnlyListingsOfSettledDirectoriesAreKept) {
+  host::ResetDosNameCache();
+  char tmpl[] = "/tmp/dosnamesXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  auto fresh = host::DirectoryNames(tmpl);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(host::DosNames().entries.count(tmpl), 0u);  // just changed: read again next time
+  rmdir(tmpl);
+
+  auto first = host::DirectoryNames("/usr");
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(host::DosNames().entries.count("/usr"), 1u);
+  EXPECT_EQ(host::DirectoryNames("/usr"), first);  // the same listing
+  std::string bin;
+  EXPECT_TRUE(host::LookupHostName("/usr", "BIN", bin));
+  EXPECT_EQ(bin, "bin");
+  host::ResetDosNameCache();
+  EXPECT_TRUE(host::DosNames().entries.empty());
+  EXPECT_EQ(host::DirectoryNames("nonexistent-dir-for-test"), nullptr);
 }
 
 TEST(DosTime, PackAndUnpack) {

@@ -1,9 +1,11 @@
 #include "platform/terminal.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "platform/cp437.h"
 #include "platform/exit_hooks.h"
 #include "platform/renderer.h"
 #include "platform/screen.h"
@@ -29,6 +31,7 @@ struct TerminalState {
   MouseState mouse;
   bool pointerVisible = false;
   uint64_t consumed = 0;
+  std::vector<std::string> heldMessages;  // UTF-8 lines for stderr after the restore
 };
 
 TerminalState& State() {
@@ -42,6 +45,13 @@ bool WantsMonochrome(const TerminalOptions& options) {
   const char* noColor = std::getenv("NO_COLOR");
   if (options.monochrome || (noColor && *noColor)) return true;
   return !TtyHasColours();
+}
+
+// stderr and stdout lead to the same terminal device.
+bool StderrIsTheTerminal() {
+  struct stat err {}, out {};
+  return isatty(STDERR_FILENO) && fstat(STDERR_FILENO, &err) == 0 &&
+         fstat(STDOUT_FILENO, &out) == 0 && err.st_rdev == out.st_rdev;
 }
 
 void Deliver(const ParsedInput& input) {
@@ -89,7 +99,19 @@ void TerminalStop() {
     std::string text = ScreenTextForExit(ActiveScreen());
     if (!text.empty()) TtyWriteAll(STDOUT_FILENO, text);
   }
+  if (!StderrIsTheTerminal())
+    for (const std::string& line : s.heldMessages) TtyWriteAll(STDERR_FILENO, line);
+  s.heldMessages.clear();
   s.kind = BackendKind::Headless;
+}
+
+void StderrMessage(const std::string& cp437Line) {
+  std::string line = Cp437ToUtf8(cp437Line) + "\n";
+  if (IsTty()) {
+    State().heldMessages.push_back(line);
+  } else {
+    TtyWriteAll(STDERR_FILENO, line);
+  }
 }
 
 BackendKind TerminalBackend() { return State().kind; }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <vector>
 #include <string>
 #include <variant>
 
@@ -31,6 +32,10 @@ struct TerminalOptions {
 void TerminalStart(const TerminalOptions& options = {});
 // Restores the terminal and prints the text left on the emulated screen (idempotent).
 void TerminalStop();
+// A message that ends the program, for stderr. While the tty backend runs it is held and
+// written after the restore, so it never lands on the alternate screen; it is left out
+// when stderr is the terminal itself, where the printed screen text already shows it.
+void StderrMessage(const std::string& cp437Line);
 BackendKind TerminalBackend();
 bool TerminalMonochrome();
 bool MousePresent();

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -12,6 +16,13 @@ using e2e::TmuxSession;
 
 std::string KeyEcho(const std::string& args = "") {
   return e2e::ShellQuote(e2e::BuildPath("tests/e2e/prog_keyecho")) + (args.empty() ? "" : " " + args);
+}
+
+// How the terminal shows CP437 bytes: every byte as its glyph, in UTF-8.
+std::string Glyphs(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) host::AppendUtf8(out, host::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
 }
 
 // Only the blanks of a piece of captured text, without its SGR sequences.
@@ -53,9 +64,10 @@ class TerminalE2E : public testing::Test {
 TEST_F(TerminalE2E, ShowsTheCodePageFrameAndGlyphs) {
   ASSERT_NO_FATAL_FAILURE(Start(KeyEcho()));
   std::string screen = tmux_->Capture();
-  EXPECT_NE(screen.find("┌──────────────────────────────────────┐"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("│ ☺☻♥♦♣♠♫☼►◄↑↓→←⌂ äöüß"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("└──────────────────────────────────────┘"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(Glyphs("\xDA" + std::string(38, '\xC4') + "\xBF")), std::string::npos) << screen;
+  EXPECT_NE(screen.find(Glyphs("\xB3 \x01\x02\x03\x04\x05\x06\x0E\x0F\x10\x11\x18\x19\x1A\x1B\x7F \x84\x94\x81\xE1")),
+            std::string::npos) << screen;
+  EXPECT_NE(screen.find(Glyphs("\xC0" + std::string(38, '\xC4') + "\xD9")), std::string::npos) << screen;
   EXPECT_EQ(tmux_->PaneFormat("#{alternate_on}"), "1");
   // The hardware cursor sits at the text area's cursor (column 1, row 6), visible.
   EXPECT_TRUE(tmux_->WaitForFormat("#{cursor_x},#{cursor_y},#{cursor_flag}", "0,5,1"))
@@ -73,7 +85,7 @@ TEST_F(TerminalE2E, ShowsTheDosColours) {
     const char* sgr;
     const char* text;
   } cases[] = {
-      {"\x1b[93m\x1b[44m", "┌"},  // yellow on blue
+      {"\x1b[93m\x1b[44m", "\xE2\x94\x8C"},  // the frame corner: yellow on blue
       {"\x1b[91m", "RED"},          // DOS 12 is bright red (ANSI order differs)
       {"\x1b[92m", "GREEN"},
       {"\x1b[94m", "BLUE"},         // DOS 9 is bright blue
@@ -124,7 +136,7 @@ TEST_F(TerminalE2E, KeysArriveAsDosCodes) {
       {{"Right"}, nullptr, "key=4D00"},
       {{"Escape"}, nullptr, "key=001B"},
       {{"C-c"}, nullptr, "key=0003"},
-      {{}, "\xC3\xA4", "key=0084"},  // a typed ä is CP437 0x84
+      {{}, "\xC3\xA4", "key=0084"},  // a typed ? is CP437 0x84
   };
   for (const auto& c : cases) {
     if (c.literal) tmux_->SendText(c.literal);
@@ -146,14 +158,22 @@ TEST_F(TerminalE2E, MouseClickInCellsAndPixels) {
 TEST_F(TerminalE2E, F10EndsWithTheTerminalRestoredAndTheTextKept) {
   const int codes[] = {0, 5};
   for (int code : codes) {
-    ASSERT_NO_FATAL_FAILURE(Start(WithModeReport(KeyEcho(std::to_string(code)))));
+    std::string errFile = testing::TempDir() + "keyecho_stderr_" + std::to_string(code);
+    std::remove(errFile.c_str());
+    ASSERT_NO_FATAL_FAILURE(
+        Start(WithModeReport(KeyEcho(std::to_string(code)) + " 2>" + e2e::ShellQuote(errFile))));
     tmux_->SendKeys({"F10"});
     ASSERT_EQ(tmux_->WaitForExit(), code);
     ASSERT_TRUE(tmux_->WaitForText("keyecho ended"));
     std::string screen = tmux_->Capture();
     EXPECT_EQ(tmux_->PaneFormat("#{alternate_on}"), "0");
-    EXPECT_EQ(screen.find("┌"), std::string::npos) << screen;  // the alternate screen is gone
+    EXPECT_EQ(screen.find("\xE2\x94\x8C"), std::string::npos) << screen;  // the frame is gone
     EXPECT_NE(screen.find("icanon echo"), std::string::npos) << screen;
+    // A failing end also tells stderr, after the restore.
+    std::ifstream err(errFile);
+    std::string errText((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_EQ(errText, code ? "keyecho exit 5\n" : "");
+    std::remove(errFile.c_str());
   }
 }
 

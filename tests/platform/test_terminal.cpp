@@ -58,4 +58,10 @@ TEST_F(HeadlessTerminal, ResetForgetsScriptAndButtons) {
   EXPECT_EQ(host::TerminalInputConsumed(), 0u);
 }
 
+TEST_F(HeadlessTerminal, StderrMessageGoesOutAtOnceWithoutATty) {
+  testing::internal::CaptureStderr();
+  host::StderrMessage("Fehler \x84");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fehler \xC3\xA4\n");
+}
+
 }  // namespace

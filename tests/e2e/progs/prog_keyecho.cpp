@@ -53,6 +53,7 @@ void EchoMouse(const host::MouseState& m) {
   s.SetAttr(7);
   s.ClrScr();
   s.WriteLn(words);
+  if (code != 0) host::StderrMessage("keyecho exit " + std::to_string(code));
   host::ExitProgram(code);
 }
 

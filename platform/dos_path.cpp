@@ -132,6 +132,11 @@ Resolved ResolvePath(std::string_view dosPath, bool mustExist) {
       r.error = dos_error::kFileNotFound;
       return r;
     }
+    // DOS makes no entry with a wildcard in its name.
+    if (HasWildcards(part)) {
+      r.error = dos_error::kPathNotFound;
+      return r;
+    }
     parts.push_back(Cp437ToUtf8(part));  // new entries get the name as written
   }
   r.drive = drive;

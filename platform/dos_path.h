@@ -17,7 +17,8 @@ struct PathParts {
 PathParts SplitPath(std::string_view dosPath);
 
 // Host path of an existing entry, or of a new last component (mustExist false) in an
-// existing directory. error is 0, 2 (file), 3 (path) or 15 (drive).
+// existing directory. error is 0, 2 (file), 3 (path; also a new name with a wildcard) or
+// 15 (drive).
 struct Resolved {
   std::string hostPath;
   int error = 0;

@@ -65,6 +65,8 @@ TEST_F(DosPaths, FailuresNameTheMissingPart) {
       {"E:\\X", true, err::kInvalidDrive},
       {"A:\\X", false, err::kInvalidDrive},
       {"C:\\NEW.TXT", false, err::kOk},
+      {"C:\\*.TXT", false, err::kPathNotFound},  // no entry is made with a wildcard
+      {"C:\\NEW?.TXT", false, err::kPathNotFound},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::ResolvePath(c.dos, c.mustExist).error, c.error) << c.dos;

@@ -107,9 +107,11 @@ void DrawFrame(const WDR& w) {
   Scr().WriteBlock(w.X1, w.Y2, w.X2, w.Y2, bottom.data());
 }
 
+bool HasInside(const WDR& w) { return w.X2 - w.X1 >= 2 && w.Y2 - w.Y1 >= 2; }
+
 Rect Inside(const WDR& w) {
   // A frame too small to have an inside leaves the text on the frame.
-  if (w.X2 - w.X1 < 2 || w.Y2 - w.Y1 < 2) return {w.X1, w.Y1, w.X2, w.Y2};
+  if (!HasInside(w)) return {w.X1, w.Y1, w.X2, w.Y2};
   return {w.X1 + 1, w.Y1 + 1, w.X2 - 1, w.Y2 - 1};
 }
 
@@ -197,7 +199,8 @@ int DoOpen(int number) {
   SaveCursorOfCurrent();
   if (w->Flags & Framed) DrawFrame(*w);
   Scr().SetAttr(w->Colour);
-  if (w->Flags & ClearOnOpen) {
+  // A frame without an inside has nothing to clear.
+  if ((w->Flags & ClearOnOpen) && (!(w->Flags & Framed) || HasInside(*w))) {
     SetArea((w->Flags & Framed) ? Inside(*w) : Rect{w->X1, w->Y1, w->X2, w->Y2});
     Scr().ClrScr();
   }

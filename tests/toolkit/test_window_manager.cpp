@@ -200,7 +200,7 @@ TEST_F(WindowManagerTest, FrameCharactersFillMissingPositionsWithTheLast) {
 TEST_F(WindowManagerTest, NarrowWindowsGetOnlyCornersOnTopAndBottom) {
   FillPattern();
   DefineWindow(1, 10, 5, 11, 8, 0x07, "12345678", 0x07, "Title", 0x07, 0, "Foot", 0x07, 0,
-               SaveUnder | Framed);
+               ClearOnOpen | SaveUnder | Framed);
   OpenWindow(1);
   EXPECT_EQ(RowText(5, 10, 11), "13");
   EXPECT_EQ(RowText(6, 10, 11), "84");

@@ -103,7 +103,8 @@ void ShowStatusWindow(const Settings& settings) {
     key = WaitForKey();
     tk::CloseWindow(kStatusWindow);
   }
-  tk::DeleteWindow(kStatusWindow);
+  // Without memory for the window the toolkit has said so; go on to the parameters.
+  if (tk::WindowDescriptor(kStatusWindow)) tk::DeleteWindow(kStatusWindow);
   if (key != keys::kEsc) tk::ShowHelp("PARAMS");
 }
 

@@ -207,6 +207,17 @@ TEST_F(StatusHelpTest, CallerScreenAndWindowComeBack) {
   EXPECT_EQ(Scr().Attr(), 0x1F);
 }
 
+TEST_F(StatusHelpTest, NoMemoryForTheWindowGoesOnWithoutWaiting) {
+  // Room for the descriptor but not for the saved screen.
+  tk::Windows().heapLimit = tk::Windows().heapUsed + tk::kWdrBytes;
+  host::ScriptKeys({'x'});
+  Show("|VKR|ERR:5|", {});
+  EXPECT_EQ(windowShown_, 0);
+  EXPECT_EQ(tk::WindowDescriptor(kStatusWindow), nullptr);
+  EXPECT_EQ(tk::CurrentWindow(), 0);
+  EXPECT_FALSE(host::ScriptEmpty());  // the key is left for the page
+}
+
 TEST_F(StatusHelpTest, TerminationEndsTheKeyWaitLikeEsc) {
   host::RequestTermination();
   Show("|VKR|ERR:5|", {});

@@ -42,15 +42,10 @@ long Step(int steps, double low, double high, double value, int offset) {
   return std::lround(steps * (value - low) / (high - low) + offset);
 }
 
+// A place outside the text area writes nothing (GotoXY leaves the cursor alone there).
 void WriteAt(int column, int row, std::string_view text) {
   Scr().GotoXY(column, row);
   if (Scr().WhereX() == column && Scr().WhereY() == row) Scr().Write(text);
-}
-
-bool InArea(int column, int row) {
-  const host::Screen& s = Scr();
-  return column >= 1 && row >= 1 && column <= s.winX2 - s.winX1 + 1 &&
-         row <= s.winY2 - s.winY1 + 1;
 }
 
 void DrawBars(const TagRecord& tag) {
@@ -75,7 +70,7 @@ void WriteBitPicture(const TagRecord& tag, const std::string& text) {
       row = tag.row;
       continue;
     }
-    if (i < text.size() && InArea(column, row)) WriteAt(column, row, text.substr(i, 1));
+    if (i < text.size()) WriteAt(column, row, text.substr(i, 1));
     ++row;
   }
 }
@@ -144,7 +139,6 @@ void ShowTag(const TagRecord& tag) {
   if (tag.name == "KMZ" && base > 0) value -= base;
   const std::string text = tk::FormatPicture(value, tag.picture);
   DrawBars(tag);
-  if (!InArea(tag.column, tag.row)) return;
   if (!tag.picture.empty() && tag.picture.front() == 'b')
     WriteBitPicture(tag, text);
   else

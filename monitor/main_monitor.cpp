@@ -1,10 +1,4 @@
-#include "monitor/core/settings.h"
-#include "toolkit/markup_dialog.h"
+#include "monitor/core/startup.h"
+#include "platform/exit_hooks.h"
 
-int main(int argc, char** argv) {
-  tk::InitMarkup();
-  mon::Settings& settings = mon::GetSettings();
-  mon::ApplyStartOptions(settings, argc, argv);
-  mon::ShareSettingsWithToolkit(settings);
-  return 0;
-}
+int main(int argc, char** argv) { host::ExitProgram(mon::RunMonitor(argc, argv)); }

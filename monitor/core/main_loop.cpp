@@ -1,0 +1,382 @@
+#include "monitor/core/main_loop.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "monitor/core/device_events.h"
+#include "monitor/core/help_context.h"
+#include "monitor/core/loop_hooks.h"
+#include "monitor/core/protocol_file.h"
+#include "monitor/core/receiver.h"
+#include "monitor/core/settings.h"
+#include "monitor/core/tag_table.h"
+#include "monitor/core/test_mode.h"
+#include "monitor/screens/status_help.h"
+#include "monitor/screens/tag_display.h"
+#include "platform/clock.h"
+#include "platform/exit_hooks.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "toolkit/input_events.h"
+#include "toolkit/markup_dialog.h"
+#include "toolkit/window_manager.h"
+
+namespace mon {
+
+namespace {
+
+constexpr int kBusyThreshold = 825;
+constexpr int kBannerPageMax = 5;
+constexpr int kDebugBarCells = 65;
+
+host::Screen& Scr() { return host::ActiveScreen(); }
+
+ByteSource& Source() {
+  Receiver& rx = TheReceiver();
+  return rx.links.source ? *rx.links.source : TheSerialDriverSource();
+}
+
+bool IsKind(DeviceKind kind) { return CurrentDeviceKind() == kind; }
+
+// Step 2: with a backlog every other pass does only the reception.
+void UpdateBusyCounter() {
+  LoopDisplayState& display = LoopDisplay();
+  if (!GetSettings().timeMode && Source().Count() > kBusyThreshold) {
+    display.busyCounter = static_cast<uint8_t>((display.busyCounter + 1) % 4);
+  } else {
+    display.busyCounter = 0;
+  }
+}
+
+std::string BarText(bool (*star)(int i, int limit), int limit) {
+  std::string text;
+  for (int i = 0; i < kDebugBarCells; ++i) text += star(i, limit) ? '*' : '-';
+  return text;
+}
+
+// Time mode: the pass measures its period and the ring's reserve, then waits for it.
+void WriteTimeModeBar(MainLoop& loop) {
+  Receiver& rx = TheReceiver();
+  int32_t t = host::MillisOfDay();
+  loop.loopPeriod = (t - rx.timeoutBase + 2 * loop.loopPeriod) / 3;
+  rx.timeoutBase = t;
+  loop.freeRingLevel = ((4096 - Source().Count()) / 10 + loop.freeRingLevel) / 2;
+  if (loop.freeRingLevel < loop.loopPeriod) {
+    loop.spareLevel =
+        ((loop.loopPeriod - loop.freeRingLevel) * 64 / loop.loopPeriod + loop.spareLevel) / 2;
+  }
+  Scr().Write(BarText([](int i, int limit) { return i > limit; }, loop.spareLevel));
+  host::Delay(loop.freeRingLevel);
+}
+
+void WriteDebugLine(MainLoop& loop) {
+  Scr().GotoXY(1, IsKind(DeviceKind::Ztr) ? 2 : 25);
+  Scr().Write("|");
+  if (GetSettings().timeMode) {
+    WriteTimeModeBar(loop);
+  } else {
+    Scr().Write(BarText([](int i, int limit) { return i < limit; }, Source().Count() / 64));
+  }
+  uint8_t busy = LoopDisplay().busyCounter;
+  Scr().WriteChar(busy != 0 ? static_cast<uint8_t>('0' + busy) : '|');
+}
+
+void StoreDerivedTags(MainLoop& loop) {
+  SetTagValue("KMHMIT", IsKind(DeviceKind::KdxFahren)
+                            ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue("KMZ"),
+                                          loop.stopwatchDistance)
+                            : 0.0);
+  SetTagValue("ZEIT", ZeitValue(loop.now, loop.stopwatchStart));
+}
+
+bool LogRowDue(const MainLoop& loop, const Settings& settings) {
+  // The seconds of the year start again at New Year and step back when summer time ends:
+  // a clock that went back makes a row due too, or none would come for up to a year.
+  return loop.lastLogTime + settings.logSeconds <= loop.now || loop.now < loop.lastLogTime;
+}
+
+void StartLogRow(MainLoop& loop) {
+  const Settings& settings = GetSettings();
+  if (settings.logOn && LogRowDue(loop, settings)) {
+    loop.lastLogTime = loop.now;
+    loop.logLineDue = true;
+    TheLoopHooks().writeLogTime();
+    Scr().Write("*");
+  } else {
+    loop.logLineDue = false;
+    Scr().Write(" ");
+  }
+}
+
+void DrawValues(MainLoop& loop) {
+  const Settings& settings = GetSettings();
+  LoopHooks& hooks = TheLoopHooks();
+  int count = hooks.bannerCount();
+  if (settings.bannerOn) loop.bannerPageSize = count < kBannerPageMax ? count : kBannerPageMax;
+  loop.bannerShown = settings.bannerOn && count > 0 &&
+                     loop.bannerOffset + loop.bannerPageSize <= count;
+  if (loop.bannerShown) {
+    hooks.drawBannerPage(loop.bannerOffset, loop.bannerPageSize);
+    return;
+  }
+  const LinkProfile& profile = ActiveLinkProfile();
+  for (int i = 1; i <= profile.tagCount && i < kTagSlots; ++i) {
+    if (profile.table[i].order > 0) ShowTag(profile.table[i]);
+  }
+}
+
+void StoreKmh() {
+  if (IsKind(DeviceKind::KdxFahren) || IsKind(DeviceKind::KdxFahralt) || IsKind(DeviceKind::Ztr)) {
+    SetTagValue("KMH", GetTagValue("UPM_FEIN") / GetSettings().kmConstant * 60);
+  }
+}
+
+struct KeyLabel {
+  int x, y;
+  const char* text;
+};
+struct KeyLabels {
+  KeyLabel f1, f10;
+};
+
+bool LabelsOf(const MainLoop& loop, KeyLabels& labels) {
+  bool english = GetSettings().english;
+  if (loop.bannerShown) {
+    if (TheLoopHooks().bannerWide()) return false;
+    labels = english ? KeyLabels{{2, 20, "Help <~F1~>"}, {2, 21, "Exit <~F10~>"}}
+                     : KeyLabels{{2, 20, "Hilfe <~F1~>"}, {2, 21, "Ende <~F10~>"}};
+    return true;
+  }
+  switch (CurrentDeviceKind()) {
+    case DeviceKind::Vkr:
+      labels = {{74, 20, "<~F1~>"}, {73, 24, "<~F10~>"}};
+      return true;
+    case DeviceKind::KdxLaden:
+      labels = {{54, 4, " ~F1~,"}, {75, 4, " ~F10~"}};
+      return true;
+    case DeviceKind::KdxFahren:
+    case DeviceKind::KdxFahralt:
+      labels = {{57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}};
+      return true;
+    case DeviceKind::Ztr:
+      labels = {{52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Step 15: the key labels as zones and one poll without waiting.
+uint16_t PollEvents(MainLoop& loop) {
+  KeyLabels labels;
+  if (LabelsOf(loop, labels)) {
+    tk::AddZone(labels.f1.x, labels.f1.y, keys::kF1, labels.f1.text, loop.zones);
+    tk::AddZone(labels.f10.x, labels.f10.y, keys::kF10, labels.f10.text, loop.zones);
+  }
+  tk::AddZone(1, 1, ' ', "", loop.zones);
+  tk::EventWaitSettings& wait = tk::WaitSettings();
+  bool saved = wait.ReturnOnAnyEvent;
+  wait.ReturnOnAnyEvent = true;
+  uint16_t key = 0;
+  tk::WaitEvent(key, loop.zones);
+  wait.ReturnOnAnyEvent = saved;
+  tk::RemoveZone(' ', loop.zones);
+  tk::RemoveZone(keys::kF1, loop.zones);
+  tk::RemoveZone(keys::kF10, loop.zones);
+  if (key == keys::kCtrlC) key = keys::kF10;
+  return key;
+}
+
+void HandleKey(MainLoop& loop) {
+  switch (loop.key) {
+    case keys::kF1: PressF1(); break;
+    case keys::kF2: PressF2(); break;
+    case keys::kF3: PressF3(); break;
+    case keys::kF4: PressF4(); break;
+    case keys::kF5: PressF5(); break;
+    default: return;
+  }
+  loop.key = 0;
+}
+
+bool EndRequested(const MainLoop& loop) {
+  if (loop.key == keys::kF10 || host::TerminationRequested()) return true;
+  return GetSettings().testMode && (loop.key == 'N' || loop.key == 'n');
+}
+
+std::string RoundedText(double value) {
+  return std::to_string(static_cast<long long>(std::llround(value)));
+}
+
+}  // namespace
+
+MainLoop& TheMainLoop() {
+  static MainLoop loop;
+  return loop;
+}
+
+void ResetMainLoop() { TheMainLoop() = MainLoop{}; }
+
+int32_t ZeitValue(int32_t now, int32_t stopwatchStart) {
+  int32_t s = stopwatchStart >= 0 ? (now - stopwatchStart) % 86400 : now % 86400;
+  return (s / 3600) * 10000 + ((s % 3600) / 60) * 100 + s % 60;
+}
+
+double KmhMitValue(int32_t now, int32_t stopwatchStart, double kmz, double stopwatchDistance) {
+  if (stopwatchStart == 0 || stopwatchStart == now) return 0;
+  int32_t elapsed = (now - std::abs(stopwatchStart)) % 86400;
+  if (elapsed == 0) return 0;
+  return (kmz - stopwatchDistance) * 3600 / elapsed;
+}
+
+void SetUpPage() {
+  const Settings& settings = GetSettings();
+  LoopHooks& hooks = TheLoopHooks();
+  hooks.preparePage();
+  if (settings.logOn) hooks.writeLogHeader();
+  MainLoop& loop = TheMainLoop();
+  if (settings.bannerOn && loop.bannerOffset + kBannerPageMax <= hooks.bannerCount()) {
+    Scr().ClrScr();
+  }
+}
+
+void PressF1() {
+  SetHelpContext("");
+  switch (CurrentDeviceKind()) {
+    case DeviceKind::Vkr:
+      SetHelpContext("|VKR|ERR:" + RoundedText(GetTagValue("ERRBITS")) + "|");
+      if (GetTagValue("PENER") != 0) AddHelpKeyword("MORV");
+      ShowStatusHelp();
+      break;
+    case DeviceKind::KdxLaden:
+      SetHelpContext("|KDX|LADEN|");
+      AddHelpKeyword("ERR:" + RoundedText(GetTagValue("ERRBITS")));
+      ShowStatusHelp();
+      break;
+    case DeviceKind::KdxFahren: tk::ShowHelp("KDX_FAHREN"); break;
+    case DeviceKind::KdxFahralt: tk::ShowHelp("KDX_FAHRALT"); break;
+    case DeviceKind::Ztr: tk::ShowHelp("ZTR"); break;
+    default: break;
+  }
+}
+
+void PressF2() {
+  double& base = LoopDisplay().dayDistanceBase;
+  base = base >= 0 ? GetTagValue("KMZ") : -base;
+}
+
+void PressF3() {
+  double& base = LoopDisplay().dayDistanceBase;
+  base = -std::fabs(base);
+}
+
+void PressF4() {
+  MainLoop& loop = TheMainLoop();
+  if (loop.stopwatchStart >= 0) {
+    loop.stopwatchStart = host::SecondsOfYear();
+    loop.stopwatchDistance = GetTagValue("KMZ");
+  } else {
+    loop.stopwatchStart = -loop.stopwatchStart;
+  }
+}
+
+void PressF5() {
+  MainLoop& loop = TheMainLoop();
+  loop.stopwatchStart = -std::abs(loop.stopwatchStart);
+}
+
+void PressSpace() {
+  const Settings& settings = GetSettings();
+  MainLoop& loop = TheMainLoop();
+  int count = TheLoopHooks().bannerCount();
+  if (!settings.bannerOn || count <= 0) return;
+  Scr().ClrScr();
+  int end = loop.bannerOffset + loop.bannerPageSize;
+  if (end == count) {
+    loop.bannerOffset += 1;
+    SetUpPage();
+  } else if (end > count) {
+    loop.bannerOffset = 0;
+  } else {
+    loop.bannerOffset = end;
+    if (loop.bannerOffset + loop.bannerPageSize > count) {
+      loop.bannerOffset = count - loop.bannerPageSize;
+    }
+  }
+}
+
+bool RunPass() {
+  MainLoop& loop = TheMainLoop();
+  if (loop.ended) return false;
+  Receiver& rx = TheReceiver();
+  const Settings& settings = GetSettings();
+
+  ReceiveReport();
+  loop.now = host::SecondsOfYear();
+  rx.silenceStart = loop.now;
+  UpdateBusyCounter();
+  if (settings.debugMode) WriteDebugLine(loop);
+  uint8_t busy = LoopDisplay().busyCounter;
+  if (busy == 1 || busy == 3) {
+    if (!host::TerminationRequested()) return true;
+    ExitSequence();
+    return false;
+  }
+
+  StoreDerivedTags(loop);
+  if (ActiveProfile() != LockedProfile()) SetUpPage();
+  if (IsKind(DeviceKind::Ztr)) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
+  StartLogRow(loop);
+  DrawValues(loop);
+  if (loop.logLineDue) TheLoopHooks().writeLogValues();
+  rx.fill = 0;
+  StoreKmh();
+  Scr().GotoXY(80, 25);
+
+  loop.key = 0;
+  if (busy == 0) {
+    loop.key = PollEvents(loop);
+    if (loop.key == 'S' || loop.key == 's') GetSettings().noSound = true;
+  }
+  if (settings.testMode && loop.key == 0) SuperviseTest(loop);
+  HandleKey(loop);
+  if (loop.key == ' ') {
+    PressSpace();
+    loop.key = 0;
+  }
+  if (EndRequested(loop)) {
+    ExitSequence();
+    return false;
+  }
+  return true;
+}
+
+int RunMainLoop() {
+  while (RunPass()) {
+  }
+  return TheMainLoop().exitCode;
+}
+
+void ExitSequence() {
+  MainLoop& loop = TheMainLoop();
+  if (loop.ended) return;
+  loop.ended = true;
+  if (DeviceIsOn()) {
+    TheReceiver().silenceStart = loop.now;
+    DeviceOffEvent(loop.now);
+  }
+  tk::CloseWindow(1);
+  tk::DeleteWindow(1);
+  tk::SelectWindow(0);
+  tk::FreeZones(loop.zones);
+  Source().Close();
+  const Settings& settings = GetSettings();
+  if (settings.logOn) TheLoopHooks().closeDataLog();
+  if (settings.protocolFile) CloseProtocolFile();
+  bool testEnded = settings.testMode && (loop.key == 'N' || loop.key == 'n');
+  loop.exitCode = testEnded ? kTestEndExitCode : 0;
+  tk::HideCursor(false);
+}
+
+}  // namespace mon

@@ -1,0 +1,115 @@
+#include "monitor/core/startup.h"
+
+#include "monitor/core/help_context.h"
+#include "monitor/core/loop_hooks.h"
+#include "monitor/core/main_loop.h"
+#include "monitor/core/protocol_file.h"
+#include "monitor/core/receiver.h"
+#include "monitor/core/settings.h"
+#include "monitor/core/tag_table.h"
+#include "monitor/screens/status_help.h"
+#include "monitor/serial/async.h"
+#include "platform/clock.h"
+#include "platform/exit_hooks.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "toolkit/hot_zones.h"
+#include "toolkit/input_events.h"
+#include "toolkit/markup_dialog.h"
+#include "toolkit/mouse.h"
+#include "toolkit/window_manager.h"
+
+namespace mon {
+
+namespace {
+
+void StartToolkit() {
+  host::TerminalStart();
+  tk::InitWindows();
+  tk::MouseInit();
+  tk::InitMarkup();
+  tk::WaitSettings().ClickActivates = true;
+}
+
+void ShowWaitingScreen(const Settings& settings) {
+  tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
+                   tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
+  tk::OpenWindow(1);
+  tk::InitZones(TheMainLoop().zones);
+  tk::HideCursor(true);
+  host::Screen& scr = host::ActiveScreen();
+  scr.WriteLn();
+  scr.WriteLn(settings.english ? " Waiting for connection" : " Warte auf Verbindung");
+  scr.WriteLn();
+  scr.WriteLn();
+  scr.WriteLn(settings.english ? " Abbort with <F10>          " : " Abbruch mit <F10>          ");
+  scr.WriteLn();
+}
+
+bool OpenPort(const Settings& settings) {
+  const LinkProfile& profile = ActiveLinkProfile();
+  if (Async_Open(settings.comPort, profile.baud, profile.parity, 8, profile.stopBits)) return true;
+  host::Screen& scr = host::ActiveScreen();
+  scr.WriteLn();
+  scr.WriteLn("**ERROR: Async_Open failed");
+  std::string reason = Async_LastError();
+  if (!reason.empty()) scr.WriteLn(reason);
+  return false;
+}
+
+void ClearReceiverState() {
+  Receiver& rx = TheReceiver();
+  rx.appliedProfile = ActiveProfile();
+  rx.fill = 0;
+  rx.resyncs = 0;
+  rx.failures = 0;
+  MainLoop& loop = TheMainLoop();
+  loop.freeRingLevel = 0;
+  loop.spareLevel = 0;
+  loop.lastLogTime = 0;
+}
+
+}  // namespace
+
+bool StartMonitor(int argc, const char* const* argv, int& exitCode) {
+  exitCode = 0;
+  StartToolkit();
+  Settings& settings = GetSettings();
+  ApplyStartOptions(settings, argc, argv);
+  ShareSettingsWithToolkit(settings);
+
+  Async_Init();
+  Receiver& rx = TheReceiver();
+  rx.nextProfile = 1;
+  rx.timeoutBase = host::MillisOfDay();
+  rx.links.abortPending = [] { return tk::AbortPending() || host::TerminationRequested(); };
+  MainLoop& loop = TheMainLoop();
+  loop.stopwatchStart = 0;
+  loop.stopwatchDistance = 0;
+  loop.fOutReference = 59000;
+  loop.alarmStart = 0;
+
+  if (settings.helpRequested) {
+    SetHelpContext("");
+    AddHelpKeyword("PARAMS");
+    AddHelpKeyword("VKR");
+    ShowStatusHelp();
+    return false;
+  }
+  AdjustKmzDivisor(settings.kmConstant);
+  if (settings.protocolFile) CreateProtocolFile();
+  TheLoopHooks().openDataLog();
+  ShowWaitingScreen(settings);
+  if (!OpenPort(settings)) return false;
+  ClearReceiverState();
+  tk::SelectWindow(1);
+  return true;
+}
+
+int RunMonitor(int argc, const char* const* argv) {
+  int exitCode = 0;
+  if (!StartMonitor(argc, argv, exitCode)) return exitCode;
+  return RunMainLoop();
+}
+
+}  // namespace mon

@@ -56,16 +56,16 @@ struct Shown {
   std::vector<tk::HotZone> zones;
 };
 
-// Records every showing; after `limit` showings it queues ESC so a broken chain cannot hang.
-inline std::vector<Shown>& RecordShowings(std::vector<Shown>& log, size_t limit = 12) {
-  tk::Markup().onShown = [&log, limit](const std::string& topic, tk::ZoneList& zones) {
-    log.push_back({topic, AreaRows(), *tk::WindowDescriptor(tk::kDialogWindow), zones.zones});
-    if (log.size() >= limit) tk::PushKey(27);
-  };
-  return log;
-}
-
 // Keys still waiting anywhere (script or the toolkit's queue).
 inline bool InputLeft() { return !host::ScriptEmpty() || !tk::Input().KeyQueue.empty(); }
+
+// Records every showing. A dialog shown with no input left gets an ESC, so that a chain that
+// fails to close shows up as an extra showing instead of a hang.
+inline void RecordShowings(std::vector<Shown>& log) {
+  tk::Markup().onShown = [&log](const std::string& topic, tk::ZoneList& zones) {
+    log.push_back({topic, AreaRows(), *tk::WindowDescriptor(tk::kDialogWindow), zones.zones});
+    if (!InputLeft()) tk::PushKey(27);
+  };
+}
 
 }  // namespace markup_test

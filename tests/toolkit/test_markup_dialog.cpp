@@ -129,7 +129,7 @@ TEST_F(MarkupDialog, MouseClicksSelectThenChoose) {
     if (log_.size() == 1) {
       host::ScriptMouse({});  // the wait first checks that no button is held
       host::ScriptClick(w.X1 + zones.zones[0].X, w.Y1 + zones.zones[0].Y);
-    } else if (log_.size() == 2) {
+    } else {
       host::ScriptKeys({keys::kEsc});
     }
   };

@@ -160,7 +160,10 @@ bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits
   }
   if (!d.exitHookAdded) {
     d.exitHookAdded = true;
-    host::AddExitHook([] { Async_Close(); });
+    host::AddExitHook([] {
+      Async_Driver().exitHookAdded = false;  // hooks run once; the next open adds it again
+      Async_Close();
+    });
   }
   d.port = port;
   d.device = device;

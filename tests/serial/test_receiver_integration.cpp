@@ -178,7 +178,9 @@ TEST_P(ReceiverOnPty, DecodesTheReportsVkrsimSends) {
     const Bytes window(rx.buffer.begin(), rx.buffer.begin() + kWindow);
     const auto at = std::search(reference.begin(), reference.end(), window.begin(), window.end());
     ASSERT_NE(at, reference.end());
-    if (c.atBoundaries) EXPECT_EQ((at - reference.begin()) % kReport, 0);
+    if (c.atBoundaries) {
+      EXPECT_EQ((at - reference.begin()) % kReport, 0);
+    }
     // ... and every slot holds that report's word through the slot's decoding.
     const mon::LinkProfile& profile = mon::Profile(decodedWith);
     for (int slot = 1; slot <= profile.reportWords; ++slot) {

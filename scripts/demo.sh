@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the programs and starts the monitor in this terminal on a simulated charger.
+#   scripts/demo.sh [monitor options...]        e.g. scripts/demo.sh E LOG BANNER
+#   VKRSIM_ARGS="--profile morv --noise 0.05" scripts/demo.sh
+# F10 ends the monitor; the simulator ends with it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir="$root/build/plain"
+bash "$root/scripts/deps.sh"
+bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+out=$(mktemp)
+# shellcheck disable=SC2086
+"$dir/tools/vkrsim/vkrsim" --pty ${VKRSIM_ARGS:-} >"$out" 2>&1 &
+sim=$!
+trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -f "$out"' EXIT
+for _ in $(seq 50); do
+  [ -s "$out" ] && break
+  sleep 0.1
+done
+pty=$(head -n 1 "$out")
+case "$pty" in
+  /dev/*) ;;
+  *) echo "vkrsim did not start: $(cat "$out")" >&2; exit 1 ;;
+esac
+status=0
+COM1="$pty" "$dir/monitor/monitor" "$@" || status=$?
+exit $status

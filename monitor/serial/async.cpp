@@ -155,6 +155,8 @@ bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits
   std::string device = Async_DevicePath(port);
   RxRingClear(d.ring);
   if (!host::SerialLineOpen(d.line, device, HostSettings(d), StoreReceived)) {
+    d.port = 0;
+    d.device.clear();
     d.lastError = d.line.errorText;
     return false;
   }

@@ -220,6 +220,7 @@ TEST_F(AsyncTest, OpenFailuresReturnFalseWithAReason) {
     setenv("COM1", c.device.c_str(), 1);
     EXPECT_FALSE(OpenShipped());
     EXPECT_FALSE(Async_Driver().open);
+    EXPECT_EQ(Async_Driver().port, 0);
     EXPECT_EQ(mon::Async_LastError().rfind(c.reasonStart, 0), 0u) << mon::Async_LastError();
   }
   fs::remove(file);

@@ -83,7 +83,7 @@ int OpenDevice(const std::string& path, const SerialSettings& settings, SerialEr
     } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       failure = SerialError::Busy;
     } else {
-      ioctl(fd, TIOCEXCL);  // refused opens by others; root may still open, flock holds then
+      ioctl(fd, TIOCEXCL);  // no further opens; root may still open, flock stops it then
       if (!SerialApplySettings(fd, settings) || !SerialReadSettings(fd, readBack)) {
         err = errno;
         failure = SerialError::Other;

@@ -1,0 +1,234 @@
+#include "monitor/screens/data_log.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "monitor/core/loop_hooks.h"
+#include "monitor/core/settings.h"
+#include "monitor/core/tag_table.h"
+#include "platform/clock.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+#include "platform/screen.h"
+#include "toolkit/file_dialog.h"
+#include "toolkit/input_events.h"
+#include "toolkit/input_fields.h"
+#include "toolkit/markup_dialog.h"
+#include "toolkit/string_helpers.h"
+
+namespace mon {
+
+namespace {
+
+constexpr char kSeparator = ';';
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kLogMask = "*.CSV";
+// Save, only the name part editable, no mask box: the dialog's mode letter "b".
+constexpr uint8_t kLogDialogMode = 'b';
+
+std::string DoubledAngles(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '<') out += '<';
+  }
+  return out;
+}
+
+std::string AskOverwrite(const std::string& fileName, bool english) {
+  const std::string question = OverwriteQuestion(fileName, english);
+  const tk::HelpTextScope scope(question);
+  return tk::AskUser("*");
+}
+
+// The current drive and the current directory of every mapped drive.
+struct DirectoryPlace {
+  char drive = 0;
+  std::string dirs[26];
+};
+
+DirectoryPlace SavePlace() {
+  DirectoryPlace place;
+  place.drive = host::CurrentDrive();
+  for (int i = 0; i < 26; ++i) {
+    const char letter = static_cast<char>('A' + i);
+    if (host::DriveMapped(letter)) place.dirs[i] = host::CurrentDir(letter);
+  }
+  return place;
+}
+
+void RestorePlace(const DirectoryPlace& place) {
+  for (int i = 0; i < 26; ++i) {
+    const char letter = static_cast<char>('A' + i);
+    if (!place.dirs[i].empty() && host::CurrentDir(letter) != place.dirs[i]) {
+      host::ChangeDir(place.dirs[i]);
+    }
+  }
+  host::SetCurrentDrive(place.drive);
+}
+
+// The file dialog moves through drives and directories and leaves them changed; the
+// on/off log, LASTTAG.TAG and a relative tag file name must stay where the run started,
+// so the chosen name becomes a full path and the directories are put back.
+std::string ChooseNewName(const std::string& fileName) {
+  const DirectoryPlace place = SavePlace();
+  std::string chosen;
+  tk::SelectFile(chosen, kLogMask, fileName, kLogDialogMode);
+  if (!chosen.empty()) chosen = host::ExpandPath(chosen);
+  RestorePlace(place);
+  return tk::CutText(chosen);
+}
+
+void CreateLogFile(const std::string& fileName) {
+  DataLog& log = TheDataLog();
+  log.file.Close();
+  log.createError = log.file.Create(fileName);
+}
+
+template <typename Visit>
+void ForMarkedSlots(Visit visit) {
+  const LinkProfile& profile = ActiveLinkProfile();
+  for (int i = 1; i <= profile.tagCount && i < kLastSlot; ++i) {
+    if (profile.table[i].marked) visit(profile.table[i]);
+  }
+}
+
+}  // namespace
+
+DataLog& TheDataLog() {
+  static DataLog log;
+  return log;
+}
+
+void ResetDataLog() {
+  DataLog& log = TheDataLog();
+  log.file.Close();
+  log.createError = 0;
+}
+
+std::string OverwriteQuestion(std::string_view fileName, bool english) {
+  std::string doc(1, '\0');
+  const std::string name = DoubledAngles(fileName);
+  if (english) {
+    doc += "<:H:5><:B:48>\rDo you want to overwrite " + name + " ?\r\r";
+    doc += "<:R:~Y~es> <:R:~N~o,\xFFnew\xFFname> <:R:>";
+  } else {
+    doc += "<:H:5><:B:52>\rWollen Sie " + name + " \x81" "berschreiben ?\r\r";
+    doc += "<:R:~J~a> <:R:~N~ein,\xFFneuer\xFFName> <:R:>";
+  }
+  doc += '\x1A';
+  return doc;
+}
+
+void OpenDataLog() {
+  Settings& s = GetSettings();
+  while (s.logOn && tk::PathExists(s.logFileName) && !s.overwriteLog && !tk::QuitRequested()) {
+    const std::string answer = AskOverwrite(s.logFileName, s.english);
+    if (answer.empty()) {
+      s.logOn = false;
+    } else if (answer[0] == 'N' || answer[0] == 'n') {
+      const std::string chosen = ChooseNewName(s.logFileName);
+      if (chosen.empty()) {
+        s.logOn = false;
+      } else {
+        s.logFileName = chosen;
+      }
+    } else {
+      s.overwriteLog = true;
+    }
+  }
+  if (tk::QuitRequested()) s.logOn = false;
+  if (s.logOn) CreateLogFile(s.logFileName);
+}
+
+std::optional<int> LogIntervalFromAnswer(double value) {
+  if (!(value >= 0 && value <= kMaxLogSeconds)) return std::nullopt;
+  return static_cast<int>(std::lround(value));
+}
+
+void AskLogInterval(int row, tk::ZoneList& zones) {
+  Settings& s = GetSettings();
+  host::Screen& scr = host::ActiveScreen();
+  scr.GotoXY(2, row);
+  scr.Write(s.english ? " Seconds between writing of data :" : " Sekunden zwischen Aufzeichnungen:");
+  scr.Write(std::string(40, ' '));
+  if (s.logSeconds != 0) {
+    scr.GotoXY(kLogIntervalColumn, row);
+    scr.Write(tk::FormatPicture(s.logSeconds, kLogIntervalPicture));
+    return;
+  }
+  uint16_t key = 0;
+  double value = 0;
+  tk::EditNumber(key, value, kLogIntervalColumn, row, kLogIntervalPicture, zones);
+  if (key == keys::kEsc) {
+    s.logOn = false;
+    CloseDataLog();
+    return;
+  }
+  if (std::optional<int> seconds = LogIntervalFromAnswer(value)) s.logSeconds = *seconds;
+}
+
+std::string LogHeaderText() {
+  std::string text = "ZEIT";
+  ForMarkedSlots([&text](const TagRecord& tag) {
+    text += kSeparator;
+    text += tag.name;
+  });
+  return text;
+}
+
+std::string LogValuesText() {
+  std::string text;
+  ForMarkedSlots([&text](const TagRecord& tag) {
+    text += kSeparator;
+    text += tk::StripBlanks(tk::FormatPicture(tag.value, tag.picture));
+  });
+  return text;
+}
+
+std::string LogTimeText(int hour, int minute, int second) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hour % 100, minute % 100, second % 100);
+  return buf;
+}
+
+void WriteLogHeader() {
+  DataLog& log = TheDataLog();
+  const std::string& name = GetSettings().logFileName;
+  if (!log.file.IsOpen()) {
+    host::IoErrorReport(log.createError != 0 ? log.createError : host::dos_error::kFileNotOpen,
+                        name);
+  }
+  int err = log.file.Write(LogHeaderText() + kLineEnd);
+  if (err == host::dos_error::kOk) err = log.file.Flush();
+  if (err != host::dos_error::kOk) host::IoErrorReport(err, name);
+}
+
+void WriteLogTime() {
+  DataLog& log = TheDataLog();
+  if (!log.file.IsOpen()) return;
+  const host::DateTime t = host::Now();
+  log.file.Write(LogTimeText(t.hour, t.minute, t.second));
+}
+
+void WriteLogValues() {
+  DataLog& log = TheDataLog();
+  if (!log.file.IsOpen()) return;
+  // Unchecked by design; handing the complete row over keeps it when the program is killed.
+  log.file.Write(LogValuesText() + kLineEnd);
+  log.file.Flush();
+}
+
+void CloseDataLog() { TheDataLog().file.Close(); }
+
+void InstallDataLogHooks() {
+  LoopHooks& hooks = TheLoopHooks();
+  hooks.openDataLog = OpenDataLog;
+  hooks.writeLogHeader = WriteLogHeader;
+  hooks.writeLogTime = WriteLogTime;
+  hooks.writeLogValues = WriteLogValues;
+  hooks.closeDataLog = CloseDataLog;
+}
+
+}  // namespace mon

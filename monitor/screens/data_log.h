@@ -1,0 +1,59 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file.h"
+
+namespace tk {
+struct ZoneList;
+}
+
+// The data log: the marked tags of the active table, one ";"-separated row every
+// logSeconds, under a "ZEIT" header written at each page preparation. The file name,
+// interval and on/off state live in Settings (logFileName, logSeconds, logOn).
+namespace mon {
+
+constexpr const char* kLogIntervalPicture = "#####";
+constexpr int kLogIntervalColumn = 37;
+constexpr double kMaxLogSeconds = 99999;
+
+struct DataLog {
+  host::DosFile file;
+  int createError = 0;  // DOS code of the failed create; reported by the header write
+};
+
+DataLog& TheDataLog();
+// Closes the file without writing anything more.
+void ResetDataLog();
+
+// Start-up: asks before an existing file is overwritten (Yes, No with a new name from the
+// file dialog, or Esc), then creates the file; logOn goes off when the user declines or
+// has asked to end the program.
+void OpenDataLog();
+// Page preparation: shows logSeconds at the row, or asks for it when it is 0. Esc turns
+// the log off and closes the file.
+void AskLogInterval(int row, tk::ZoneList& zones);
+// "ZEIT" and the names of the marked slots. A failed write ends the program with the
+// I/O error report and its code.
+void WriteLogHeader();
+// The two halves of a row: the time of day, then the marked values and the line end.
+void WriteLogTime();
+void WriteLogValues();
+void CloseDataLog();
+
+// Sets the loop hooks openDataLog, writeLogHeader, writeLogTime, writeLogValues and
+// closeDataLog to the operations above.
+void InstallDataLogHooks();
+
+// Texts of the file, without the line end.
+std::string LogHeaderText();
+std::string LogValuesText();  // ";" and the stripped value of every marked slot
+std::string LogTimeText(int hour, int minute, int second);
+// The overwrite question as a markup document; "<" in the name is doubled so that a name
+// cannot become a tag or a link.
+std::string OverwriteQuestion(std::string_view fileName, bool english);
+// The interval an answer of the question gives, or nothing when it lies outside 0..99999.
+std::optional<int> LogIntervalFromAnswer(double value);
+
+}  // namespace mon

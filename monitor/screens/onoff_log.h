@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+
+// The on/off log (option CHECKUSER): who used the device and when. Each line of
+// "ONOFFLOG.CSV" is one period: the user's name, the switch-on stamp and ten values, then
+// "Off", the switch-off stamp and the same ten values. The file is opened and closed
+// around every record, so it is complete on disk after each one.
+namespace mon {
+
+constexpr const char* kOnOffLogName = "ONOFFLOG.CSV";
+constexpr int kMaxUserName = 80;
+constexpr int kNameTimeoutMs = 10000;
+constexpr int kOnOffOpenFailCode = 1;  // exit code when the file cannot be opened or made
+
+struct OnOffLog {
+  std::string userName;
+  host::DateTime nameTime;  // the clock as last read during the name question
+  int32_t offMoment = 0;    // seconds of the year the device last went off, 0 = not yet
+};
+
+OnOffLog& TheOnOffLog();
+void ResetOnOffLog();
+
+// Program start: ends the line left open by the last run (or the header of a new file),
+// or else adds an empty line.
+void InitOnOffLog();
+// The On event: moves the stopwatch by the time the device was off; with checkUser asks
+// for the name and appends the start record. Sets the device-on flag.
+void LogDeviceOn();
+// The Off event for a silence that began at offSince (seconds of the year): with checkUser
+// appends the end record and ends the line. Clears the device-on flag.
+void LogDeviceOff(int32_t offSince);
+// The name question in window 2; ends on Enter, Esc, F10, Ctrl-C or 10 s without a key.
+void AskUserName();
+
+// Makes LogDeviceOn and LogDeviceOff the link's On and Off events and, with checkUser,
+// runs InitOnOffLog. Call once options are read, before the main loop.
+void InstallOnOffLog();
+
+// Texts of the file.
+std::string OnOffHeader();
+std::string OnOffTimeStamp(const host::DateTime& t);  // dd.mm.yy hh:mm:ss
+std::string OnOffValues();  // the ten logged tags, each value followed by ";"
+// Date and time of the moment offSince, seen from now (it lies at most a year back).
+host::DateTime OffMomentDate(const host::DateTime& now, int32_t offSince);
+// Seconds from one seconds-of-the-year value to a later one, across the turn of the year.
+int32_t SecondsBetween(int32_t from, int32_t to);
+
+}  // namespace mon

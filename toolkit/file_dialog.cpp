@@ -327,14 +327,16 @@ void BuildZones(FileDialogState& s) {
 // ---- waiting ----
 
 // Polls the zones until a key comes (keys that are no zone reach the dialog too); blocks
-// while nothing happens. F10 and an end request count as ESC.
-uint16_t WaitForKey(ZoneList& list) {
+// while nothing happens. F10 and an end request count as ESC. `before` is the zone that
+// was selected when the event came that brought the key.
+uint16_t WaitForKey(ZoneList& list, uint16_t* before = nullptr) {
   EventWaitSettings& settings = WaitSettings();
   const bool saved = settings.ReturnOnAnyEvent;
   settings.ReturnOnAnyEvent = true;
   Scr().SetAttr(kZoneColour);
   uint16_t key = 0;
   for (;;) {
+    if (before) *before = SelectedZoneKey(list);
     WaitEvent(key, list);
     if (key != 0 || QuitRequested()) break;
     if (host::TerminationRequested()) {
@@ -527,8 +529,8 @@ uint16_t SelectionLoop(FileDialogState& s) {
   uint16_t key = 0;
   do {
     BuildZones(s);
-    const uint16_t before = SelectedZoneKey(s.zones);
-    key = WaitForKey(s.zones);
+    uint16_t before = 0;
+    key = WaitForKey(s.zones, &before);
     if (s.onKey) s.onKey(key);
     if (key == kAltO) key = kOk;
     if (DisabledZoneKey(s.zones, key)) continue;  // the wait hands such keys back unchosen

@@ -346,6 +346,47 @@ TEST_F(FileDialogTest, ChoosingAName) {
   }
 }
 
+TEST_F(FileDialogTest, ChoosingWithTheMouse) {
+  // A click that only selects waits for the release; one that chooses leaves the release
+  // to the next wait, so only the former needs the mouse at rest before the next click.
+  struct Click {
+    int x, y;  // zone position in the window
+    bool restFirst;
+  };
+  struct Case {
+    const char* what;
+    bool clickActivates;
+    std::vector<Click> clicks;
+    std::string result;
+  };
+  const int row3 = 7;
+  const Case cases[] = {
+      {"the same row twice", true, {{5, row3, true}, {5, row3, false}}, "A.CSV"},
+      {"select, choose, choose again", false,
+       {{5, row3, true}, {5, row3, true}, {5, row3, false}}, "A.CSV"},
+      {"OK", true, {{27, 17, true}}, "LOG.CSV"},
+      {"ESC", true, {{17, 17, true}}, ""},
+      // The name field chosen while selected moves on to OK.
+      {"a row, then the name field twice, then OK", false,
+       {{5, row3, true}, {5, row3, true}, {4, 17, false}, {4, 17, true}, {27, 17, false}},
+       "A.CSV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    MakeTree();
+    WaitSettings().ClickActivates = c.clickActivates;
+    for (const Click& k : c.clicks) {
+      if (k.restFirst) host::ScriptMouse({0, 0, 0});
+      host::ScriptClick(kInsideX + k.x - 1, kInsideY + k.y - 1);
+    }
+    std::string result = "unset";
+    SelectFile(result, "*.CSV", "C:\\DIR\\LOG.CSV", 0x02);  // a last release may be left
+    EXPECT_EQ(result, c.result);
+    TearDown();
+  }
+}
+
 TEST_F(FileDialogTest, NotFoundScreen) {
   struct Case {
     const char* what;

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -189,7 +190,11 @@ TEST_F(TerminalE2E, SigtermIsAnOrderlyEnd) {
 }
 
 TEST_F(TerminalE2E, CrashRestoresTheTerminal) {
-  ASSERT_NO_FATAL_FAILURE(Start(WithModeReport(KeyEcho("crash"))));
+  // A sanitizer's crash report would end the program with its own exit code.
+  e2e::TmuxOptions options;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env = {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":handle_segv=0"}};
+  ASSERT_NO_FATAL_FAILURE(Start(WithModeReport(KeyEcho("crash")), options));
   tmux_->SendKeys({"c"});
   ASSERT_EQ(tmux_->WaitForExit(), 128 + 11);
   EXPECT_TRUE(tmux_->WaitForText("icanon echo")) << tmux_->Capture();

@@ -115,6 +115,7 @@ TEST_F(ExitHooksDeathTest, CrashSignalRestoresAndReraises) {
   for (int sig : {SIGSEGV, SIGABRT, SIGFPE}) {
     EXPECT_EXIT(
         {
+          signal(sig, SIG_DFL);  // no sanitizer's handler in between
           host::InstallSignalHandlers();
           host::SetCrashRestoreHook([] { Say("restored"); });
           raise(sig);
@@ -123,6 +124,21 @@ TEST_F(ExitHooksDeathTest, CrashSignalRestoresAndReraises) {
         testing::KilledBySignal(sig), "restored")
         << sig;
   }
+}
+
+TEST_F(ExitHooksDeathTest, CrashReachesTheHandlerThatWasThereBefore) {
+  EXPECT_EXIT(
+      {
+        signal(SIGSEGV, [](int) {
+          Say("previous");
+          _exit(42);
+        });
+        host::InstallSignalHandlers();
+        host::SetCrashRestoreHook([] { Say("restored,"); });
+        raise(SIGSEGV);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(42), "^restored,previous$");
 }
 
 TEST(ExitHooks, RunExitHooksEmptiesTheList) {

@@ -130,9 +130,14 @@ ParsedInput ParsePending() {
 // While the notice shows, keys are kept for later; Ctrl-C asks for the orderly end.
 void WaitUntilLargeEnough() {
   auto& s = State();
+  int shownCols = -1, shownRows = -1;
   while (!LargeEnough() && !TerminationRequested()) {
-    ShowSizeNotice();
+    if (s.cols != shownCols || s.rows != shownRows) {
+      ShowSizeNotice();
+      shownCols = s.cols, shownRows = s.rows;
+    }
     s.resized = false;
+    // SIGWINCH interrupts the poll when it reaches this thread; the timeout covers the rest.
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int n = poll(&p, 1, kNoticePollMillis);
     if (n > 0) {

@@ -87,7 +87,7 @@ WaitResult WaitReal(int milliseconds) {
     }
     bool ttyReady = n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
     if ((ttyReady || timer >= 0) && PumpTerminalInput()) return WaitResult::Key;
-    if (ttyReady && (fds[1].revents & (POLLHUP | POLLERR)) && !(fds[1].revents & POLLIN)) {
+    if (ttyReady && (fds[1].revents & (POLLHUP | POLLERR))) {
       // The terminal is gone: sleep out the time instead of waking on the hang-up forever.
       poll(fds, 1, static_cast<int>(std::max<int64_t>(deadline - MonotonicMillis(), 0)));
       return WaitResult::Timeout;

@@ -211,4 +211,12 @@ TEST_F(TerminalE2E, SmallTerminalWaitsUntilLargeEnough) {
   EXPECT_EQ(tmux_->Capture().find("needed"), std::string::npos);
 }
 
+TEST_F(TerminalE2E, CtrlCWhileTooSmallEndsTheProgram) {
+  tmux_ = std::make_unique<TmuxSession>(KeyEcho(), SmallTerminal());
+  ASSERT_TRUE(tmux_->WaitForText("80 x 25 needed")) << tmux_->Capture();
+  tmux_->SendKeys({"C-c"});
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+  EXPECT_TRUE(tmux_->WaitForText("keyecho terminated")) << tmux_->Capture();
+}
+
 }  // namespace

@@ -165,13 +165,13 @@ void FillDrives(FileDialogState& s) {
     if (DriveExists(c)) s.drives[n++] = c;
 }
 
-// Enters a directory and reads it; one that cannot be entered or read leaves the dialog
-// where it was.
-bool EnterDirectory(FileDialogState& s, const std::string& dir) {
-  const std::string before = host::CurrentDir();
-  bool entered = host::ChangeDir(dir) == 0;
+// Moves to another directory or drive and reads it; a place that cannot be entered or read
+// after all leaves the dialog where it was.
+bool MoveTo(FileDialogState& s, const std::function<bool()>& go,
+            const std::function<void()>& back) {
+  bool entered = go();
   if (entered && ReadDirectory(s) != 0) {
-    host::ChangeDir(before);
+    back();
     entered = false;
   }
   if (!entered) {
@@ -183,21 +183,16 @@ bool EnterDirectory(FileDialogState& s, const std::string& dir) {
   return true;
 }
 
+bool EnterDirectory(FileDialogState& s, const std::string& dir) {
+  const std::string before = host::CurrentDir();
+  return MoveTo(s, [&] { return host::ChangeDir(dir) == 0; }, [&] { host::ChangeDir(before); });
+}
+
 bool EnterDrive(FileDialogState& s, char letter) {
   if (!PathExists(std::string(1, letter) + ":\\*.*")) return false;  // e.g. an empty floppy
   const char before = host::CurrentDrive();
-  bool entered = host::SetCurrentDrive(letter) == 0;
-  if (entered && ReadDirectory(s) != 0) {
-    host::SetCurrentDrive(before);
-    entered = false;
-  }
-  if (!entered) {
-    ReadDirectory(s);
-    Beep();
-    return false;
-  }
-  s.firstFile = 0;
-  return true;
+  return MoveTo(s, [&] { return host::SetCurrentDrive(letter) == 0; },
+                [&] { host::SetCurrentDrive(before); });
 }
 
 // The default name's drive and directory become current; in directory mode the name is
@@ -208,7 +203,7 @@ void StartDirectory(FileDialogState& s, std::string_view defaultName) {
   const bool hasDrive = dir.size() >= 2 && dir[1] == ':';
   bool ok = true;
   if (hasDrive) ok = host::SetCurrentDrive(static_cast<char>(Upper(static_cast<uint8_t>(dir[0])))) == 0;
-  // The directory without its closing "" (a root keeps it).
+  // The directory without its closing "\" (a root keeps it).
   const size_t pathLength = dir.size() - (hasDrive ? 2 : 0);
   if (pathLength > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   if (ok && pathLength > 0) ok = host::ChangeDir(dir) == 0;

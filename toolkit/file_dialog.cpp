@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "platform/dos_files.h"
+#include "platform/exit_hooks.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/wait.h"
-#include "platform/exit_hooks.h"
 #include "toolkit/input_events.h"
 #include "toolkit/input_fields.h"
 #include "toolkit/markup_dialog.h"

@@ -251,12 +251,13 @@ TEST_F(FileDialogTest, TitlesAndTextsFollowTheLanguage) {
     uint8_t flags;
     std::string title;
     std::string row3;
+    std::string drive;
   };
   const Case cases[] = {
-      {true, 0x01, "Load file", "  filenames:           filter:      "},
-      {true, 0x00, "Select file", "  filenames:           filter:      "},
-      {false, 0x02, "File speichern", "  Filenamen:           Filter:      "},
-      {false, 0x40, "File w\x84hlen", "  Filenamen:       "},
+      {true, 0x01, "Load file", "  filenames:           filter:      ", "drive:"},
+      {true, 0x00, "Select file", "  filenames:           filter:      ", "drive:"},
+      {false, 0x02, "File speichern", "  Filenamen:           Filter:      ", "Laufw:"},
+      {false, 0x40, "File w\x84hlen", "  Filenamen:       ", "Laufw:"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -271,6 +272,7 @@ TEST_F(FileDialogTest, TitlesAndTextsFollowTheLanguage) {
     EXPECT_EQ(title, c.title);
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0][2], Row().At(1, c.row3).text);
+    EXPECT_EQ(screens[0][11].substr(20, 6), c.drive);
     TearDown();
   }
 }

@@ -258,6 +258,8 @@ TEST_F(InputFieldsTest, EditNumberKeys) {
       {"backspace keeps the point", "##.##", 12.5, {R, R, R, BS, BS, E}, 1.5, E},
       {"sign right of the point is not written", "#.#", 0, {R, R, '-'}, 0, keys::kTab},
       {"all blank does not convert", "###", 5, {' ', ' ', ' '}, 5, keys::kEsc},
+      {"moving out of the field ends and converts", "###", 0, {'7', keys::kTab, keys::kTab}, 7,
+       keys::kTab},
       {"a surrounding key ends and converts", "#####", 0,
        Text("9") + std::vector<uint16_t>{kOther}, 9, kOther},
   };

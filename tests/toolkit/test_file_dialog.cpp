@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -682,6 +683,66 @@ TEST_F(FileDialogTest, F1ShowsTheTopicOfTheSelectedPart) {
     EXPECT_EQ(helpDuring, FileDialogHelp(c.english));
     EXPECT_EQ(Markup().HelpText.data(), before.data());
     TearDown();
+  }
+}
+
+std::vector<std::string> Words(const std::vector<std::string>& lines) {
+  std::vector<std::string> words;
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  return words;
+}
+
+TEST_F(FileDialogTest, HelpTopicsShowTheirTextsAndHeights) {
+  struct Case {
+    bool english;
+    const char* topic;
+    int height;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {false, "*", 6,
+       {"Filename mit Cursor-Tasten und RETURN oder mit der Mouse w\x84hlen.",
+        "Filename mit (OK) best\x84tigen oder mit ESC Abbrechen."}},
+      {false, "MASK", 5,
+       {"In der Maske k\x94nnen * und ? als Wildcard verwenden.",
+        "Es werden nur Files angezeigt, die einer der Masken entsprechen."}},
+      {false, "DRIVE", 4, {"Im Laufwerksfenster kann das aktuelle Laufwerk gewechselt werden."}},
+      {false, "NOTEXIST", 4,
+       {"Das File existiert nicht, Sie k\x94nnen ein anderes w\x84hlen",
+        "oder die Auswahl abbrechen."}},
+      {false, "OVERWRITE", 4,
+       {"Das File existiert, Sie k\x94nnen es \x81" "berschreiben,",
+        "ein anderes w\x84hlen oder abbrechen."}},
+      {true, "*", 6,
+       {"Choose the filename with cursor and RETURN or with the mouse.",
+        "Confirm filename with (OK) or abbort with ESC."}},
+      {true, "MASK", 4,
+       {"You can use * and ? as wildcard in the mask.",
+        "You will only see files that fit with one of the masks."}},
+      {true, "DRIVE", 3, {"In the drive window you can select the actual drive."}},
+      {true, "NOTEXIST", 4, {"The file doesn't exist, select an other name or abbort."}},
+      {true, "OVERWRITE", 4,
+       {"The file exists, select an other name overwrite the file or abbort."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.topic) + (c.english ? " en" : " de"));
+    Markup().EnglishTexts = c.english;
+    Markup().HelpText = FileDialogHelp(c.english);
+    std::vector<std::string> rows;
+    int height = 0;
+    Markup().onShown = [&](const std::string&, ZoneList&) {
+      const host::Screen& scr = host::ActiveScreen();
+      for (int y = scr.winY1; y <= scr.winY2; ++y) rows.push_back(RowText(y, scr.winX1, scr.winX2));
+      const WDR* w = WindowDescriptor(kDialogWindow);
+      height = w->Y2 - w->Y1 - 1;
+      PushKey(keys::kEsc);
+    };
+    ShowHelp(c.topic);
+    EXPECT_EQ(Words(rows), Words(c.lines));
+    EXPECT_EQ(height, c.height);
   }
 }
 

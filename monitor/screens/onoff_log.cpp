@@ -202,6 +202,7 @@ void AskUserName() {
     HandleNameKey(log.userName, key);
     scr.WriteLn();
     scr.Write(log.userName);
+    if (log.onNameKey) log.onNameKey(key);
   }
   tk::NextKey();
   tk::CloseWindow(kNameWindow);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/clock.h"
@@ -19,6 +20,8 @@ struct OnOffLog {
   std::string userName;
   host::DateTime nameTime;  // the clock as last read during the name question
   int32_t offMoment = 0;    // seconds of the year the device last went off, 0 = not yet
+  // Called after the name question has shown a key (tests and tracing).
+  std::function<void(uint16_t key)> onNameKey;
 };
 
 OnOffLog& TheOnOffLog();

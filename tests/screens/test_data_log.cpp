@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct RowCase {
   std::string header;
   std::string row;
 };
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class LogRows : public DataLogTest, public ::testing::WithParamInterface<RowCase> {};
 
@@ -127,6 +129,7 @@ struct HeaderFailure {
   bool fullDisk;
   int code;
 };
+void PrintTo(const HeaderFailure& c, std::ostream* os) { *os << c.name; }
 
 class HeaderFailures : public DataLogTest, public ::testing::WithParamInterface<HeaderFailure> {};
 
@@ -158,6 +161,7 @@ struct IntervalCase {
   int32_t seconds;
   bool logOn;
 };
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
 
 class IntervalQuestion : public DataLogTest,
                          public ::testing::WithParamInterface<IntervalCase> {};
@@ -220,6 +224,7 @@ struct OverwriteCase {
   std::string finalName;
   std::vector<std::string> emptied;  // files the log made (empty); the others keep "old"
 };
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name; }
 
 class OverwriteAnswers : public DataLogTest,
                           public ::testing::WithParamInterface<OverwriteCase> {

@@ -1,22 +1,15 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "monitor/screens/banner_entries.h"
 #include "monitor/screens/tag_file.h"
 #include "page_test_support.h"
-#include "platform/dos_files.h"
+#include "marking_test_support.h"
 
 namespace mon {
 namespace {
-
-namespace fs = std::filesystem;
 
 // VKR slots used below.
 constexpr int kUBatt = 7;    // "####.##"
@@ -108,54 +101,18 @@ TEST(BannerEntries, BannerPictureMovesThePoint) {
   for (const PictureCase& c : cases) EXPECT_EQ(BannerPicture(c.picture), c.banner) << c.picture;
 }
 
-// A temporary drive C: as the current directory.
-class TagFile : public pagetest::PageTest {
+using marktest::MarkedSlots;
+
+class TagFile : public marktest::MarkingTest {
  protected:
   void SetUp() override {
-    PageTest::SetUp();
-    ResetBannerEntries();
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    savedCwd_ = cwd;
-    char pattern[] = "/tmp/tag_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::canonical(pattern).string();
-    setenv("DOSDRIVE_C", root_.c_str(), 1);
-    host::ResetDosFiles();
-    host::SetCurrentDrive('C');
-    ASSERT_EQ(host::ChangeDir("C:\\"), 0);
+    MarkingTest::SetUp();
     ActiveSlot(kPSek).name = "KMH";
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(savedCwd_.c_str()), 0);
-    unsetenv("DOSDRIVE_C");
-    host::ResetDosFiles();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-    PageTest::TearDown();
-  }
-  void WriteFile(const std::string& name, const std::string& text) const {
-    std::ofstream(root_ + "/" + name, std::ios::binary) << text;
-  }
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(root_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   bool Read(const std::string& text, bool bannerOn = true) {
     WriteFile("T.TAG", text);
     return ReadTagFile("C:\\T.TAG", bannerOn);
   }
-  static std::vector<int> MarkedSlots() {
-    std::vector<int> slots;
-    for (int s = 1; s <= ActiveLinkProfile().tagCount; ++s)
-      if (ActiveSlot(s).marked) slots.push_back(s);
-    return slots;
-  }
-
-  std::string root_;
-
- private:
-  std::string savedCwd_;
 };
 
 struct EntryCase {

@@ -1,0 +1,34 @@
+#pragma once
+#include <vector>
+
+#include "log_test_support.h"
+#include "monitor/core/tag_table.h"
+#include "monitor/screens/banner_entries.h"
+
+namespace marktest {
+
+// The log fixture (temporary drive C:) with an empty banner list.
+class MarkingTest : public logtest::LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    mon::ResetBannerEntries();
+  }
+};
+
+// Slots 1..tagCount of the active table that are marked.
+inline std::vector<int> MarkedSlots() {
+  std::vector<int> slots;
+  for (int s = 1; s <= mon::ActiveLinkProfile().tagCount; ++s)
+    if (mon::ActiveSlot(s).marked) slots.push_back(s);
+  return slots;
+}
+
+// The slots of the banner entries in order.
+inline std::vector<int> EntrySlots() {
+  std::vector<int> slots;
+  for (int n = 1; n <= mon::TheBannerEntries().count; ++n) slots.push_back(mon::BannerEntryAt(n).slot);
+  return slots;
+}
+
+}  // namespace marktest

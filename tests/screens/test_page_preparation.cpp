@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/core/settings.h"
+#include "monitor/core/tag_table.h"
+#include "monitor/screens/banner_entries.h"
+#include "monitor/screens/charger_page.h"
+#include "monitor/screens/help_document.h"
+#include "monitor/screens/page_preparation.h"
+#include "page_test_support.h"
+#include "platform/keys.h"
+#include "marking_test_support.h"
+#include "toolkit/hot_zones.h"
+#include "toolkit/markup_dialog.h"
+
+namespace mon {
+namespace {
+
+// VKR fields in the Tab order: ERRBITS, I_NETZ, I_BATT, U_NESP, U_NETZ, U_BATT, T_END, ...
+constexpr int kErrbits = 2;
+constexpr int kINetz = 9;
+constexpr int kIBatt = 8;
+constexpr int kUBatt = 7;
+constexpr int kTEnd = 10;
+
+using marktest::EntrySlots;
+using marktest::MarkedSlots;
+
+class PagePrep : public marktest::MarkingTest {
+ protected:
+  void SetUp() override {
+    MarkingTest::SetUp();
+    ResetPagePreparation();
+    CurrentDeviceKind() = DeviceKind::Vkr;
+  }
+  void TearDown() override {
+    ResetPagePreparation();
+    MarkingTest::TearDown();
+  }
+
+  // The marking on the frame, leaving its zones for inspection.
+  static void Mark(const std::vector<uint16_t>& keys) {
+    for (uint16_t key : keys) host::ScriptKeys({key});
+    host::ScriptKeys({keys::kEsc});
+    StartMarking();
+    DrawChargerFrame(kVersionText);
+    Scr().GotoXY(2, 2);
+    RunMarking();
+  }
+  static void StartMarking() {
+    ThePagePreparation().tabOrder = TabOrder();
+    InitZones(ThePagePreparation().zones);
+  }
+  static std::string LabelOf(int slot) {
+    tk::HotZone* z = tk::ZoneByKey(static_cast<uint16_t>(kFieldKeyBase + slot), ThePagePreparation().zones);
+    return z ? z->Label : "(none)";
+  }
+  static char ShownAt(int slot) {
+    return static_cast<char>(Scr().Get(ActiveSlot(slot).column, ActiveSlot(slot).row).ch);
+  }
+};
+
+TEST_F(PagePrep, TabOrderSortsByOrderKeepingSlotOrder) {
+  std::vector<int> order = TabOrder();
+  ASSERT_GE(order.size(), 7u);
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 7),
+            (std::vector<int>{kErrbits, kINetz, kIBatt, 15, 14, kUBatt, kTEnd}));
+  ActiveSlot(kTEnd).order = 1;
+  ActiveSlot(kINetz).order = 0;
+  order = TabOrder();
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{kErrbits, kTEnd, kIBatt}));
+  EXPECT_EQ(std::count(order.begin(), order.end(), kINetz), 0);
+}
+
+TEST_F(PagePrep, WithoutLogOrBannerOnlyTheFrameIsDrawn) {
+  host::ScriptKeys({'x', keys::kEsc});
+  PreparePage();
+  EXPECT_FALSE(host::ScriptEmpty());
+  EXPECT_EQ(LockedProfile(), 1);
+  EXPECT_FALSE(MarkingDone(1));
+  EXPECT_TRUE(MarkedSlots().empty());
+  EXPECT_FALSE(Exists("LASTTAG.TAG"));
+  const auto frame = ChargerFrameLines(1, false, GetSettings().comPort, kVersionText);
+  std::string line = frame[3];
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  EXPECT_EQ(Trimmed(4), line);
+}
+
+TEST_F(PagePrep, EntriesAreLabelledAndRenumbered) {
+  GetSettings().bannerOn = true;
+  Mark({keys::kEnter, keys::kTab, keys::kEnter, keys::kTab, keys::kEnter,  // three fields
+        keys::kShiftTab, keys::kShiftTab, keys::kEnter});                 // first one off
+  EXPECT_EQ(EntrySlots(), (std::vector<int>{kINetz, kIBatt}));
+  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kIBatt, kINetz}));
+  EXPECT_EQ(LabelOf(kErrbits), "o");
+  EXPECT_EQ(LabelOf(kINetz), "1");
+  EXPECT_EQ(LabelOf(kIBatt), "2");
+  EXPECT_EQ(ShownAt(kErrbits), 'o');
+  EXPECT_EQ(ShownAt(kINetz), '1');
+  EXPECT_EQ(ShownAt(kIBatt), '2');
+  EXPECT_EQ(ShownAt(kUBatt), 'o');
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<uint16_t> keys;
+  bool marked;                 // ERRBITS, the first field
+  std::vector<int> entries;
+  const char* label;
+};
+
+TEST_F(PagePrep, MarkingKeysActOnTheSelectedField) {
+  const KeyCase cases[] = {
+      {"x", {'x'}, true, {kErrbits}, "1"},
+      {"X", {'X'}, true, {kErrbits}, "1"},
+      {"1 twice adds a second entry", {'1', '1'}, true, {kErrbits, kErrbits}, "2"},
+      {"x then 0", {'x', '0'}, false, {}, "o"},
+      {"x then O", {'x', 'O'}, false, {}, "o"},
+      {"o on an unmarked field", {'o'}, false, {}, "o"},
+      {"Enter twice", {keys::kEnter, keys::kEnter}, false, {}, "o"},
+      {"1 on a key label", {keys::kShiftTab, '1'}, false, {}, "o"},
+      {"F2 is ignored", {keys::kF2}, false, {}, "o"},
+  };
+  GetSettings().bannerOn = true;
+  for (const KeyCase& c : cases) {
+    ResetTagTable();
+    CurrentDeviceKind() = DeviceKind::Vkr;
+    ResetBannerEntries();
+    Mark(c.keys);
+    EXPECT_EQ(ActiveSlot(kErrbits).marked == 1, c.marked) << c.name;
+    EXPECT_EQ(EntrySlots(), c.entries) << c.name;
+    EXPECT_EQ(LabelOf(kErrbits), c.label) << c.name;
+    EXPECT_EQ(MarkedSlots().size(), c.marked ? 1u : 0u) << c.name;
+    EXPECT_TRUE(host::ScriptEmpty()) << c.name;
+  }
+}
+
+TEST_F(PagePrep, WithoutBannerMarkedFieldsShowX) {
+  Mark({keys::kEnter, keys::kTab, '1'});
+  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kErrbits, kINetz}));
+  EXPECT_EQ(TheBannerEntries().count, 0);
+  EXPECT_EQ(LabelOf(kErrbits), "X");
+  EXPECT_EQ(LabelOf(kINetz), "X");
+}
+
+// A key no zone takes before each click, so that the click reaches the wait's loop.
+void ScriptFieldClick(int slot) {
+  host::ScriptKeys({keys::kF9});
+  host::ScriptClick(ActiveSlot(slot).column, ActiveSlot(slot).row);
+}
+
+TEST_F(PagePrep, SixteenthFieldGetsNoEntry) {
+  GetSettings().bannerOn = true;
+  tk::WaitSettings().ClickActivates = true;
+  const std::vector<int> order = TabOrder();
+  for (int i = 0; i < 16; ++i) ScriptFieldClick(order[i]);
+  Mark({});
+  ASSERT_EQ(TheBannerEntries().count, 15);
+  const std::string labels = "123456789ABCDEF";
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(LabelOf(order[i]), labels.substr(i, 1)) << i;
+  EXPECT_EQ(LabelOf(order[15]), "X");
+  EXPECT_EQ(ActiveSlot(order[15]).marked, 1);
+}
+
+TEST_F(PagePrep, ClickedFieldIsMarked) {
+  tk::WaitSettings().ClickActivates = true;
+  ScriptFieldClick(kUBatt);
+  ScriptFieldClick(kTEnd);
+  ScriptFieldClick(kUBatt);
+  Mark({});
+  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kTEnd}));
+}
+
+TEST_F(PagePrep, F1ShowsTheMarkingHelp) {
+  const std::string& doc = HelpDocument(false);
+  tk::Markup().HelpText = doc;
+  std::vector<std::string> shown;
+  tk::Markup().onShown = [&](const std::string& topic, tk::ZoneList&) { shown.push_back(topic); };
+  Mark({keys::kF1, keys::kEsc});  // the second Esc closes the help
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "<MARKING>");
+  EXPECT_TRUE(host::ScriptEmpty());
+}
+
+TEST_F(PagePrep, F10EndsTheMarking) {
+  host::ScriptKeys({keys::kF10});
+  StartMarking();
+  RunMarking();
+  EXPECT_TRUE(tk::Input().QuitFlag);
+}
+
+struct KindCase {
+  DeviceKind kind;
+  bool english;
+  int f1x, f1y;
+  const char* f1;  // as shown
+  int escX, escY;
+  const char* esc;
+};
+
+TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
+  const KindCase cases[] = {
+      {DeviceKind::Vkr, true, 74, 20, "<F1>", 73, 24, "<ESC>"},
+      {DeviceKind::Vkr, false, 74, 20, "<F1>", 73, 24, "<ESC>"},
+      {DeviceKind::KdxLaden, true, 45, 4, "help with F1", 58, 4, " ESC to leave marking"},
+      {DeviceKind::KdxLaden, false, 45, 4, "Hilfe mit F1", 58, 4, "ESC beendet Markieren"},
+      {DeviceKind::KdxFahren, true, 43, 24, "help with F1,", 56, 24, "  ESC to leave marking"},
+      {DeviceKind::KdxFahralt, false, 43, 24, "Hilfe mit F1,", 56, 24, " ESC beendet Markieren"},
+      {DeviceKind::Ztr, true, 52, 1, " help = F1, ", 64, 1, " leave with ESC  "},
+      {DeviceKind::Ztr, false, 52, 1, " Hilfe = F1 ", 64, 1, " Verlassen = ESC "},
+      {DeviceKind::None, true, 0, 0, "", 0, 0, ""},
+  };
+  for (const KindCase& c : cases) {
+    ResetPagePreparation();
+    CurrentDeviceKind() = c.kind;
+    GetSettings().english = c.english;
+    Scr().ClrScr();
+    host::ScriptKeys({keys::kF2, 'a', keys::kEsc, 'z'});
+    StartMarking();
+    RunMarking();
+    EXPECT_EQ(tk::NextKey(), 'z') << int(c.kind);  // Esc ended it
+    tk::ResetInput();
+    if (c.f1x == 0) continue;
+    const std::string f1 = c.f1, esc = c.esc;
+    EXPECT_EQ(RowText(c.f1y, c.f1x, c.f1x + f1.size() - 1), f1) << int(c.kind) << c.english;
+    EXPECT_EQ(RowText(c.escY, c.escX, c.escX + esc.size() - 1), esc) << int(c.kind) << c.english;
+  }
+}
+
+struct HintCase {
+  DeviceKind kind;
+  bool english;
+  std::string hint;
+};
+
+TEST_F(PagePrep, HintStandsOverTheTitle) {
+  const HintCase cases[] = {
+      {DeviceKind::Vkr, true,
+       " Mark fields with RETURN-key, skip other fields with the tabulator." + std::string(9, ' ')},
+      {DeviceKind::Vkr, false,
+       " Um Felder zu markieren RETURN dr\x81" "cken, andere mit Tabulator \x81" "berspringen.  "},
+  };
+  for (const HintCase& c : cases) {
+    CurrentDeviceKind() = c.kind;
+    GetSettings().english = c.english;
+    Mark({});
+    EXPECT_EQ(RowText(2, 2, 1 + c.hint.size()), c.hint) << c.english;
+  }
+  CurrentDeviceKind() = DeviceKind::Ztr;
+  Mark({});
+  EXPECT_EQ(RowText(2, 1, 79), ChargerFrameLines(1, false, GetSettings().comPort, kVersionText)[1]);
+}
+
+TEST_F(PagePrep, MarkingRunsOncePerProfile) {
+  GetSettings().bannerOn = true;
+  host::ScriptKeys({keys::kEnter, keys::kEsc});
+  PreparePage();
+  EXPECT_TRUE(MarkingDone(1));
+  EXPECT_FALSE(MarkingDone(2));
+  EXPECT_EQ(EntrySlots(), (std::vector<int>{kErrbits}));
+  EXPECT_EQ(ReadFile("LASTTAG.TAG"), "ERRBITS\r\n");
+  EXPECT_EQ(LockedProfile(), 1);
+
+  host::ScriptKeys({keys::kEnter, keys::kEsc});
+  PreparePage();
+  EXPECT_FALSE(host::ScriptEmpty());  // no second marking
+  EXPECT_EQ(EntrySlots(), (std::vector<int>{kErrbits}));
+
+  ActiveProfile() = 2;
+  host::ClearScript();
+  host::ScriptKeys({keys::kEnter, keys::kEsc});
+  PreparePage();
+  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(MarkingDone(2));
+  EXPECT_EQ(LockedProfile(), 2);
+  EXPECT_EQ(Slot(2, kErrbits).marked, 1);  // the marks belong to each profile's table
+  EXPECT_EQ(Slot(1, kErrbits).marked, 1);
+}
+
+TEST_F(PagePrep, TagFileIsReadAtEveryPreparation) {
+  GetSettings().bannerOn = true;
+  WriteFile("T.TAG", "U_BATT\r\n");
+  GetSettings().tagFileName = "T.TAG";
+  tk::HideCursor(true);
+  PreparePage();
+  EXPECT_FALSE(tk::CursorVisible());
+  EXPECT_FALSE(MarkingDone(1));
+  EXPECT_EQ(EntrySlots(), (std::vector<int>{kUBatt}));
+  EXPECT_EQ(ReadFile("LASTTAG.TAG"), "U_BATT\r\n");
+
+  WriteFile("T.TAG", "T_END:BAR\r\n");
+  PreparePage();
+  EXPECT_EQ(EntrySlots(), (std::vector<int>{kTEnd}));
+  EXPECT_TRUE(BannerEntryAt(1).barFlag);
+  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kUBatt, kTEnd}));
+  EXPECT_EQ(ReadFile("LASTTAG.TAG"), "T_END\r\nU_BATT\r\n");
+  EXPECT_EQ(LockedProfile(), 1);
+}
+
+TEST_F(PagePrep, LastTagFileAsTagFile) {
+  const std::string text = "T_END:BAR 0 100\r\n";
+  WriteFile("LASTTAG.TAG", text);
+  GetSettings().tagFileName = "LASTTAG.TAG";
+  GetSettings().bannerOn = true;
+  PreparePage();
+  EXPECT_EQ(EntrySlots(), (std::vector<int>{kTEnd}));
+  EXPECT_EQ(ReadFile("LASTTAG.TAG"), text);  // banner only: kept as it is
+
+  GetSettings().logOn = true;
+  GetSettings().logSeconds = 5;  // shown, not asked
+  PreparePage();
+  EXPECT_EQ(ReadFile("LASTTAG.TAG"), "T_END\r\n");  // the log rewrites it
+}
+
+TEST_F(PagePrep, EscInTheIntervalQuestionEndsTheLog) {
+  GetSettings().logOn = true;
+  host::ScriptKeys({keys::kEsc, 'x'});
+  PreparePage();
+  EXPECT_FALSE(GetSettings().logOn);
+  EXPECT_FALSE(MarkingDone(1));
+  EXPECT_FALSE(Exists("LASTTAG.TAG"));
+  EXPECT_EQ(LockedProfile(), 1);
+}
+
+}  // namespace
+}  // namespace mon

@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/exit_hooks.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 
 namespace host {
 
@@ -81,8 +82,7 @@ void IoErrorReport(int code, const std::string& dosFile) {
   Screen& screen = ActiveScreen();
   if (screen.WhereX() > 1) screen.WriteLn();
   screen.WriteLn(line);
-  std::fprintf(stderr, "%s\n", Cp437ToUtf8(line).c_str());
-  std::fflush(stderr);
+  StderrMessage(line);
   ExitProgram(code);
 }
 

@@ -51,9 +51,11 @@ void Check(int code) {
   if (code != host::dos_error::kOk) host::IoErrorReport(code, kOnOffLogName);
 }
 
-host::DosFile OpenOnOffLog() {
+// Opens the file for appending; a new one gets the header, without its line end.
+host::DosFile OpenOnOffLog(bool& created) {
   host::DosFile file;
-  if (tk::PathExists(kOnOffLogName)) {
+  created = !tk::PathExists(kOnOffLogName);
+  if (!created) {
     if (int err = file.OpenAppend(kOnOffLogName)) OpenFailed(err);
   } else {
     if (int err = file.Create(kOnOffLogName)) OpenFailed(err);
@@ -62,9 +64,13 @@ host::DosFile OpenOnOffLog() {
   return file;
 }
 
-// Appends one record; a write that fails (also at the close) ends the program.
+// Appends one record; a write that fails (also at the close) ends the program. A file
+// made anew during the run (the old one was moved away) gets its header line ended first,
+// so that the header and the record do not share a line.
 void AppendRecord(const std::string& text) {
-  host::DosFile file = OpenOnOffLog();
+  bool created = false;
+  host::DosFile file = OpenOnOffLog(created);
+  if (created) Check(file.Write(kLineEnd));
   Check(file.Write(text));
   Check(file.Close());
 }
@@ -176,7 +182,14 @@ host::DateTime OffMomentDate(const host::DateTime& now, int32_t offSince) {
   return t;
 }
 
-void InitOnOffLog() { AppendRecord(kLineEnd); }
+void InitOnOffLog() {
+  // The line end closes the header of a new file, the line of a run that ended without
+  // its end record, or else makes an empty line.
+  bool created = false;
+  host::DosFile file = OpenOnOffLog(created);
+  Check(file.Write(kLineEnd));
+  Check(file.Close());
+}
 
 void AskUserName() {
   OnOffLog& log = TheOnOffLog();

@@ -140,6 +140,16 @@ TEST_F(OnOffLogTest, StartEndsWhatTheLastRunLeft) {
   }
 }
 
+TEST_F(OnOffLogTest, AFileMovedAwayDuringTheRunStartsWithAWholeHeaderLine) {
+  InstallOnOffLog();
+  SwitchOn("Anna");
+  std::filesystem::rename(HostPath(kOnOffLogName), HostPath("OLD.CSV"));
+  DeviceOffEvent(host::SecondsOfYear());
+  SwitchOn("Bob");
+  EXPECT_EQ(ReadFile(kOnOffLogName), kHeader + "\r\nOff;22.12.26 14:05:09;" + kValues +
+                                         "\r\nBob;22.12.26 14:05:09;" + kValues);
+}
+
 TEST_F(OnOffLogTest, WithoutCheckUserOnlyTheStateIsKept) {
   GetSettings().checkUser = false;
   InstallOnOffLog();
@@ -275,7 +285,7 @@ TEST_F(OnOffLogTest, ASilenceBeforeMidnightIsLoggedWithItsOwnDate) {
   const int32_t began = host::SecondsOfYear(At(2026, 12, 21, 23, 59, 58));
   host::AdvanceFakeClock(64 * 1000);  // 00:00:04 on the 22nd
   DeviceOffEvent(began);
-  EXPECT_EQ(ReadFile(kOnOffLogName), kHeader + "Anna;21.12.26 23:59:00;" + kValues +
+  EXPECT_EQ(ReadFile(kOnOffLogName), kHeader + "\r\nAnna;21.12.26 23:59:00;" + kValues +
                                          "Off;21.12.26 23:59:58;" + kValues + "\r\n");
 }
 

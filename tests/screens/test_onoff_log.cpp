@@ -150,6 +150,17 @@ TEST_F(OnOffLogTest, AFileMovedAwayDuringTheRunStartsWithAWholeHeaderLine) {
                                          "\r\nBob;22.12.26 14:05:09;" + kValues);
 }
 
+TEST_F(OnOffLogTest, TheProgramEndLogsTheSwitchOff) {
+  InstallOnOffLog();
+  SwitchOn("Anna");
+  host::AdvanceFakeClock(125 * 1000);
+  TheMainLoop().now = host::SecondsOfYear();
+  ExitSequence();
+  EXPECT_FALSE(DeviceIsOn());
+  EXPECT_EQ(ReadFile(kOnOffLogName), kHeader + "\r\nAnna;22.12.26 14:05:09;" + kValues +
+                                         "Off;22.12.26 14:07:14;" + kValues + "\r\n");
+}
+
 TEST_F(OnOffLogTest, WithoutCheckUserOnlyTheStateIsKept) {
   GetSettings().checkUser = false;
   InstallOnOffLog();

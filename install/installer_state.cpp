@@ -1,0 +1,20 @@
+#include "install/installer_state.h"
+
+namespace inst {
+
+InstallerState& Installer() {
+  static InstallerState state;
+  return state;
+}
+
+void ResetInstaller() { Installer() = InstallerState{}; }
+
+void ResetPass(InstallerState& st) {
+  st.pass = PassState{};
+  st.ini.TITEL.clear();
+  st.ini.COMCHECK.clear();
+  st.ini.COPYFILES.clear();
+  st.ini.PROGDIR = "\\";
+}
+
+}  // namespace inst

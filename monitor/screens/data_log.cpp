@@ -10,6 +10,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/input_events.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
 #include "monitor/core/tag_table.h"
@@ -37,6 +38,9 @@ constexpr int kBarCells = 61;
 bool IsLimitChar(char c) { return c == '+' || c == '-' || (c >= '0' && c <= '9'); }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
+
+// The entry keeps 16-bit limits; the magnitude of -32768 and far bar ends do not fit.
+int16_t To16(int v) { return static_cast<int16_t>(std::clamp(v, INT16_MIN, INT16_MAX)); }
 
 int TickStep(int range) {
   if (range <= 75) return 5;
@@ -160,13 +164,14 @@ void ApplyBarSetting(BannerEntry& entry, std::string_view tagName, std::string_v
     hi = std::max(std::abs(lo), std::abs(hi));
     lo = 0;
   }
-  entry.scaleLowLimit = static_cast<int16_t>(lo);
-  entry.scaleHighLimit = static_cast<int16_t>(hi);
+  hi = To16(hi);
+  entry.scaleLowLimit = To16(lo);
+  entry.scaleHighLimit = To16(hi);
   const int range = hi - lo;
   entry.barFlag = bar && range != 0;
   if (entry.barFlag) {
-    entry.barHighEnd = static_cast<int16_t>(hi);
-    entry.barLowEnd = static_cast<int16_t>(hi - range * kBarCells / kScaleSteps);
+    entry.barHighEnd = To16(hi);
+    entry.barLowEnd = To16(hi - range * kBarCells / kScaleSteps);
     entry.scaleLine = ScaleLine(lo, hi);
   }
   entry.bannerPicture = BannerPicture(ActiveSlot(entry.slot).picture);

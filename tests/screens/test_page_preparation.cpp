@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/core/loop_hooks.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/banner_entries.h"
@@ -322,6 +323,22 @@ TEST_F(PagePrep, EscInTheIntervalQuestionEndsTheLog) {
   EXPECT_FALSE(MarkingDone(1));
   EXPECT_FALSE(Exists("LASTTAG.TAG"));
   EXPECT_EQ(LockedProfile(), 1);
+}
+
+TEST_F(PagePrep, HooksReachTheMarkingAndTheBanner) {
+  InstallBannerHooks();
+  LoopHooks& hooks = TheLoopHooks();
+  GetSettings().bannerOn = true;
+  WriteFile("T.TAG", "U_BATT:#####.#######\r\nT_END\r\n");
+  GetSettings().tagFileName = "T.TAG";
+  hooks.preparePage();
+  EXPECT_EQ(hooks.bannerCount(), 2);
+  EXPECT_TRUE(hooks.bannerWide());
+  ActiveSlot(kTEnd).value = 42;
+  hooks.drawBannerPage(1, 1);
+  EXPECT_EQ(RowText(3, 2, 8), "T_END :");
+  EXPECT_EQ(BannerEntryAt(2).lastDrawnValue, 42);
+  ResetLoopHooks();
 }
 
 }  // namespace

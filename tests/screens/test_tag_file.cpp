@@ -134,6 +134,8 @@ TEST_F(TagFile, LineGivesOneEntry) {
       {"I_BATT:BAR -20 -10", kIBatt, "  #####.###", true, -20, -10, -20, -10, false},
       {"T_END:BAR", kTEnd, "    ###.##", true, 0, 120, -2, 120, false},
       {"T_END:bar 20 80", kTEnd, "    ###.##", true, 20, 80, 19, 80, false},
+      {"I_BATT:BAR -32768 5", kIBatt, "  #####.###", true, 0, 32767, -546, 32767, false},
+      {"I_BATT:BAR -32768 -1", kIBatt, "  #####.###", true, -32768, -1, -32768, -1, false},
       {"T_END:BAR 50 50", kTEnd, "    ###.##", false, 50, 50, 0, 0, false},
       {"U_BATT:BAR 0 50", kUBatt, "   ####.##", false, 0, 50, 0, 0, false},
       {"U_BATT:##.#", kUBatt, "##.#", false, 0, 0, 0, 0, false},

@@ -15,5 +15,5 @@ for t in "${targets[@]}"; do
   corpus="$dir/corpus/$t"
   mkdir -p "$corpus"
   echo "== $t for ${seconds}s"
-  "$dir/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 4
+  "$dir/fuzz/$t" -max_total_time="$seconds" "$corpus" 2>&1 | grep -E "^Done|ERROR|SUMMARY|deadly signal" || { echo "$t failed"; exit 1; }
 done

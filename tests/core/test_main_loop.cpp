@@ -1,0 +1,356 @@
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "tests/core/main_loop_test_support.h"
+#include "toolkit/window_manager.h"
+
+namespace mon::looptest {
+namespace {
+
+// Report words of the drive profile registered by RegisterDriveProfile.
+constexpr int kKmzWord = 1;
+constexpr int kUpmWord = 2;
+
+class DriveLoopTest : public MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    UseProfile(RegisterDriveProfile(DeviceKind::KdxFahren, 25));
+  }
+  std::vector<uint32_t> Kmz(uint32_t km) {
+    std::vector<uint32_t> w = Words();
+    w[kKmzWord] = km;
+    return w;
+  }
+};
+
+struct KeyRun {
+  const char* name;
+  std::vector<uint16_t> keys;  // one per pass; pass i carries KMZ 100 * i
+  double dayBase;
+  int stopwatchPass;           // pass whose time the stopwatch start holds, 0 none
+  bool stopwatchShown;         // start at or above 0
+  double stopwatchDistance;
+};
+
+TEST_F(DriveLoopTest, DistanceAndStopwatchKeys) {
+  const KeyRun runs[] = {
+      {"F2 twice restarts the trip", {keys::kF2, keys::kF2}, 200, 0, true, 0},
+      {"F3 then F2 returns with the old base", {keys::kF2, keys::kF3, keys::kF2}, 100, 0, true, 0},
+      {"F3 shows the total", {keys::kF2, keys::kF3}, -100, 0, true, 0},
+      {"F3 with no trip keeps 0", {keys::kF3}, 0, 0, true, 0},
+      {"F4 twice restarts the stopwatch", {keys::kF4, keys::kF4}, 0, 2, true, 200},
+      {"F5 then F4 resumes without reset", {keys::kF4, keys::kF5, keys::kF4}, 0, 1, true, 100},
+      {"F5 shows the time of day", {keys::kF4, keys::kF5}, 0, 1, false, 100},
+  };
+  for (const KeyRun& run : runs) {
+    SCOPED_TRACE(run.name);
+    ResetMainLoop();
+    ResetLoopDisplay();
+    tk::InitZones(TheMainLoop().zones);
+    std::vector<int32_t> times;
+    for (size_t i = 0; i < run.keys.size(); ++i) {
+      host::ScriptKeys({run.keys[i]});
+      ASSERT_TRUE(Pass(Kmz(static_cast<uint32_t>(100 * (i + 1))), 1000));
+      times.push_back(TheMainLoop().now);
+    }
+    const MainLoop& loop = TheMainLoop();
+    EXPECT_EQ(LoopDisplay().dayDistanceBase, run.dayBase);
+    int32_t start = run.stopwatchPass ? times[run.stopwatchPass - 1] : 0;
+    EXPECT_EQ(loop.stopwatchStart, run.stopwatchShown ? start : -start);
+    EXPECT_EQ(loop.stopwatchDistance, run.stopwatchDistance);
+  }
+}
+
+TEST_F(DriveLoopTest, ZeitReadsAsHoursMinutesSeconds) {
+  host::UseFakeClock(At(14, 5, 8));
+  TheReceiver().timeoutBase = host::MillisOfDay();
+  ASSERT_TRUE(Pass(Kmz(0), 1000));  // 14:05:09, no stopwatch
+  EXPECT_EQ(GetTagValue("ZEIT"), 140509);
+
+  host::ScriptKeys({keys::kF4});
+  ASSERT_TRUE(Pass(Kmz(0), 1000));
+  ASSERT_TRUE(Pass(Kmz(0), 3723 * 1000));  // 1 h 2 min 3 s later
+  EXPECT_EQ(GetTagValue("ZEIT"), 10203);
+
+  host::ScriptKeys({keys::kF5});
+  ASSERT_TRUE(Pass(Kmz(0), 1000));  // F5 takes effect after this pass's values
+  ASSERT_TRUE(Pass(Kmz(0), 1000));
+  EXPECT_EQ(GetTagValue("ZEIT"), 150715);  // 14:05:09 + 1 s + 1:02:03 + 2 s
+
+  struct {
+    int32_t now, start, zeit;
+  } cases[] = {
+      {50409, 0, 140009},       // never started: the time of day
+      {50409, 50409, 0},
+      {50409, 46800, 10009},    // 1:00:09 since the start
+      {50409, -46800, 140009},  // F5: the time of day
+      {86400 * 3 + 59, 86400 * 2, 59},  // elapsed counted within a day
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZeitValue(c.now, c.start), c.zeit) << c.now << " " << c.start;
+}
+
+struct KmhCase {
+  DeviceKind kind;
+  int reportWords;
+  int16_t kmConstant;
+  uint32_t upm;
+  double kmh;  // -1: not stored
+};
+
+TEST_F(MainLoopTest, KmhFromMotorSpeedOnDriveKinds) {
+  const KmhCase cases[] = {
+      {DeviceKind::KdxFahren, 25, 6000, 3000, 30},
+      {DeviceKind::KdxFahralt, 24, 6000, 1500, 15},
+      {DeviceKind::Ztr, 14, 3000, 3000, 60},
+      {DeviceKind::KdxLaden, 76, 6000, 3000, -1},
+  };
+  for (const KmhCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    GetSettings().kmConstant = c.kmConstant;
+    UseProfile(RegisterDriveProfile(c.kind, c.reportWords));
+    SetTagValue("KMH", -1);
+    std::vector<uint32_t> w = Words();
+    w[kUpmWord] = c.upm;
+    ASSERT_TRUE(Pass(w));
+    EXPECT_EQ(GetTagValue("KMH"), c.kmh);
+  }
+}
+
+TEST_F(DriveLoopTest, AverageSpeedSinceTheStopwatchStarted) {
+  host::ScriptKeys({keys::kF4});
+  ASSERT_TRUE(Pass(Kmz(100)));
+  EXPECT_EQ(GetTagValue("KMHMIT"), 0);  // no time has passed
+  ASSERT_TRUE(Pass(Kmz(110), 1800 * 1000));
+  EXPECT_DOUBLE_EQ(GetTagValue("KMHMIT"), 20);  // 10 km in half an hour
+
+  EXPECT_EQ(KmhMitValue(1000, 0, 50, 0), 0);      // never started
+  EXPECT_EQ(KmhMitValue(1000, 1000, 50, 0), 0);   // started now
+  EXPECT_EQ(KmhMitValue(1000, -400, 10, 4), 36);  // shown as time of day: still averaged
+}
+
+TEST_F(MainLoopTest, AverageSpeedOnlyWhileDriving) {
+  UseProfile(RegisterDriveProfile(DeviceKind::Ztr, 14));
+  host::ScriptKeys({keys::kF4});
+  ASSERT_TRUE(Pass(Words()));
+  std::vector<uint32_t> w = Words();
+  w[kKmzWord] = 10;
+  SetTagValue("KMHMIT", 5);
+  ASSERT_TRUE(Pass(w, 600 * 1000));
+  EXPECT_EQ(GetTagValue("KMHMIT"), 0);
+}
+
+struct PagingCase {
+  int count;
+  std::vector<int> shown;  // per pass: the first entry shown, -1 for the device page
+  int pagesPrepared;
+};
+
+TEST_F(MainLoopTest, SpacePagesTheBanner) {
+  const PagingCase cases[] = {
+      {12, {0, 5, 7, -1, 0, 5}, 2},
+      {5, {0, -1, 0, -1}, 3},
+      {3, {0, -1, 0}, 3},
+  };
+  GetSettings().bannerOn = true;
+  for (const PagingCase& c : cases) {
+    SCOPED_TRACE(c.count);
+    ResetMainLoop();
+    tk::InitZones(TheMainLoop().zones);
+    LockedProfile() = 0;
+    pagesPrepared = 0;
+    TheLoopHooks().bannerCount = [&c] { return c.count; };
+    for (int expected : c.shown) {
+      bannerPages.clear();
+      host::ScriptKeys({' '});
+      ASSERT_TRUE(Pass(Words()));
+      if (expected < 0) {
+        EXPECT_TRUE(bannerPages.empty());
+        EXPECT_FALSE(TheMainLoop().bannerShown);
+      } else {
+        ASSERT_EQ(bannerPages.size(), 1u);
+        EXPECT_EQ(bannerPages[0], (BannerPage{expected, std::min(c.count, 5)}));
+      }
+    }
+    EXPECT_EQ(pagesPrepared, c.pagesPrepared);
+  }
+}
+
+TEST_F(MainLoopTest, BannerPageHasItsOwnKeyLabels) {
+  GetSettings().bannerOn = true;
+  TheLoopHooks().bannerCount = [] { return 2; };
+  ASSERT_TRUE(Pass(Words()));
+  EXPECT_EQ(Row(20, 2, 11), "Hilfe <F1>");
+  EXPECT_EQ(Row(21, 2, 11), "Ende <F10>");
+  EXPECT_EQ(Row(20, 74, 77), "    ");
+
+  TheLoopHooks().bannerWide = [] { return true; };
+  host::ActiveScreen().ClrScr();
+  ASSERT_TRUE(Pass(Words()));
+  EXPECT_EQ(Row(20, 2, 11), std::string(10, ' '));
+  EXPECT_EQ(Row(21, 2, 11), std::string(10, ' '));
+}
+
+TEST_F(MainLoopTest, ChargerPageKeyLabels) {
+  ASSERT_TRUE(Pass(Words()));
+  EXPECT_EQ(Row(20, 74, 77), "<F1>");
+  EXPECT_EQ(Row(24, 73, 77), "<F10>");
+}
+
+// The debug line: '|', 65 cells, then the busy counter or '|'.
+std::string DebugLine(int cellsBefore, char first, char second, char end) {
+  return "|" + std::string(cellsBefore, first) + std::string(65 - cellsBefore, second) + end;
+}
+
+TEST_F(MainLoopTest, BacklogMakesEveryOtherPassOnlyReceive) {
+  GetSettings().debugMode = true;
+  ASSERT_TRUE(Pass(Words()));  // the page stands
+  for (int i = 0; i < 24; ++i) Send(Words());
+  source.countCap = 900;  // stays above 825 while reports are skipped
+  const struct {
+    char busy;
+    bool drawn;
+    bool keyTaken;
+  } passes[] = {{'1', false, false}, {'2', true, false}, {'3', false, false}, {'|', true, true}};
+  host::ScriptKeys({'s'});
+  for (const auto& p : passes) {
+    SCOPED_TRACE(p.busy);
+    host::ActiveScreen().Put(2, 2, host::Cell{'X', 7});
+    starved = false;
+    ASSERT_TRUE(RunPass());
+    ASSERT_FALSE(starved);
+    EXPECT_EQ(Row(25, 1, 67), DebugLine(900 / 64, '*', '-', p.busy));
+    EXPECT_EQ(host::ActiveScreen().Get(2, 2).ch, p.drawn ? ' ' : 'X');
+    EXPECT_EQ(GetSettings().noSound, p.keyTaken);
+  }
+}
+
+TEST_F(MainLoopTest, DebugLineShowsTheWaitingBytes) {
+  struct {
+    DeviceKind kind;
+    int reportWords;
+    int cap;
+    int row;
+  } cases[] = {
+      {DeviceKind::Vkr, 67, 0, 25},
+      {DeviceKind::Vkr, 67, 700, 25},
+      {DeviceKind::Ztr, 14, 500, 2},
+  };
+  GetSettings().debugMode = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cap);
+    if (c.kind != DeviceKind::Vkr) UseProfile(RegisterDriveProfile(c.kind, c.reportWords));
+    source.countCap = 0;
+    ASSERT_TRUE(Pass(Words()));
+    for (int i = 0; i < 12; ++i) Send(Words());
+    source.countCap = c.cap;
+    starved = false;
+    ASSERT_TRUE(RunPass());
+    EXPECT_EQ(Row(c.row, 1, 67), DebugLine(c.cap / 64, '*', '-', '|'));
+    source.data.resize(source.pos);  // the next report follows the last one taken
+  }
+}
+
+TEST_F(MainLoopTest, TimeModeBarShowsTheSpareTimeAndWaitsForIt) {
+  Settings& settings = GetSettings();
+  settings.debugMode = true;
+  settings.timeMode = true;
+  ASSERT_TRUE(Pass(Words(), 300));  // period (300 + 0) / 3 = 100, free ring 409 / 2 = 204
+  int64_t before = host::MonotonicMillis();
+  int32_t passStart = host::MillisOfDay() + 3000;
+  ASSERT_TRUE(Pass(Words(), 3000));
+  // The time of day counts hundredths: the wait of 204 ms reads as 200. Period
+  // (200 + 3000 + 2 * 100) / 3 = 1133, free ring (409 + 204) / 2 = 306,
+  // spare ((1133 - 306) * 64 / 1133 + 0) / 2 = 23: cells 0..23 '-', the rest '*'.
+  EXPECT_EQ(Row(25, 1, 67), DebugLine(24, '-', '*', '|'));
+  EXPECT_EQ(TheMainLoop().loopPeriod, 1133);
+  EXPECT_EQ(host::MonotonicMillis() - before, 3000 + 306);
+  EXPECT_EQ(TheReceiver().timeoutBase, passStart);  // each pass restarts the timeout
+}
+
+struct EndCase {
+  const char* name;
+  uint16_t key;
+  bool testMode;
+  bool ends;
+  int exitCode;
+};
+
+TEST_F(MainLoopTest, KeysThatEndTheLoop) {
+  const EndCase cases[] = {
+      {"F10", keys::kF10, false, true, 0},
+      {"Ctrl-C", keys::kCtrlC, false, true, 0},
+      {"N outside the test", 'N', false, false, 0},
+      {"N in the test", 'N', true, true, kTestEndExitCode},
+      {"n in the test", 'n', true, true, kTestEndExitCode},
+      {"Esc", keys::kEsc, false, false, 0},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetMainLoop();
+    ResetDeviceEvents();
+    tk::InitZones(TheMainLoop().zones);
+    std::vector<int32_t> offs;
+    SetDeviceEventHandlers([] {}, [&offs](int32_t since) { offs.push_back(since); });
+    GetSettings().testMode = c.testMode;
+    source.calls.clear();
+    ASSERT_TRUE(Pass(Words()));
+    host::ScriptKeys({c.key});
+    EXPECT_EQ(Pass(Words()), !c.ends);
+    const MainLoop& loop = TheMainLoop();
+    EXPECT_EQ(loop.ended, c.ends);
+    EXPECT_EQ(loop.exitCode, c.exitCode);
+    // The end logs the switch-off at the time of the last pass and closes the port.
+    EXPECT_EQ(offs, c.ends ? std::vector<int32_t>{loop.now} : std::vector<int32_t>{});
+    EXPECT_EQ(source.calls.size(), c.ends ? 1u : 0u);
+    if (c.ends) {
+      EXPECT_EQ(source.calls[0].kind, MemoryByteSource::CallKind::Close);
+      EXPECT_EQ(tk::CurrentWindow(), 0);
+      // Window 1 is defined again for the next case.
+      tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
+                       tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
+      tk::OpenWindow(1);
+    }
+  }
+}
+
+TEST_F(MainLoopTest, F10WhileWaitingForConnectionEndsAfterOnePass) {
+  for (uint16_t key : {keys::kF10, keys::kCtrlC}) {
+    SCOPED_TRACE(key);
+    ResetMainLoop();
+    tk::InitZones(TheMainLoop().zones);
+    source.data.clear();
+    source.pos = 0;
+    host::ScriptKeys({key});
+    EXPECT_FALSE(RunPass());
+    EXPECT_FALSE(starved);  // it ended on the key, not on a dry line
+    EXPECT_FALSE(DeviceIsOn());
+    EXPECT_TRUE(TheMainLoop().ended);
+    EXPECT_EQ(TheMainLoop().exitCode, 0);
+    EXPECT_FALSE(RunPass());
+    tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
+                     tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
+    tk::OpenWindow(1);
+  }
+}
+
+TEST_F(MainLoopTest, LogRowEveryIntervalMarkedOnThePage) {
+  Settings& settings = GetSettings();
+  settings.logOn = true;
+  settings.logSeconds = 5;
+  int rows = 0, headers = 0;
+  TheLoopHooks().writeLogHeader = [&headers] { ++headers; };
+  TheLoopHooks().writeLogTime = [&rows] { ++rows; };
+  std::string marks;
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(Pass(Words(), 1000));
+    marks += static_cast<char>(host::ActiveScreen().Get(2, 2).ch);
+  }
+  EXPECT_EQ(marks, "*    *    * ");
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(headers, 1);
+}
+
+}  // namespace
+}  // namespace mon::looptest

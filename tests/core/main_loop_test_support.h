@@ -97,9 +97,7 @@ class MainLoopTest : public tktest::ToolkitTest {
     };
     hooks.drawBannerPage = [this](int offset, int size) { bannerPages.push_back({offset, size}); };
 
-    tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
-                     tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
-    tk::OpenWindow(1);
+    OpenWindowOne();
     tk::InitZones(TheMainLoop().zones);
 
     source = MemoryByteSource{};
@@ -123,6 +121,21 @@ class MainLoopTest : public tktest::ToolkitTest {
     tk::ResetMarkup();
     host::ClearTerminationRequest();
     ToolkitTest::TearDown();
+  }
+
+  // Window 1 as start-up opens it (again after an exit sequence closed it).
+  static void OpenWindowOne() {
+    tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
+                     tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
+    tk::OpenWindow(1);
+  }
+
+  // A fresh loop record for the next case of a table.
+  static void RestartLoop() {
+    ResetMainLoop();
+    ResetLoopDisplay();
+    tk::InitZones(TheMainLoop().zones);
+    if (tk::CurrentWindow() != 1) OpenWindowOne();
   }
 
   void UseProfile(int profile) {

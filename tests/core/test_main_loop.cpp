@@ -46,9 +46,7 @@ TEST_F(DriveLoopTest, DistanceAndStopwatchKeys) {
   };
   for (const KeyRun& run : runs) {
     SCOPED_TRACE(run.name);
-    ResetMainLoop();
-    ResetLoopDisplay();
-    tk::InitZones(TheMainLoop().zones);
+    RestartLoop();
     std::vector<int32_t> times;
     for (size_t i = 0; i < run.keys.size(); ++i) {
       host::ScriptKeys({run.keys[i]});
@@ -156,8 +154,8 @@ TEST_F(MainLoopTest, SpacePagesTheBanner) {
   GetSettings().bannerOn = true;
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.count);
-    ResetMainLoop();
-    tk::InitZones(TheMainLoop().zones);
+    RestartLoop();
+    
     LockedProfile() = 0;
     pagesPrepared = 0;
     TheLoopHooks().bannerCount = [&c] { return c.count; };
@@ -288,9 +286,8 @@ TEST_F(MainLoopTest, KeysThatEndTheLoop) {
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetMainLoop();
+    RestartLoop();
     ResetDeviceEvents();
-    tk::InitZones(TheMainLoop().zones);
     std::vector<int32_t> offs;
     SetDeviceEventHandlers([] {}, [&offs](int32_t since) { offs.push_back(since); });
     GetSettings().testMode = c.testMode;
@@ -307,10 +304,6 @@ TEST_F(MainLoopTest, KeysThatEndTheLoop) {
     if (c.ends) {
       EXPECT_EQ(source.calls[0].kind, MemoryByteSource::CallKind::Close);
       EXPECT_EQ(tk::CurrentWindow(), 0);
-      // Window 1 is defined again for the next case.
-      tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
-                       tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
-      tk::OpenWindow(1);
     }
   }
 }
@@ -318,8 +311,8 @@ TEST_F(MainLoopTest, KeysThatEndTheLoop) {
 TEST_F(MainLoopTest, F10WhileWaitingForConnectionEndsAfterOnePass) {
   for (uint16_t key : {keys::kF10, keys::kCtrlC}) {
     SCOPED_TRACE(key);
-    ResetMainLoop();
-    tk::InitZones(TheMainLoop().zones);
+    RestartLoop();
+    
     source.data.clear();
     source.pos = 0;
     host::ScriptKeys({key});
@@ -329,9 +322,6 @@ TEST_F(MainLoopTest, F10WhileWaitingForConnectionEndsAfterOnePass) {
     EXPECT_TRUE(TheMainLoop().ended);
     EXPECT_EQ(TheMainLoop().exitCode, 0);
     EXPECT_FALSE(RunPass());
-    tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
-                     tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
-    tk::OpenWindow(1);
   }
 }
 

@@ -60,8 +60,8 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
   };
   for (const AlarmCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetMainLoop();
-    tk::InitZones(TheMainLoop().zones);
+    RestartLoop();
+    
     GetSettings().noSound = c.noSoundOption;
     ASSERT_NO_FATAL_FAILURE(WarmUp());
     // The alarm starts at the first hot pass; 31 s later it is more than 30 s old.
@@ -81,10 +81,6 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
       EXPECT_EQ(tones[i].ms, 30) << i;
     }
     EXPECT_EQ(host::CapturedTones().back().hz, 0);  // silence at the end
-    // Window 1 again for the next case.
-    tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
-                     tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
-    tk::OpenWindow(1);
     GetSettings().noSound = false;
   }
 }
@@ -114,8 +110,8 @@ TEST_F(TestModeTest, WithoutTheTestModeNothingIsSupervised) {
 TEST_F(TestModeTest, OverheatingSoundsTheSirenAndRedrawsEachPass) {
   for (bool noSound : {false, true}) {
     SCOPED_TRACE(noSound);
-    ResetMainLoop();
-    tk::InitZones(TheMainLoop().zones);
+    RestartLoop();
+    
     GetSettings().noSound = noSound;
     ASSERT_NO_FATAL_FAILURE(WarmUp());
     pagesPrepared = 0;

@@ -155,7 +155,6 @@ TEST_F(MainLoopTest, SpacePagesTheBanner) {
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.count);
     RestartLoop();
-    
     LockedProfile() = 0;
     pagesPrepared = 0;
     TheLoopHooks().bannerCount = [&c] { return c.count; };
@@ -312,7 +311,6 @@ TEST_F(MainLoopTest, F10WhileWaitingForConnectionEndsAfterOnePass) {
   for (uint16_t key : {keys::kF10, keys::kCtrlC}) {
     SCOPED_TRACE(key);
     RestartLoop();
-    
     source.data.clear();
     source.pos = 0;
     host::ScriptKeys({key});

@@ -61,7 +61,6 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
   for (const AlarmCase& c : cases) {
     SCOPED_TRACE(c.name);
     RestartLoop();
-    
     GetSettings().noSound = c.noSoundOption;
     ASSERT_NO_FATAL_FAILURE(WarmUp());
     // The alarm starts at the first hot pass; 31 s later it is more than 30 s old.
@@ -111,7 +110,6 @@ TEST_F(TestModeTest, OverheatingSoundsTheSirenAndRedrawsEachPass) {
   for (bool noSound : {false, true}) {
     SCOPED_TRACE(noSound);
     RestartLoop();
-    
     GetSettings().noSound = noSound;
     ASSERT_NO_FATAL_FAILURE(WarmUp());
     pagesPrepared = 0;

@@ -1,0 +1,98 @@
+#include "install/file_copy.h"
+
+#include "install/batch_file.h"
+#include "install/force_dirs.h"
+#include "install/install_errors.h"
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+#include "toolkit/string_helpers.h"
+
+namespace inst {
+namespace {
+
+std::string WithBackslash(std::string dir) {
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+size_t WriteBlock(host::DosFile& target, std::string_view block) {
+  return target.Write(block) == host::dos_error::kOk ? block.size() : 0;
+}
+
+[[noreturn]] void CannotCopy(const std::string& name, bool english) {
+  host::ActiveScreen().Write(name + (english ? " can not be copied !" : " kann nicht kopiert werden !") + "\x07");
+  host::ActiveScreen().WriteLn();
+  throw InstallStop{1};
+}
+
+// Copies one found file; its batch file was written before.
+void CopyOne(const CopyDirs& dirs, const host::SearchRec& found, bool english) {
+  const std::string sourceName = dirs.source + found.name;
+  const std::string targetName = dirs.target + found.name;
+  host::DosFile source;
+  CheckIo(source.OpenRead(sourceName), sourceName);
+  uint32_t stamp = 0;
+  CheckIo(source.GetTime(stamp), sourceName);
+  host::ActiveScreen().WriteLn(sourceName + " -> " + targetName);
+  host::SetFileAttr(targetName, 0);  // a read-only copy is replaced; a failure shows at Create
+  host::DosFile target;
+  if (target.Create(targetName) != host::dos_error::kOk) CannotCopy(found.name, english);
+  CopyBlocks(source, target, targetName);
+  // Before Close: the final flush would undo a stamp set on the closed name too early.
+  CheckIo(target.SetTime(stamp), targetName);
+  CheckIo(target.Close(), targetName);
+  CheckIo(source.Close(), sourceName);
+}
+
+}  // namespace
+
+FileCopy& Copier() {
+  static FileCopy copier;
+  return copier;
+}
+
+void ResetCopier() { Copier() = FileCopy{}; }
+
+void CopyBlocks(host::DosFile& source, host::DosFile& target, const std::string& targetName) {
+  FileCopy& c = Copier();
+  const BlockWriter& write = c.writer ? c.writer : BlockWriter(WriteBlock);
+  size_t got = 0;
+  do {
+    CheckIo(source.Read(c.buffer.data(), c.buffer.size(), got), source.Name());
+    if (write(target, std::string_view(c.buffer.data(), got)) != got) {
+      const int code = target.LastError();
+      throw IoFailure{code != host::dos_error::kOk ? code : host::dos_error::kDiskWriteError, targetName};
+    }
+  } while (got == c.buffer.size());
+}
+
+CopyDirs CopyDirsOf(const PassState& p, const std::string& specification) {
+  const tk::PathSplit src = tk::SplitPath(std::string(1, p.SourceDrive) + ":" + p.SourcePath + specification);
+  const std::string specDir = tk::SplitPath(specification).dir;
+  return CopyDirs{WithBackslash(src.dir.empty() ? host::CurrentDir() : src.dir), src.name + src.ext,
+                  WithBackslash(specDir.empty() ? host::CurrentDir() : specDir)};
+}
+
+void CopyFileSet(InstallerState& st, const std::string& specification, bool isProgram) {
+  const bool english = st.options.english;
+  const CopyDirs dirs = CopyDirsOf(st.pass, specification);
+  host::DirSearch search;
+  host::SearchRec found;
+  const uint8_t plainFiles = host::dos_attr::kReadOnly | host::dos_attr::kArchive;
+  for (int rc = search.FindFirst(dirs.source + dirs.pattern, plainFiles, found); rc == host::dos_error::kOk;
+       rc = search.FindNext(found)) {
+    ForceDirs(dirs.target, english);
+    // The same directory however it is written: copying a file onto itself would empty it.
+    if (host::ExpandPath(dirs.source) == host::ExpandPath(dirs.target)) {
+      host::ActiveScreen().WriteLn(found.name);
+      continue;
+    }
+    if (isProgram) {
+      st.pass.BatchName = BatchFileName(st, found.name);
+      if (st.pass.MakeBatch) WriteBatchFile(st, found.name);
+    }
+    CopyOne(dirs, found, english);
+  }
+}
+
+}  // namespace inst

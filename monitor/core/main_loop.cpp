@@ -235,10 +235,12 @@ void SetUpPage() {
   LoopHooks& hooks = TheLoopHooks();
   hooks.preparePage();
   if (settings.logOn) hooks.writeLogHeader();
+  // Clear when the banner page will stand over the frame; counting a full page of five
+  // here would leave the frame under a banner of fewer than five entries.
   MainLoop& loop = TheMainLoop();
-  if (settings.bannerOn && loop.bannerOffset + kBannerPageMax <= hooks.bannerCount()) {
-    Scr().ClrScr();
-  }
+  int count = hooks.bannerCount();
+  int pageSize = count < kBannerPageMax ? count : kBannerPageMax;
+  if (settings.bannerOn && count > 0 && loop.bannerOffset + pageSize <= count) Scr().ClrScr();
 }
 
 void PressF1() {

@@ -7,6 +7,9 @@
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
+#include "monitor/screens/data_log.h"
+#include "monitor/screens/onoff_log.h"
+#include "monitor/screens/page_preparation.h"
 #include "monitor/screens/status_help.h"
 #include "monitor/serial/async.h"
 #include "platform/clock.h"
@@ -77,6 +80,8 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode) {
   Settings& settings = GetSettings();
   ApplyStartOptions(settings, argc, argv);
   ShareSettingsWithToolkit(settings);
+  InstallDataLogHooks();
+  InstallBannerHooks();
 
   Async_Init();
   Receiver& rx = TheReceiver();
@@ -86,6 +91,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode) {
   MainLoop& loop = TheMainLoop();
   loop.stopwatchStart = 0;
   loop.stopwatchDistance = 0;
+  InstallOnOffLog();
   loop.fOutReference = 59000;
   loop.alarmStart = 0;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/exit_hooks.h"
+#include "platform/keys.h"
 #include "platform/terminal.h"
 
 namespace tk {
@@ -38,6 +40,8 @@ bool QuitRequested() {
   std::replace(in.KeyQueue.begin(), in.KeyQueue.end(), keys::kCtrlC, keys::kF10);
   if (std::find(in.KeyQueue.begin(), in.KeyQueue.end(), keys::kF10) != in.KeyQueue.end())
     in.QuitFlag = true;
+  // SIGTERM and its kin end every wait as F10 does, so the program reaches its orderly end.
+  if (host::TerminationRequested()) in.QuitFlag = true;
   return in.QuitFlag;
 }
 

@@ -1,6 +1,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/exit_hooks.h"
 #include "tests/toolkit/window_test_support.h"
 
 namespace {
@@ -84,6 +85,14 @@ TEST_F(KeyQueueTest, QuitRequestedStaysFalseForOtherKeys) {
   host::ScriptKeys({keys::kEsc, 'q', keys::kF1});
   EXPECT_FALSE(QuitRequested());
   EXPECT_EQ(Queue(), (std::vector<uint16_t>{keys::kEsc, 'q', keys::kF1}));
+}
+
+TEST_F(KeyQueueTest, TerminationRequestEndsWaitsAsF10) {
+  host::RequestTermination();
+  bool quit = QuitRequested();
+  host::ClearTerminationRequest();
+  EXPECT_TRUE(quit);
+  EXPECT_TRUE(Queue().empty());
 }
 
 }  // namespace

@@ -1,0 +1,349 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "monitor/screens/status_tables.h"
+#include "platform/cp437.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::TmuxSession;
+
+// The charger simulator on a pty of its own, ended with SIGTERM.
+class Simulator {
+ public:
+  explicit Simulator(const std::vector<std::string>& options) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    std::vector<std::string> args{e2e::BuildPath("tools/vkrsim/vkrsim"), "--pty"};
+    args.insert(args.end(), options.begin(), options.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+    pty_ = ReadLine(5000);
+  }
+  ~Simulator() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  const std::string& Pty() const { return pty_; }
+
+ private:
+  std::string ReadLine(int timeoutMs) {
+    std::string line;
+    char c;
+    pollfd p{out_, POLLIN, 0};
+    while (poll(&p, 1, timeoutMs) > 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pty_;
+};
+
+// A pty on which nothing is ever sent: the monitor waits for a connection.
+class SilentLine {
+ public:
+  SilentLine() {
+    char name[128];
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = name;
+  }
+  ~SilentLine() {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  SilentLine(const SilentLine&) = delete;
+  SilentLine& operator=(const SilentLine&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::string path_;
+};
+
+// A folder of its own as the monitor's working directory.
+class WorkDir {
+ public:
+  WorkDir() {
+    std::string pattern = testing::TempDir() + "monitor_e2e_XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~WorkDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+// One report as the charger sends it: the marker and 67 words.
+void AppendReport(std::string& out, const std::vector<uint32_t>& words) {
+  auto word = [&out](uint32_t w) {
+    for (int b = 0; b < 4; ++b) out += static_cast<char>((w >> (8 * b)) & 0xFF);
+  };
+  word(0x80008000u);
+  for (int i = 1; i <= 67; ++i) word(i < static_cast<int>(words.size()) ? words[i] : 0);
+}
+
+// The shell line of the monitor; the terminal mode afterwards is reported for the checks.
+std::string MonitorCommand(const std::string& options) {
+  return e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) + " " + options +
+         "; rc=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' ';"
+         " echo; (exit $rc)";
+}
+
+// The captured rows as CP437 text, so that a column is a byte index.
+std::vector<std::string> Rows(const std::string& capture) {
+  std::vector<std::string> rows;
+  std::istringstream in(capture);
+  for (std::string line; std::getline(in, line);) rows.push_back(host::Utf8ToCp437(line));
+  return rows;
+}
+
+// The cells from column `col` (1-based) of row `row`, `width` wide.
+std::string Cells(const std::vector<std::string>& rows, int col, int row, int width) {
+  if (row < 1 || row > static_cast<int>(rows.size())) return {};
+  std::string line = rows[row - 1];
+  line.resize(std::max<size_t>(line.size(), static_cast<size_t>(col - 1 + width)), ' ');
+  return line.substr(col - 1, width);
+}
+
+bool TerminalRestored(const TmuxSession& tmux) {
+  return tmux.PaneFormat("#{alternate_on}") == "0" &&
+         tmux.WaitForText("icanon echo", 3000);
+}
+
+class MonitorE2E : public testing::Test {
+ protected:
+  void Start(const std::string& options, const std::string& comPath,
+             const std::string& ready) {
+    e2e::TmuxOptions o;
+    o.env = {{"COM1", comPath}};
+    o.workDir = work_.Path();
+    tmux_ = std::make_unique<TmuxSession>(MonitorCommand(options), o);
+    ASSERT_TRUE(tmux_->Started());
+    ASSERT_TRUE(tmux_->WaitForText(ready)) << tmux_->Capture();
+  }
+  void EndWithF10() {
+    tmux_->SendKeys({"F10"});
+    EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
+    EXPECT_TRUE(TerminalRestored(*tmux_)) << tmux_->Capture();
+  }
+  WorkDir work_;
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+struct Shown {
+  int col, row, width;
+  const char* text;
+};
+
+TEST_F(MonitorE2E, PageShowsEachSentValueInItsCell) {
+  // Known values: ERRBITS 9, F_OUT 8389 / 0.1398096, U_BATT 16384 / 131.072,
+  // I_BATT 8192 / 327.68, T_END 16384 / 327.68.
+  std::vector<uint32_t> words(68, 0);
+  words[2] = 9;
+  words[6] = 8389;
+  words[7] = 16384;
+  words[8] = 8192;
+  words[10] = 16384;
+  std::string capture;
+  for (int i = 0; i < 400; ++i) AppendReport(capture, words);
+  std::string file = work_.Path() + "/capture.bin";
+  std::ofstream(file, std::ios::binary) << capture;
+  Simulator sim({"--replay", file});
+  ASSERT_FALSE(sim.Pty().empty());
+  ASSERT_NO_FATAL_FAILURE(Start("E", sim.Pty(), "VKR  - monitor program on COM1"));
+  ASSERT_TRUE(tmux_->WaitForText("125.00")) << tmux_->Capture();
+
+  const Shown cells[] = {
+      {18, 4, 5, "    9"},
+      {72, 7, 6, " 60003"},
+      {34, 8, 7, " 125.00"},
+      {14, 8, 9, "   25.000"},
+      {53, 4, 6, " 50.00"},
+  };
+  std::vector<std::string> rows = Rows(tmux_->Capture());
+  for (const Shown& s : cells)
+    EXPECT_EQ(Cells(rows, s.col, s.row, s.width), s.text) << s.col << "," << s.row;
+
+  // F1: the status bits, bits 0 and 3 starred; a key leads on to the parameters.
+  tmux_->SendKeys({"F1"});
+  const auto& bits = mon::StatusBitLines(mon::StatusVariant::Charger, true);
+  const std::string firstBit = host::Cp437ToUtf8(std::string(bits[0]).substr(0, 20));
+  ASSERT_TRUE(tmux_->WaitForText(firstBit)) << tmux_->Capture();
+  rows = Rows(tmux_->Capture());
+  for (int bit = 0; bit < mon::kStatusBits; ++bit) {
+    const std::string start(bits[bit].substr(0, 20));
+    int found = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      size_t at = rows[r].find(start);
+      if (at == std::string::npos) continue;
+      found = static_cast<int>(r + 1);
+      bool starred = Cells(rows, 28, found, 1) == "*";
+      EXPECT_EQ(starred, bit == 0 || bit == 3) << "bit " << bit << "\n" << tmux_->Capture();
+    }
+    EXPECT_NE(found, 0) << "bit " << bit;
+  }
+  tmux_->SendKeys({"Enter"});
+  ASSERT_TRUE(tmux_->WaitForText("Parameter: x            = COMx")) << tmux_->Capture();
+  tmux_->SendKeys({"Escape"});
+  ASSERT_TRUE(tmux_->WaitForTextGone("Parameter: x")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->WaitForText("Ubatt[V]: 125.00")) << tmux_->Capture();
+  EndWithF10();
+}
+
+struct LiveCase {
+  const char* profile;
+  const char* title;
+};
+
+TEST_F(MonitorE2E, LivePageOfBothProfilesChanges) {
+  const LiveCase cases[] = {
+      {"vkr", "VKR  - monitor program on COM1"},
+      {"morv", "MORV - monitor program on COM1"},
+  };
+  for (const LiveCase& c : cases) {
+    SCOPED_TRACE(c.profile);
+    Simulator sim({"--profile", c.profile, "--seed", "7"});
+    ASSERT_FALSE(sim.Pty().empty());
+    ASSERT_NO_FATAL_FAILURE(Start("E", sim.Pty(), c.title));
+    for (const char* label : {"Ubatt[V]:", "Ibatt [Amp]:", "F_out[Hz]:", "time  [min]"})
+      EXPECT_TRUE(tmux_->WaitForText(label, 2000)) << label << "\n" << tmux_->Capture();
+    // Battery voltage, battery current and mains current jitter from report to report.
+    auto values = [this] {
+      std::vector<std::string> rows = Rows(tmux_->Capture());
+      return Cells(rows, 34, 8, 7) + Cells(rows, 14, 8, 9) + Cells(rows, 14, 6, 9);
+    };
+    std::string first = values();
+    EXPECT_NE(first.find_first_of("0123456789"), std::string::npos) << first;
+    bool changed = false;
+    for (int i = 0; i < 40 && !changed; ++i) {
+      usleep(100 * 1000);
+      changed = values() != first;
+    }
+    EXPECT_TRUE(changed) << first << "\n" << tmux_->Capture();
+    EndWithF10();
+  }
+}
+
+TEST_F(MonitorE2E, NoDeviceEndsWithTheOpenError) {
+  ASSERT_NO_FATAL_FAILURE(Start("E", "/nonexistent", "**ERROR: Async_Open failed"));
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+  EXPECT_TRUE(TerminalRestored(*tmux_)) << tmux_->Capture();
+}
+
+TEST_F(MonitorE2E, QuestionMarkShowsTheParametersAndCreatesNoFile) {
+  SilentLine line;
+  ASSERT_NO_FATAL_FAILURE(
+      Start("? LOG PROTFILE OVERWRITE", line.Path(), "Parameter: x            = COMx"));
+  EXPECT_TRUE(tmux_->WaitForText("TAGFILE:name = Name des Tagfiles")) << tmux_->Capture();
+  tmux_->SendKeys({"Escape"});
+  EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
+  EXPECT_TRUE(TerminalRestored(*tmux_)) << tmux_->Capture();
+  EXPECT_TRUE(work_.Entries().empty());
+}
+
+struct LanguageCase {
+  const char* options;
+  const char* waiting;
+  const char* abort;
+  const char* title;
+  const char* label;
+};
+
+TEST_F(MonitorE2E, EAndDChooseTheLanguage) {
+  const LanguageCase cases[] = {
+      {"E", " Waiting for connection", " Abbort with <F10>", "VKR  - monitor program on COM1",
+       "Imains[Amp]:"},
+      {"D", " Warte auf Verbindung", " Abbruch mit <F10>", "VKR  - Monitorprogramm an COM1",
+       "Inetz [Amp]:"},
+      {"E D", " Warte auf Verbindung", " Abbruch mit <F10>", "VKR  - Monitorprogramm an COM1",
+       "Inetz [Amp]:"},
+  };
+  for (const LanguageCase& c : cases) {
+    SCOPED_TRACE(c.options);
+    {
+      SilentLine line;
+      ASSERT_NO_FATAL_FAILURE(Start(c.options, line.Path(), c.waiting));
+      EXPECT_TRUE(tmux_->WaitForText(c.abort)) << tmux_->Capture();
+      EndWithF10();  // while waiting for a connection
+    }
+    Simulator sim({});
+    ASSERT_NO_FATAL_FAILURE(Start(c.options, sim.Pty(), c.title));
+    EXPECT_TRUE(tmux_->WaitForText(c.label)) << tmux_->Capture();
+    EndWithF10();
+  }
+}
+
+TEST_F(MonitorE2E, SigtermEndsInOrder) {
+  Simulator sim({});
+  ASSERT_NO_FATAL_FAILURE(Start("E", sim.Pty(), "VKR  - monitor program"));
+  std::optional<int> pid = tmux_->FindProcess("monitor");
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_EQ(kill(*pid, SIGTERM), 0);
+  EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
+  EXPECT_TRUE(TerminalRestored(*tmux_)) << tmux_->Capture();
+}
+
+TEST_F(MonitorE2E, TestModeEndsOnAnOverheatingCharger) {
+  // A charger that runs normally for 3 s, then hot (T_END 116.5) with F_OUT 10 % down for
+  // 40 s: the alarm ends the test 30 s after the derating began. At 9600 baud a report
+  // takes 0.31 s of line time.
+  std::vector<uint32_t> normal(68, 0), hot(68, 0);
+  normal[6] = 8389;   // F_OUT 60003
+  normal[10] = 19661; // T_END 60
+  hot[6] = 7550;      // F_OUT 54002
+  hot[10] = 38175;    // T_END 116.5
+  std::string capture;
+  for (int i = 0; i < 10; ++i) AppendReport(capture, normal);
+  for (int i = 0; i < 130; ++i) AppendReport(capture, hot);
+  std::string file = work_.Path() + "/hot.bin";
+  std::ofstream(file, std::ios::binary) << capture;
+  Simulator sim({"--replay", file});
+  ASSERT_NO_FATAL_FAILURE(Start("E VKRTEST NOSOUND", sim.Pty(), "VKR  - monitor program"));
+  ASSERT_TRUE(tmux_->WaitForText("116.50", 10000)) << tmux_->Capture();
+  EXPECT_EQ(tmux_->WaitForExit(60000), 10) << tmux_->Capture();
+  EXPECT_TRUE(TerminalRestored(*tmux_)) << tmux_->Capture();
+}
+
+}  // namespace

@@ -218,14 +218,20 @@ MainLoop& TheMainLoop() {
 
 void ResetMainLoop() { TheMainLoop() = MainLoop{}; }
 
+namespace {
+// Seconds within a day, also for a difference that went negative: the seconds of the year
+// start again at New Year (a whole number of days), so a stopwatch keeps counting over it.
+int32_t DaySeconds(int32_t seconds) { return (seconds % 86400 + 86400) % 86400; }
+}  // namespace
+
 int32_t ZeitValue(int32_t now, int32_t stopwatchStart) {
-  int32_t s = stopwatchStart >= 0 ? (now - stopwatchStart) % 86400 : now % 86400;
+  int32_t s = DaySeconds(stopwatchStart >= 0 ? now - stopwatchStart : now);
   return (s / 3600) * 10000 + ((s % 3600) / 60) * 100 + s % 60;
 }
 
 double KmhMitValue(int32_t now, int32_t stopwatchStart, double kmz, double stopwatchDistance) {
   if (stopwatchStart == 0 || stopwatchStart == now) return 0;
-  int32_t elapsed = (now - std::abs(stopwatchStart)) % 86400;
+  int32_t elapsed = DaySeconds(now - std::abs(stopwatchStart));
   if (elapsed == 0) return 0;
   return (kmz - stopwatchDistance) * 3600 / elapsed;
 }

@@ -11,6 +11,16 @@
 
 namespace mon {
 
+namespace {
+constexpr int32_t kMillisPerDay = 86400000;
+
+// The milliseconds of the day start again at midnight: an alarm that began before it
+// still ends 30 s later.
+int32_t MillisSince(int32_t start, int32_t t) {
+  return ((t - start) % kMillisPerDay + kMillisPerDay) % kMillisPerDay;
+}
+}  // namespace
+
 void PlayEndTones() {
   for (int i = 0; i <= 12; ++i) {
     host::Tone(static_cast<int>(std::lround(440 * std::exp(i * std::log(2.0) / 6))), 30);
@@ -32,7 +42,7 @@ void SuperviseTest(MainLoop& loop) {
     int32_t t = host::MillisOfDay();
     if (loop.alarmStart == 0) {
       loop.alarmStart = t;
-    } else if (t - loop.alarmStart > kDeratingMillis) {
+    } else if (MillisSince(loop.alarmStart, t) > kDeratingMillis) {
       loop.key = 'N';
       if (!settings.noSound) PlayEndTones();
     }

@@ -85,6 +85,7 @@ TEST_F(DriveLoopTest, ZeitReadsAsHoursMinutesSeconds) {
       {50409, 46800, 10009},    // 1:00:09 since the start
       {50409, -46800, 140009},  // F5: the time of day
       {86400 * 3 + 59, 86400 * 2, 59},  // elapsed counted within a day
+      {86400 + 10, 365 * 86400 + 86390, 20},  // started on Dec 31 at 23:59:50, now New Year
   };
   for (const auto& c : cases) EXPECT_EQ(ZeitValue(c.now, c.start), c.zeit) << c.now << " " << c.start;
 }
@@ -126,6 +127,7 @@ TEST_F(DriveLoopTest, AverageSpeedSinceTheStopwatchStarted) {
   EXPECT_EQ(KmhMitValue(1000, 0, 50, 0), 0);      // never started
   EXPECT_EQ(KmhMitValue(1000, 1000, 50, 0), 0);   // started now
   EXPECT_EQ(KmhMitValue(1000, -400, 10, 4), 36);  // shown as time of day: still averaged
+  EXPECT_EQ(KmhMitValue(86400 + 10, 365 * 86400 + 86400 - 1790, 10, 0), 20);  // over New Year
 }
 
 TEST_F(MainLoopTest, AverageSpeedOnlyWhileDriving) {

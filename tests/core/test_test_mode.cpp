@@ -84,6 +84,14 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
   }
 }
 
+TEST_F(TestModeTest, AlarmOverMidnightEndsTheTest) {
+  host::UseFakeClock(At(23, 59, 10));
+  TheReceiver().timeoutBase = host::MillisOfDay();
+  ASSERT_NO_FATAL_FAILURE(WarmUp());  // until 23:59:40
+  EXPECT_EQ(RunUntilEnd(116, 45000, 40), 32);  // 23:59:41 to 00:00:12
+  EXPECT_EQ(TheMainLoop().exitCode, kTestEndExitCode);
+}
+
 TEST_F(TestModeTest, NoEndWithoutDeratingOrWhenItStops) {
   ASSERT_NO_FATAL_FAILURE(WarmUp());
   // Hot but only 3 % down: no alarm.

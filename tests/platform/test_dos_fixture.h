@@ -25,7 +25,9 @@ class DosTree : public ::testing::Test {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     savedCwd_ = cwd;
-    char tmpl[] = "/tmp/dosfilesXXXXXX";
+    // A valid 8.3 name, so its DOS name is not an alias that shifts while parallel tests
+    // add and remove their own folders beside it.
+    char tmpl[] = "/tmp/DFXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     // The canonical form, as the drive map keeps it.
     base_ = std::filesystem::canonical(tmpl).string();

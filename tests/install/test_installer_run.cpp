@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "install/install_errors.h"
+#include "install/installer.h"
+#include "install_test_support.h"
+#include "platform/clock.h"
+#include "platform/dos_time.h"
+#include "platform/keys.h"
+
+namespace {
+
+using insttest::InstallTest;
+
+// Whole runs of the installer on the sandbox drives, the dialog answered by scripted keys.
+class InstallerRunTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    tk::CloseWindow(1);
+    tk::DeleteWindow(1);
+    tk::SelectWindow(0);
+    host::ActiveScreen().Reset();
+    host::UseFakeClock(host::DateTime{});
+    setenv("DOSPATH", "C:\\DOS", 1);
+    for (int port = 1; port <= 4; ++port) setenv(("COM" + std::to_string(port)).c_str(), "/nonexistent", 1);
+    Mkdir(C("DOS"));
+    Write(C("AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+  }
+  void TearDown() override {
+    unsetenv("DOSPATH");
+    for (int port = 1; port <= 4; ++port) unsetenv(("COM" + std::to_string(port)).c_str());
+    host::UseRealClock();
+    InstallTest::TearDown();
+  }
+  // The keys answer the dialogs in turn; an ESC at the end ends a dialog that would wait on.
+  int Run(std::vector<std::string> words, std::initializer_list<uint16_t> keys = {}) {
+    std::vector<uint16_t> all(keys);
+    all.push_back(keys::kEsc);
+    host::ClearScript();
+    for (uint16_t key : all) host::ScriptKeys({key});
+    words.insert(words.begin(), "A:\\");
+    return inst::RunInstaller(St(), words);
+  }
+  static uint32_t Stamp(int year) {
+    host::DateTime t{};
+    t.year = year;
+    return host::PackDosTime(t);
+  }
+};
+
+TEST_F(InstallerRunTest, TwoSectionsWithBatchFileAndPathLine) {
+  Write(A("INSTALL.INI"),
+        "TITEL=Monitor;Monitor\r\nPROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nCOPYFILES=BIN\\T.CFG;DATA\\*.DAT\r\n"
+        "SPRPARAM=D;E\r\nRESTART\r\nTITEL=Sim\r\nPROGDIR=\\SIM\r\nPROGNAME=SIM.EXE\r\n");
+  Write(A("MON.EXE"), "mon");
+  Write(A("SIM.EXE"), "sim");
+  Write(A("BIN/T.CFG"), "cfg");
+  Write(A("DATA/ONE.DAT"), "1");
+  ASSERT_EQ(host::SetFileTime("A:\\MON.EXE", Stamp(2001)), 0);
+
+  EXPECT_EQ(Run({"E"}, {'b', 'p'}), 0);
+
+  EXPECT_EQ(Read(C("MON/MON.EXE")), "mon");
+  EXPECT_EQ(Read(C("MON/BIN/T.CFG")), "cfg");  // a short relative directory is made
+  EXPECT_EQ(Read(C("MON/DATA/ONE.DAT")), "1");
+  uint32_t stamp = 0;
+  ASSERT_EQ(host::GetFileTime("C:\\MON\\MON.EXE", stamp), 0);
+  EXPECT_EQ(stamp, Stamp(2001));
+  EXPECT_EQ(Read(C("DOS/MON.BAT")), "@C:\\MON\\MON.EXE E %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
+  EXPECT_EQ(Read(C("SIM/SIM.EXE")), "sim");
+  EXPECT_FALSE(Exists(C("DOS/SIM.BAT")));
+  EXPECT_EQ(Read(C("AUTOEXEC.BAT")), "@ECHO OFF\r\nPATH C:\\DOS;C:\\SIM\r\n");
+  EXPECT_EQ(Read(C("AUTOEXEC.INS")), "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+  EXPECT_TRUE(OnScreen("C:\\DOS\\MON.BAT is made. "));
+  EXPECT_TRUE(OnScreen("You may have to restart Your computer to activate the new PATH. "));
+  EXPECT_TRUE(OnScreen("Your old AUTOEXEC.BAT now is told C:\\AUTOEXEC.INS"));
+  EXPECT_EQ(tk::CurrentWindow(), 0);
+  EXPECT_EQ(host::CurrentDir(), "A:\\");
+}
+
+TEST_F(InstallerRunTest, UsageTextInBothLanguagesWithTheTitle) {
+  Write(A("INSTALL.INI"), "TITEL=Ladeger\x84t;Charger\r\n");
+  const struct {
+    std::vector<std::string> words;
+    std::string line;
+  } cases[] = {
+      {{"/?"}, "Installiert Ladeger\x84t"},
+      {{"E", "HELP"}, "Installs Charger"},
+  };
+  for (const auto& c : cases) {
+    inst::ResetInstaller();
+    host::ActiveScreen().Reset();
+    EXPECT_EQ(Run(c.words), 0);
+    EXPECT_TRUE(OnScreen(c.line)) << c.line;
+    EXPECT_FALSE(OnScreen("Installation Version 3.09"));
+  }
+  EXPECT_FALSE(Exists(C("MON")));
+}
+
+TEST_F(InstallerRunTest, ReplaceAndUpdateDecideWithoutTheUser) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\n");
+  Write(A("MON.EXE"), "new");
+  ASSERT_EQ(host::SetFileTime("A:\\MON.EXE", Stamp(2005)), 0);
+  const struct {
+    std::string word;
+    bool installed;
+    int installedYear;
+    std::string after;
+  } cases[] = {
+      {"REPLACE", false, 0, ""},          // nothing installed: nothing to replace
+      {"REPLACE", true, 2010, "new"},
+      {"UPDATE", true, 2010, "old"},      // the installed copy is newer
+      {"UPDATE", true, 2000, "new"},
+  };
+  for (const auto& c : cases) {
+    inst::ResetInstaller();
+    std::filesystem::remove_all(C("MON"));
+    if (c.installed) {
+      Write(C("MON/MON.EXE"), "old");
+      ASSERT_EQ(host::SetFileTime("C:\\MON\\MON.EXE", Stamp(c.installedYear)), 0);
+    }
+    EXPECT_EQ(Run({c.word}), 0);
+    EXPECT_EQ(Exists(C("MON/MON.EXE")) ? Read(C("MON/MON.EXE")) : "", c.after) << c.word << " " << c.installedYear;
+  }
+}
+
+TEST_F(InstallerRunTest, OlderCopyFoundByTheTreeSearchIsProposed) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=*.EXE\r\n");
+  Write(A("MON.EXE"), "new");
+  Write(C("TOOLS/OLD/MON.EXE"), "old");
+  EXPECT_EQ(Run({}, {'f'}), 0);
+  EXPECT_EQ(Read(C("TOOLS/OLD/MON.EXE")), "new");
+  EXPECT_FALSE(Exists(C("MON")));
+  EXPECT_EQ(Read(C("AUTOEXEC.BAT")), "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+}
+
+TEST_F(InstallerRunTest, EscapeInstallsNothing) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\n");
+  Write(A("MON.EXE"), "new");
+  EXPECT_EQ(Run({}, {keys::kEsc}), 0);
+  EXPECT_FALSE(Exists(C("MON")));
+}
+
+TEST_F(InstallerRunTest, ProposedDirectoryWithADriveKeepsThatDrive) {
+  Write(A("INSTALL.INI"), "PROGDIR=D:\\APPS\\MON\r\nPROGNAME=MON.EXE\r\n");
+  Write(A("MON.EXE"), "new");
+  EXPECT_EQ(Run({}, {'f'}), 0);
+  EXPECT_EQ(Read(D("APPS/MON/MON.EXE")), "new");
+}
+
+TEST_F(InstallerRunTest, RelativeDistributionArgumentNamesTheSameDirectoryInEveryPass) {
+  Write(A("SETUP/INSTALL.INI"), "PROGDIR=\\ONE\r\nPROGNAME=MON.EXE\r\nRESTART\r\nPROGDIR=\\TWO\r\nPROGNAME=SIM.EXE\r\n");
+  Write(A("SETUP/MON.EXE"), "mon");
+  Write(A("SETUP/SIM.EXE"), "sim");
+  ASSERT_EQ(host::SetCurrentDrive('A'), 0);
+  host::ClearScript();
+  host::ScriptKeys({'f', 'f', keys::kEsc});
+  EXPECT_EQ(inst::RunInstaller(St(), {"SETUP\\"}), 0);
+  EXPECT_EQ(Read(C("ONE/MON.EXE")), "mon");
+  EXPECT_EQ(Read(C("TWO/SIM.EXE")), "sim");
+}
+
+TEST_F(InstallerRunTest, MissingTargetDriveIsAnIoError) {
+  Write(A("INSTALL.INI"), "PROGDIR=Q:\\MON\r\nPROGNAME=MON.EXE\r\n");
+  Write(A("MON.EXE"), "new");
+  try {
+    Run({}, {'f'});
+    FAIL() << "no error";
+  } catch (const inst::IoFailure& failure) {
+    EXPECT_EQ(failure.code, host::dos_error::kInvalidDrive);
+  }
+}
+
+}  // namespace

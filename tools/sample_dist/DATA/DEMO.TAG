@@ -1,0 +1,2 @@
+U_BATT
+I_BATT

@@ -80,8 +80,9 @@ std::string FramePositions(std::string_view frame) {
 
 std::vector<host::Cell> FrameLine(const WDR& w, uint8_t left, uint8_t mid, uint8_t right,
                                   std::string_view text, uint8_t textAttr, uint8_t align) {
-  const int width = w.X2 - w.X1 + 1;
-  std::vector<host::Cell> line(width, host::Cell{mid, w.FrameAttr});
+  // A defined window is at least one column wide; the bound also tells the compiler so.
+  const int width = std::max(w.X2 - w.X1 + 1, 1);
+  std::vector<host::Cell> line(static_cast<std::size_t>(width), host::Cell{mid, w.FrameAttr});
   line.front() = host::Cell{left, w.FrameAttr};
   line.back() = host::Cell{right, w.FrameAttr};
   const int len = static_cast<int>(text.size());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "install/batch_file.h"
 #include "install/install_dialog_texts.h"
 #include "install/list_items.h"
 #include "install/serial_ports.h"
@@ -109,6 +110,18 @@ bool LocateDirectory(InstallerState& st) {
   return true;
 }
 
+// The batch line passes the language chosen here, not the one the pass started with.
+void TakeLanguage(InstallerState& st, bool english) {
+  st.options.english = english;
+  int cursor = 1;
+  std::string param = NextListItem(st.ini.SPRPARAM, cursor);
+  if (english) {
+    if (std::string second = NextListItem(st.ini.SPRPARAM, cursor); !second.empty()) param = second;
+  }
+  st.pass.LanguageParam = param;
+  PassParameters(st);
+}
+
 // The key that WaitEvent left, turned into the dialog's key.
 uint16_t DialogKey(InstallerState& st, uint16_t key) {
   tk::ZoneList& zones = st.run.ZoneList;
@@ -127,7 +140,7 @@ uint16_t ActOnKey(InstallerState& st, uint16_t key) {
   if (key >= '1' && key <= '4') {
     st.options.comPort = static_cast<int16_t>(key - '0');
   } else if (key == kKeyGerman || key == kKeyEnglish) {
-    st.options.english = key == kKeyEnglish;
+    TakeLanguage(st, key == kKeyEnglish);
   } else if (key == kKeyDirField) {
     EditDirectory(st);
   } else if (key == kKeyLocate) {

@@ -403,6 +403,34 @@ TEST_F(InstallDialogTest, LanguageButtonsRedrawInTheChosenLanguage) {
   EXPECT_EQ(WinText(2, 4, 30), "Sprache:  >Deutsch<   English ");
 }
 
+TEST_F(InstallDialogTest, TheChosenLanguageIsTheOneTheBatchLinePasses) {
+  struct Case {
+    std::string sprparam;
+    std::string comcheck;
+    uint16_t languageKey;
+    std::string param;
+    bool passParameters;
+  };
+  const Case cases[] = {
+      {"D;E", "", 'e', "E", true},
+      {"D;E", "", 'd', "D", false},   // German and nothing else to pass
+      {"D;E", "1;2", 'd', "D", true},
+      {"GER", "", 'e', "GER", true},  // no English item: the German one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sprparam + " " + static_cast<char>(c.languageKey));
+    St().ini.SPRPARAM = c.sprparam;
+    St().ini.COMCHECK = c.comcheck;
+    St().pass.PathValue = "C:\\BIN";
+    St().options.english = c.languageKey == 'd';
+    St().pass.LanguageParam = "?";
+    St().pass.PassParameters = !c.passParameters;
+    EXPECT_EQ(Run({c.languageKey, 'b'}), 'b');
+    EXPECT_EQ(St().pass.LanguageParam, c.param);
+    EXPECT_EQ(St().pass.PassParameters, c.passParameters);
+  }
+}
+
 // ---- the directory -----------------------------------------------------------------------
 
 TEST(InstallDirectory, NormalisedToDriveColonPath) {

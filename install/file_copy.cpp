@@ -5,6 +5,7 @@
 #include "install/install_errors.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 #include "toolkit/string_helpers.h"
 
 namespace inst {
@@ -20,9 +21,11 @@ size_t WriteBlock(host::DosFile& target, std::string_view block) {
 }
 
 [[noreturn]] void CannotCopy(const std::string& name, bool english) {
-  host::ActiveScreen().Write(name + (english ? " can not be copied !" : " kann nicht kopiert werden !") + "\x07");
+  const std::string message = name + (english ? " can not be copied !" : " kann nicht kopiert werden !");
+  host::ActiveScreen().Write(message);
+  host::ActiveScreen().WriteChar(7);  // the bell, on the screen only
   host::ActiveScreen().WriteLn();
-  throw InstallStop{1};
+  throw InstallStop{1, message};
 }
 
 // Copies one found file; its batch file was written before.
@@ -34,6 +37,7 @@ void CopyOne(const CopyDirs& dirs, const host::SearchRec& found, bool english) {
   uint32_t stamp = 0;
   CheckIo(source.GetTime(stamp), sourceName);
   host::ActiveScreen().WriteLn(sourceName + " -> " + targetName);
+  host::Present();
   host::SetFileAttr(targetName, 0);  // a read-only copy is replaced; a failure shows at Create
   host::DosFile target;
   if (target.Create(targetName) != host::dos_error::kOk) CannotCopy(found.name, english);

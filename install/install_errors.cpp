@@ -5,17 +5,21 @@
 
 namespace inst {
 
+void StopWithMessage(const std::string& message) {
+  host::ActiveScreen().WriteLn(message);
+  throw InstallStop{1, message};
+}
+
 void CannotCreate(bool directory, int error, bool english) {
-  host::Screen& scr = host::ActiveScreen();
+  std::string message;
   if (directory) {
-    scr.Write(english ? "Directory can not be created" : "Directory kann nicht erzeugt werden");
+    message = english ? "Directory can not be created" : "Directory kann nicht erzeugt werden";
   } else {
-    scr.Write(english ? "File can not be created" : "File kann nicht erzeugt werden");
+    message = english ? "File can not be created" : "File kann nicht erzeugt werden";
   }
   if (error == host::dos_error::kAccessDenied)
-    scr.Write(english ? ", probaly because of writeprotection" : ", vermutlich wegen Schreibschutz");
-  scr.WriteLn(".");
-  throw InstallStop{1};
+    message += english ? ", probaly because of writeprotection" : ", vermutlich wegen Schreibschutz";
+  StopWithMessage(message + ".");
 }
 
 void CheckIo(int code, const std::string& file) {

@@ -13,8 +13,11 @@ struct IoFailure {
 
 struct InstallStop {
   int code;
+  std::string message;  // already on the screen; repeated on stderr
 };
 
+// Writes the message and a line end, then ends the program with exit code 1.
+[[noreturn]] void StopWithMessage(const std::string& message);
 // "Directory can not be created" or "File can not be created", the write-protection
 // hint for access denied, "."; then exit code 1.
 [[noreturn]] void CannotCreate(bool directory, int error, bool english);

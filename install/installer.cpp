@@ -169,6 +169,7 @@ int InstallMain(int argc, char** argv) {
   } catch (const IoFailure& failure) {
     host::IoErrorReport(failure.code, failure.file);
   } catch (const InstallStop& stop) {
+    host::StderrMessage(stop.message);
     return stop.code;
   }
 }

@@ -5,6 +5,8 @@
 #include "platform/dos_files.h"
 #include "platform/exit_hooks.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
+#include "toolkit/input_events.h"
 #include "toolkit/string_helpers.h"
 
 namespace inst {
@@ -21,7 +23,11 @@ void WriteStatusLine(const std::string& where) {
   scr.WriteChar(' ');
   scr.Write(where.size() > kStatusPathWidth ? where.substr(where.size() - kStatusPathWidth) : where);
   scr.WriteChar('\r');
+  host::Present();  // a long search shows where it is
 }
+
+// F10, Ctrl-C or a termination request stop a long search; the dialog then sees the F10.
+bool SearchAborted() { return host::TerminationRequested() || tk::QuitRequested(); }
 
 // The first entry of the pattern, files and directories; false when there is none.
 bool FirstEntry(const std::string& pattern, host::SearchRec& rec) {
@@ -52,7 +58,7 @@ void SearchTree(InstallerState& st, char drive, const std::string& dir) {
     }
     WriteStatusLine(here);
     for (const host::SearchRec& sub : subdirs) {
-      if (st.pass.OldVersionFound || host::TerminationRequested()) break;
+      if (st.pass.OldVersionFound || SearchAborted()) break;
       const std::string below = dir + "\\" + sub.name;
       TryOldVersionAt(st, drive, below);
       if (!st.pass.OldVersionFound) SearchTree(st, drive, below);
@@ -70,7 +76,7 @@ void SearchOldVersion(InstallerState& st) {
   scr.WriteLn(st.options.english ? " Just a moment please, I'm searching for an old Version."
                                  : " Einen Moment bitte, ich suche nach einer alten Version.");
   for (char c = 'C'; c <= st.run.LastDrive && !p.OldVersionFound; ++c) {
-    if (host::TerminationRequested()) break;
+    if (SearchAborted()) break;
     if (host::SetCurrentDrive(c) != host::dos_error::kOk) continue;
     if (host::ChangeDir(std::string(1, c) + ":\\") != host::dos_error::kOk) continue;
     SearchTree(st, c, ":");

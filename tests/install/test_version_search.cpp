@@ -3,6 +3,7 @@
 #include "install/version_search.h"
 #include "install_test_support.h"
 #include "platform/dos_time.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -63,6 +64,29 @@ TEST_F(VersionSearchTest, TreeSearchNeverEntersASymlinkedDirectory) {
   EXPECT_FALSE(St().pass.OldVersionFound);
   EXPECT_EQ(St().pass.OldDir, ":\\NOWHERE");
   EXPECT_TRUE(OnScreen(" Just a moment please, I'm searching for an old Version."));
+}
+
+TEST_F(VersionSearchTest, F10OrTerminationStopsTheTreeSearch) {
+  Write(C("AAA/MON.EXE"));
+  for (bool byKey : {true, false}) {
+    inst::ResetInstaller();
+    St().run.LastDrive = 'D';
+    St().pass.ProgramName = "MON.EXE";
+    St().pass.OldDir = ":\\MON";
+    tk::ResetInput();
+    host::ClearTerminationRequest();
+    if (byKey) {
+      host::ScriptKeys({keys::kF10});
+    } else {
+      host::RequestTermination();
+    }
+    inst::SearchOldVersion(St());
+    EXPECT_FALSE(St().pass.OldVersionFound) << byKey;
+  }
+  host::ClearTerminationRequest();
+  tk::ResetInput();
+  inst::SearchOldVersion(St());
+  EXPECT_TRUE(St().pass.OldVersionFound);
 }
 
 TEST_F(VersionSearchTest, ReplaceDecisionByStampAndSize) {

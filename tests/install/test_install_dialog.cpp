@@ -37,9 +37,11 @@ std::string Padded(std::string text, std::size_t width) {
 class InstallDialogTest : public tktest::ToolkitTest {
  protected:
   std::string base;
+  fs::path savedCwd;
 
   void SetUp() override {
     ToolkitTest::SetUp();
+    savedCwd = fs::current_path();
     alarm(60);  // a script that never ends the dialog must not hang the run
     tk::ResetMarkup();
     tk::ResetFileDialog();
@@ -77,6 +79,7 @@ class InstallDialogTest : public tktest::ToolkitTest {
     for (int n = 1; n <= 4; ++n) unsetenv(("COM" + std::to_string(n)).c_str());
     unsetenv("DOSDRIVE_C");
     unsetenv("DOSDRIVE_D");
+    fs::current_path(savedCwd);  // the dialogs moved into the tree that goes now
     host::ResetDosFiles();
     std::error_code ec;
     fs::remove_all(base, ec);

@@ -141,6 +141,15 @@ TEST_F(InstallerRunTest, EscapeInstallsNothing) {
   EXPECT_FALSE(Exists(C("MON")));
 }
 
+TEST_F(InstallerRunTest, DeinstallOnlyWaitsForALine) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\n");
+  Write(A("MON.EXE"), "new");
+  EXPECT_EQ(Run({"UNINSTALL"}, {'f', 'o', 'k', keys::kEnter}), 0);
+  EXPECT_FALSE(Exists(C("MON")));
+  tk::PollKeys();  // the line was read up to its Enter, and no further
+  EXPECT_EQ(tk::Input().KeyQueue, std::deque<uint16_t>{keys::kEsc});
+}
+
 TEST_F(InstallerRunTest, ProposedDirectoryWithADriveKeepsThatDrive) {
   Write(A("INSTALL.INI"), "PROGDIR=D:\\APPS\\MON\r\nPROGNAME=MON.EXE\r\n");
   Write(A("MON.EXE"), "new");

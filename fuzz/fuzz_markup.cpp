@@ -10,6 +10,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "tests/support/toolkit_reset.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/input_events.h"
 #include "toolkit/markup_dialog.h"
@@ -39,14 +40,7 @@ void CheckOutsideWindow(const Cells& before) {
 }
 
 void Fresh() {
-  host::ResetHeadless();
-  host::ActiveScreen().Reset();
-  tk::ResetWindows();
-  tk::InitWindows();
-  tk::ResetInput();
-  tk::ResetWaitSettings();
-  tk::ResetMouse();
-  tk::MouseInit();
+  tktest::ResetToolkit();
   tk::ResetMarkup();
 }
 

@@ -6,10 +6,7 @@
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "toolkit/hot_zones.h"
-#include "toolkit/input_events.h"
-#include "toolkit/mouse.h"
-#include "toolkit/window_manager.h"
+#include "tests/support/toolkit_reset.h"
 
 namespace tktest {
 
@@ -17,15 +14,8 @@ namespace tktest {
 class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::ResetHeadless();
-    host::ActiveScreen().Reset();
     host::UseFakeClock(host::DateTime{});
-    tk::ResetWindows();
-    tk::InitWindows();
-    tk::ResetInput();
-    tk::ResetWaitSettings();
-    tk::ResetMouse();
-    tk::MouseInit();
+    ResetToolkit();
   }
   void TearDown() override {
     host::ResetHeadless();

@@ -1,0 +1,429 @@
+// The monitor's files and the banner page, end to end: the data log with a tag file and
+// with interactive marking, the overwrite question, the banner's big digits and paging,
+// the on/off log with the user's name, and an end by SIGTERM while logging.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor/core/profiles.h"
+#include "tests/e2e/monitor_e2e_support.h"
+#include "tests/support/tmux_session.h"
+#include "tools/vkrsim/stream.h"
+
+namespace {
+
+using e2e::FileLines;
+using e2e::TempFolder;
+using e2e::TmuxSession;
+
+constexpr int kSeed = 7;
+constexpr const char* kPageTitle = "VKR  - monitor program on COM1";
+
+// --- What the simulator sent -----------------------------------------------------------
+
+// The number with as many decimals as the picture has after its ".", as the log writes it.
+std::string PictureText(double value, const std::string& picture) {
+  size_t dot = picture.find('.');
+  int decimals = dot == std::string::npos ? 0 : static_cast<int>(picture.size() - dot - 1);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return buf;
+}
+
+// For each of the first `count` reports of the seed's VKR stream, the values of the named
+// tags as text, decoded from the report's own bytes (word i follows the marker at byte 4i).
+std::vector<std::vector<std::string>> SentTexts(const std::vector<std::string>& names,
+                                                int count, int seed = kSeed) {
+  const mon::LinkProfile profile = mon::VkrProfile();
+  std::vector<int> slots;
+  for (const std::string& name : names) {
+    int slot = 0;
+    for (int s = 1; s <= profile.tagCount; ++s)
+      if (profile.table[s].name == name) slot = s;
+    EXPECT_GT(slot, 0) << name;
+    slots.push_back(slot);
+  }
+  vkrsim::StreamOptions options;
+  options.seed = static_cast<uint64_t>(seed);
+  vkrsim::Stream stream;
+  vkrsim::StartStream(stream, options);
+  std::vector<std::vector<std::string>> sent;
+  for (int k = 0; k < count; ++k) {
+    const std::vector<uint8_t> bytes = vkrsim::NextChunk(stream).report.bytes;
+    std::vector<std::string> texts;
+    for (int slot : slots) {
+      const mon::TagRecord& tag = profile.table[slot];
+      const size_t at = 4 * static_cast<size_t>(slot);
+      uint32_t raw = 0;
+      for (int b = 3; b >= 0; --b) raw = raw << 8 | bytes.at(at + b);
+      if (tag.encoding == 4) raw &= 0xFFFF;
+      texts.push_back(PictureText(raw / tag.divisor + tag.offset, tag.picture));
+    }
+    sent.push_back(texts);
+  }
+  return sent;
+}
+
+// Whether the rows are the values of reports in the order sent (each row one report, the
+// reports ascending; reports may be left out). Explains the first row that fits none.
+testing::AssertionResult RowsFollowStream(const std::vector<std::vector<std::string>>& rows,
+                                          const std::vector<std::vector<std::string>>& sent) {
+  size_t next = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    size_t k = next;
+    while (k < sent.size() && sent[k] != rows[r]) ++k;
+    if (k == sent.size()) {
+      std::string row;
+      for (const std::string& f : rows[r]) row += f + ";";
+      return testing::AssertionFailure() << "row " << r + 1 << " (" << row
+                                         << ") is no report sent after report " << next;
+    }
+    next = k;
+  }
+  return testing::AssertionSuccess();
+}
+
+// --- Big digits --------------------------------------------------------------------------
+
+// Rows 1 to 4 of the banner glyphs of the characters a number shows: F full, L lower half,
+// U upper half block, "." blank. Row 5 of these glyphs is blank.
+const std::map<std::string, char>& GlyphsToCharacters() {
+  static const std::map<std::string, char> table = [] {
+    const std::pair<char, const char*> glyphs[] = {
+        {' ', "...................."}, {'-', "..........UUUUU....."},
+        {'.', "................FF.."}, {'0', "LUUULF...FF...FULLLU"},
+        {'1', ".LF....F....F...LFL."}, {'2', "LUUUL...LU.LU..FLLLL"},
+        {'3', "LUUUL..LLU....FULLLU"}, {'4', "..LF..F.F.FLLFL...F."},
+        {'5', "FUUUUFLLL.....FULLLU"}, {'6', ".LUU.FLLL.F...FULLLU"},
+        {'7', "UUUUF...F...F....F.."}, {'8', "LUUULULLLUF...FULLLU"},
+        {'9', "LUUULF...F.UUUF.LLU."},
+    };
+    std::map<std::string, char> m;
+    for (const auto& [c, rows] : glyphs) m[rows] = c;
+    return m;
+  }();
+  return table;
+}
+
+char CellLetter(char cell) {
+  switch (static_cast<unsigned char>(cell)) {
+    case 0xDB: return 'F';
+    case 0xDC: return 'L';
+    case 0xDF: return 'U';
+    case ' ': return '.';
+    default: return '?';
+  }
+}
+
+// The text in big digits whose block starts at row top + 1, from column 15 (11 characters
+// at most), blanks removed; nothing when a cell holds no glyph of the table.
+std::optional<std::string> ReadBigText(const std::vector<std::string>& rows, int top) {
+  std::string text;
+  for (int i = 0; i < 11; ++i) {
+    std::string key;
+    for (int r = 1; r <= 4; ++r)
+      for (char cell : e2e::ScreenCells(rows, 15 + 6 * i, top + r, 5)) key += CellLetter(cell);
+    if (e2e::ScreenCells(rows, 15 + 6 * i, top + 5, 5) != "     ") return std::nullopt;
+    auto it = GlyphsToCharacters().find(key);
+    if (it == GlyphsToCharacters().end()) return std::nullopt;
+    if (it->second != ' ') text += it->second;
+  }
+  return text;
+}
+
+bool HasBlockCharacters(const std::string& screen) {
+  return screen.find("\xE2\x96\x88") != std::string::npos &&  // full block
+         screen.find("\xE2\x96\x84") != std::string::npos &&  // lower half
+         screen.find("\xE2\x96\x80") != std::string::npos;    // upper half
+}
+
+// --- The fixture ----------------------------------------------------------------------------
+
+class LoggingE2E : public testing::Test {
+ protected:
+  void StartSimulator(const std::vector<std::string>& options) {
+    std::vector<std::string> all{"--seed", std::to_string(kSeed)};
+    all.insert(all.end(), options.begin(), options.end());
+    sim_ = std::make_unique<e2e::SimulatorProcess>(all);
+    ASSERT_FALSE(sim_->Pty().empty());
+  }
+  void StartMonitor(const std::string& options, const std::string& ready) {
+    e2e::TmuxOptions o;
+    o.env = {{"COM1", sim_->Pty()}};
+    o.workDir = work_.Path();
+    tmux_ = std::make_unique<TmuxSession>(e2e::MonitorCommand(options), o);
+    ASSERT_TRUE(tmux_->Started());
+    ASSERT_TRUE(tmux_->WaitForText(ready, 15000)) << tmux_->Capture();
+  }
+  void EndWithF10() {
+    tmux_->SendKeys({"F10"});
+    EXPECT_EQ(tmux_->WaitForExit(15000), 0) << tmux_->Capture();
+    EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+  }
+  // Polls the file until `done` holds for its text; the text last read.
+  template <typename Pred>
+  std::string WaitForFile(const std::string& name, Pred done, int timeoutMs = 15000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string text;
+    for (;;) {
+      text = e2e::ReadWholeFile(work_.File(name));
+      if (done(text) || std::chrono::steady_clock::now() >= deadline) return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  // Rows of the data log after the header, each split into the time and its values.
+  static void CheckLogRows(const FileLines& file, const std::string& header, size_t minRows,
+                           std::vector<std::vector<std::string>>& values) {
+    ASSERT_TRUE(file.complete);
+    ASSERT_GE(file.lines.size(), 1 + minRows);
+    EXPECT_EQ(file.lines[0], header);
+    const size_t columns = e2e::SplitFields(header).size();
+    const std::regex time("\\d\\d:\\d\\d:\\d\\d");
+    for (size_t i = 1; i < file.lines.size(); ++i) {
+      std::vector<std::string> fields = e2e::SplitFields(file.lines[i]);
+      ASSERT_EQ(fields.size(), columns) << "line " << i + 1 << ": " << file.lines[i];
+      EXPECT_TRUE(std::regex_match(fields[0], time)) << file.lines[i];
+      values.emplace_back(fields.begin() + 1, fields.end());
+    }
+  }
+
+  TempFolder work_;
+  std::unique_ptr<e2e::SimulatorProcess> sim_;
+  std::unique_ptr<TmuxSession> tmux_;  // ended before the simulator
+};
+
+// --- Data log ------------------------------------------------------------------------------
+
+TEST_F(LoggingE2E, TagFileLogWritesTheSentValuesEverySecond) {
+  e2e::WriteWholeFile(work_.File("SEL.TAG"), "T_END\r\nU_BATT\r\ni_batt\r\nNO_SUCH_TAG\r\n");
+  // An older log is replaced without a question.
+  e2e::WriteWholeFile(work_.File("DATA.CSV"), "old;content\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("E LOG:DATA OVERWRITE LOGSEC:1 TAGFILE:SEL", kPageTitle));
+  // The interval is shown, not asked.
+  WaitForFile("DATA.CSV", [](const std::string& t) {
+    return e2e::SplitCrLfLines(t).lines.size() >= 5;
+  });
+  EndWithF10();
+
+  const std::string text = e2e::ReadWholeFile(work_.File("DATA.CSV"));
+  const FileLines file = e2e::SplitCrLfLines(text);
+  std::vector<std::vector<std::string>> rows;
+  // Slot order, whatever the order of the tag file.
+  ASSERT_NO_FATAL_FAILURE(CheckLogRows(file, "ZEIT;U_BATT;I_BATT;T_END", 4, rows)) << text;
+  EXPECT_TRUE(RowsFollowStream(rows, SentTexts({"U_BATT", "I_BATT", "T_END"}, 600))) << text;
+  EXPECT_NE(rows.front(), rows.back()) << text;  // the charge moves on
+  // One row a second: the time stamps of neighbouring rows differ.
+  for (size_t i = 2; i < file.lines.size(); ++i)
+    EXPECT_NE(file.lines[i].substr(0, 8), file.lines[i - 1].substr(0, 8)) << text;
+  EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "U_BATT\r\nI_BATT\r\nT_END\r\n");
+}
+
+struct FieldCell {
+  int col, row;
+  const char* label;
+};
+
+TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartMonitor("E LOG LOGSEC:1", "Mark fields with RETURN-key, skip other fields"));
+  // Tab order: ERRBITS, I_NETZ, I_BATT, U_NESP, U_NETZ, U_BATT, T_END, ... The first field
+  // is selected. ERRBITS is marked and unmarked again; T_END, I_BATT and U_BATT are marked.
+  tmux_->SendKeys({"Enter", "Enter"});
+  tmux_->SendKeys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Enter"});
+  tmux_->SendKeys({"BTab", "BTab", "BTab", "BTab", "Enter"});
+  tmux_->SendKeys({"Tab", "Tab", "Tab", "Enter"});
+  const FieldCell cells[] = {
+      {18, 4, "o"},  // ERRBITS
+      {14, 6, "o"},  // I_NETZ
+      {14, 8, "X"},  // I_BATT
+      {34, 8, "X"},  // U_BATT
+      {53, 4, "X"},  // T_END
+      {53, 8, "o"},  // T_BATT
+  };
+  auto labelsShown = [&] {
+    auto rows = e2e::ScreenRows(tmux_->Capture());
+    for (const FieldCell& c : cells)
+      if (e2e::ScreenCells(rows, c.col, c.row, 1) != c.label) return false;
+    return true;
+  };
+  bool shown = false;
+  for (int i = 0; i < 100 && !(shown = labelsShown()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(shown) << tmux_->Capture();
+  tmux_->SendKeys({"Escape"});
+  ASSERT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
+  WaitForFile("logfile.CSV", [](const std::string& t) {
+    return e2e::SplitCrLfLines(t).lines.size() >= 3;
+  });
+  EndWithF10();
+
+  const std::string text = e2e::ReadWholeFile(work_.File("logfile.CSV"));
+  std::vector<std::vector<std::string>> rows;
+  ASSERT_NO_FATAL_FAILURE(
+      CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;T_END", 2, rows)) << text;
+  // Values as the pictures make them: U_BATT ####.##, I_BATT #####.###, T_END ###.##.
+  const std::regex number[] = {std::regex("\\d+\\.\\d\\d"), std::regex("\\d+\\.\\d\\d\\d"),
+                               std::regex("\\d+\\.\\d\\d")};
+  for (const auto& row : rows)
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(row[i], number[i])) << row[i];
+  EXPECT_NE(rows.front(), rows.back()) << text;
+  EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "U_BATT\r\nI_BATT\r\nT_END\r\n");
+}
+
+TEST_F(LoggingE2E, ExistingLogAnsweredNoWritesTheNewNameAndKeepsTheOld) {
+  const std::string old = "ZEIT;OLD\r\n12:00:00;1\r\n";
+  e2e::WriteWholeFile(work_.File("logfile.CSV"), old);
+  e2e::WriteWholeFile(work_.File("SEL.TAG"), "U_BATT\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartMonitor("E LOG LOGSEC:1 TAGFILE:SEL", "Do you want to overwrite logfile.CSV ?"));
+  // The buttons' words are held together by 0xFF, which the terminal shows as U+00A0.
+  EXPECT_TRUE(tmux_->WaitForText("[No,\u00A0new\u00A0name]")) << tmux_->Capture();
+  tmux_->SendKeys({"n"});
+  ASSERT_TRUE(tmux_->WaitForText("Save file")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->WaitForText("logfile.CSV")) << tmux_->Capture();
+  // Typing replaces the name part; Enter ends the edit and moves on to OK, Enter takes it.
+  tmux_->SendText("SECOND01");
+  ASSERT_TRUE(tmux_->WaitForText("SECOND01.CSV")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter", "Enter"});
+  ASSERT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
+  WaitForFile("SECOND01.CSV", [](const std::string& t) {
+    return e2e::SplitCrLfLines(t).lines.size() >= 3;
+  });
+  EndWithF10();
+
+  std::vector<std::vector<std::string>> rows;
+  const std::string text = e2e::ReadWholeFile(work_.File("SECOND01.CSV"));
+  ASSERT_NO_FATAL_FAILURE(CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT", 2, rows))
+      << text;
+  EXPECT_EQ(e2e::ReadWholeFile(work_.File("logfile.CSV")), old);
+  EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"LASTTAG.TAG", "SECOND01.CSV",
+                                                       "SEL.TAG", "logfile.CSV"}));
+}
+
+TEST_F(LoggingE2E, SigtermWhileLoggingLeavesACompleteFile) {
+  e2e::WriteWholeFile(work_.File("SEL.TAG"), "U_BATT\r\nI_BATT\r\nT_END\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartMonitor("E LOG OVERWRITE TAGFILE:SEL", "Seconds between writing of data :"));
+  // Interval 0: a row on every pass, so that the signal finds the log in the middle.
+  tmux_->SendKeys({"0", "Enter"});
+  ASSERT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
+  WaitForFile("logfile.CSV", [](const std::string& t) {
+    return e2e::SplitCrLfLines(t).lines.size() >= 50;
+  });
+  std::optional<int> pid = tmux_->FindProcess("monitor");
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_EQ(kill(*pid, SIGTERM), 0);
+  EXPECT_EQ(tmux_->WaitForExit(15000), 0) << tmux_->Capture();
+  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+
+  const std::string text = e2e::ReadWholeFile(work_.File("logfile.CSV"));
+  std::vector<std::vector<std::string>> rows;
+  ASSERT_NO_FATAL_FAILURE(
+      CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;T_END", 50, rows))
+      << text.substr(text.size() > 400 ? text.size() - 400 : 0);
+}
+
+// --- Banner ----------------------------------------------------------------------------------
+
+TEST_F(LoggingE2E, BannerShowsTagFileValuesInBigDigitsAndPages) {
+  const std::vector<std::string> names = {"U_BATT", "I_BATT", "T_END", "U_NETZ",
+                                          "I_NETZ", "F_OUT",  "T_BATT"};
+  std::string tagFile;
+  for (const std::string& n : names) tagFile += n + "\r\n";
+  e2e::WriteWholeFile(work_.File("BIG.TAG"), tagFile);
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("E BANNER TAGFILE:BIG", " U_BATT :"));
+  const auto sent = SentTexts(names, 600);
+
+  // A page of entries first .. first + 4: each name at column 2 of the block's middle row,
+  // its value in big digits that some report sent.
+  auto pageShows = [&](size_t first, std::string& why) {
+    const std::string screen = tmux_->Capture();
+    auto rows = e2e::ScreenRows(screen);
+    why = screen;
+    if (!HasBlockCharacters(screen)) return false;
+    for (size_t k = 0; k < 5; ++k) {
+      const int top = 5 * static_cast<int>(k);
+      const std::string label = " " + names[first + k] + " :";
+      if (e2e::ScreenCells(rows, 1, top + 3, static_cast<int>(label.size())) != label) return false;
+      std::optional<std::string> big = ReadBigText(rows, top);
+      if (!big) return false;
+      bool found = false;
+      for (const auto& report : sent) found = found || report[first + k] == *big;
+      if (!found) {
+        why = names[first + k] + " shows " + *big + ", which was never sent\n" + screen;
+        return false;
+      }
+    }
+    return true;
+  };
+  auto waitForPage = [&](size_t first) {
+    std::string why;
+    for (int i = 0; i < 100; ++i) {
+      if (pageShows(first, why)) return testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return testing::AssertionFailure() << "page from entry " << first + 1 << ":\n" << why;
+  };
+
+  EXPECT_TRUE(waitForPage(0));
+  EXPECT_TRUE(tmux_->WaitForText(" Help <F1>")) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitForText(" Exit <F10>")) << tmux_->Capture();
+  // Seven entries: the second page is the last five, then the device page, then the first.
+  tmux_->SendKeys({"Space"});
+  EXPECT_TRUE(waitForPage(2));
+  EXPECT_TRUE(tmux_->WaitForTextGone(" U_BATT :")) << tmux_->Capture();
+  tmux_->SendKeys({"Space"});
+  EXPECT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitForTextGone(" T_BATT :")) << tmux_->Capture();
+  tmux_->SendKeys({"Space"});
+  EXPECT_TRUE(waitForPage(0));
+  EndWithF10();
+}
+
+// --- On/off log ------------------------------------------------------------------------------
+
+TEST_F(LoggingE2E, CheckUserWritesOnePeriodLineWithTheName) {
+  // 40 reports, then 15 s of silence: the device counts as off after 5 s.
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast", "--gap", "15,40"}));
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("E CHECKUSER", "Geben Sie Ihren Namen ein"));
+  tmux_->SendText("Anna B.");
+  ASSERT_TRUE(tmux_->WaitForText("Anna B.")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  EXPECT_TRUE(tmux_->WaitForTextGone("Geben Sie Ihren Namen ein")) << tmux_->Capture();
+  const std::string text = WaitForFile("ONOFFLOG.CSV", [](const std::string& t) {
+    return t.find(";Off;") != std::string::npos && t.size() > 2 && t.substr(t.size() - 2) == "\r\n";
+  }, 20000);
+  EndWithF10();
+
+  const std::string values = "U_BATT;AHZ;T_BATT;T_K\x9AHL;KMZ;LADU4;GENER;RECUP;TLADU;TENER;";
+  const std::string header = "Name;TOn;" + values + "Off;TOff;" + values;
+  const FileLines file = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")));
+  EXPECT_TRUE(file.complete);
+  ASSERT_EQ(file.lines.size(), 2u) << text;
+  EXPECT_EQ(file.lines[0], header);
+  // The ten values: the VKR table has no AHZ, T_KÜHL, KMZ and RECUP.
+  const std::string stamp = "(\\d\\d\\.\\d\\d\\.\\d\\d) (\\d\\d:\\d\\d:\\d\\d)";
+  const std::string tenValues = "\\d+\\.\\d\\d;;\\d+\\.\\d\\d;;;\\d+\\.\\d;\\d+;;\\d+\\.\\d;\\d+;";
+  const std::regex line("Anna B\\.;" + stamp + ";" + tenValues + "Off;" + stamp + ";" + tenValues);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(file.lines[1], m, line)) << file.lines[1];
+  if (m[1] == m[3]) {
+    EXPECT_LE(m[2].str(), m[4].str()) << file.lines[1];
+  }
+}
+
+}  // namespace

@@ -70,16 +70,16 @@ void CopyBlocks(host::DosFile& source, host::DosFile& target, const std::string&
   } while (got == c.buffer.size());
 }
 
-CopyDirs CopyDirsOf(const PassState& p, const std::string& specification) {
-  const tk::PathSplit src = tk::SplitPath(std::string(1, p.SourceDrive) + ":" + p.SourcePath + specification);
-  const std::string specDir = tk::SplitPath(specification).dir;
+CopyDirs CopyDirsOf(const PassState& p, const std::string& fileSpec) {
+  const tk::PathSplit src = tk::SplitPath(std::string(1, p.SourceDrive) + ":" + p.SourcePath + fileSpec);
+  const std::string specDirPart = tk::SplitPath(fileSpec).dir;
   return CopyDirs{WithBackslash(src.dir.empty() ? host::CurrentDir() : src.dir), src.name + src.ext,
-                  WithBackslash(specDir.empty() ? host::CurrentDir() : specDir)};
+                  WithBackslash(specDirPart.empty() ? host::CurrentDir() : specDirPart)};
 }
 
-void CopyFileSet(InstallerState& st, const std::string& specification, bool isProgram) {
+void CopyFileSet(InstallerState& st, const std::string& fileSpec, bool isProgram) {
   const bool english = st.options.english;
-  const CopyDirs dirs = CopyDirsOf(st.pass, specification);
+  const CopyDirs dirs = CopyDirsOf(st.pass, fileSpec);
   host::DirSearch search;
   host::SearchRec found;
   const uint8_t plainFiles = host::dos_attr::kReadOnly | host::dos_attr::kArchive;

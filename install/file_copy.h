@@ -8,7 +8,7 @@
 #include "install/installer_state.h"
 #include "platform/dos_file.h"
 
-// Copying the files of one specification from the distribution into the installation.
+// Copying the files of one file pattern from the distribution into the installation.
 namespace inst {
 
 constexpr size_t kCopyBufferSize = 32768;
@@ -26,15 +26,15 @@ void ResetCopier();
 // Copies source to target in blocks of the buffer's size, until a read returns less. A
 // block written short (a full disk) ends in IoFailure 101 unless the file names a code.
 void CopyBlocks(host::DosFile& source, host::DosFile& target, const std::string& targetName);
-// The source and target directory of a specification, each ending with "\".
+// The source and target directory of a file pattern, each ending with "\".
 struct CopyDirs {
   std::string source;  // source directory
   std::string pattern; // name and extension of the files to copy
   std::string target;  // target directory (relative to the installation directory)
 };
-CopyDirs CopyDirsOf(const PassState& p, const std::string& specification);
-// Copies every plain file that matches the specification; for a program, writes its
+CopyDirs CopyDirsOf(const PassState& p, const std::string& fileSpec);
+// Copies every plain file that matches the file pattern; for a program, writes its
 // batch file first when MakeBatch is set.
-void CopyFileSet(InstallerState& st, const std::string& specification, bool isProgram);
+void CopyFileSet(InstallerState& st, const std::string& fileSpec, bool isProgram);
 
 }  // namespace inst

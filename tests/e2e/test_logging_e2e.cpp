@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -146,6 +148,12 @@ bool HasBlockCharacters(const std::string& screen) {
          screen.find("\xE2\x96\x80") != std::string::npos;    // upper half
 }
 
+// A field of the device page and the label the marking gives it.
+struct FieldCell {
+  int col, row;
+  const char* label;
+};
+
 // --- The fixture ----------------------------------------------------------------------------
 
 class LoggingE2E : public testing::Test {
@@ -196,6 +204,20 @@ class LoggingE2E : public testing::Test {
     }
   }
 
+  // Polls until every field shows its marking label.
+  template <size_t N>
+  bool WaitForLabels(const FieldCell (&cells)[N]) {
+    for (int i = 0; i < 100; ++i) {
+      auto rows = e2e::ScreenRows(tmux_->Capture());
+      bool all = true;
+      for (const FieldCell& c : cells)
+        all = all && e2e::ScreenCells(rows, c.col, c.row, 1) == c.label;
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   TempFolder work_;
   std::unique_ptr<e2e::SimulatorProcess> sim_;
   std::unique_ptr<TmuxSession> tmux_;  // ended before the simulator
@@ -228,11 +250,6 @@ TEST_F(LoggingE2E, TagFileLogWritesTheSentValuesEverySecond) {
   EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "U_BATT\r\nI_BATT\r\nT_END\r\n");
 }
 
-struct FieldCell {
-  int col, row;
-  const char* label;
-};
-
 TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
   ASSERT_NO_FATAL_FAILURE(
@@ -251,16 +268,7 @@ TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {
       {53, 4, "X"},  // T_END
       {53, 8, "o"},  // T_BATT
   };
-  auto labelsShown = [&] {
-    auto rows = e2e::ScreenRows(tmux_->Capture());
-    for (const FieldCell& c : cells)
-      if (e2e::ScreenCells(rows, c.col, c.row, 1) != c.label) return false;
-    return true;
-  };
-  bool shown = false;
-  for (int i = 0; i < 100 && !(shown = labelsShown()); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(shown) << tmux_->Capture();
+  EXPECT_TRUE(WaitForLabels(cells)) << tmux_->Capture();
   tmux_->SendKeys({"Escape"});
   ASSERT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
   WaitForFile("logfile.CSV", [](const std::string& t) {
@@ -338,6 +346,43 @@ TEST_F(LoggingE2E, SigtermWhileLoggingLeavesACompleteFile) {
 
 // --- Banner ----------------------------------------------------------------------------------
 
+// Whether the screen is a banner page of these entries from the top: each name at column
+// 2 of its block's middle row, its value in big digits, which `valueOk` accepts.
+using ValueCheck = std::function<bool(size_t entry, const std::string& big)>;
+
+testing::AssertionResult BannerPageShows(const std::string& screen,
+                                         const std::vector<std::string>& names,
+                                         const ValueCheck& valueOk) {
+  if (!HasBlockCharacters(screen)) return testing::AssertionFailure() << "no big digits";
+  const auto rows = e2e::ScreenRows(screen);
+  for (size_t k = 0; k < names.size(); ++k) {
+    const int top = 5 * static_cast<int>(k);
+    const std::string label = " " + names[k] + " :";
+    if (e2e::ScreenCells(rows, 1, top + 3, static_cast<int>(label.size())) != label)
+      return testing::AssertionFailure() << "no " << label << " on row " << top + 3;
+    std::optional<std::string> big = ReadBigText(rows, top);
+    if (!big) return testing::AssertionFailure() << "no big number for " << names[k];
+    if (!valueOk(k, *big))
+      return testing::AssertionFailure() << names[k] << " shows " << *big;
+  }
+  return testing::AssertionSuccess();
+}
+
+// Polls until the page shows (a capture may fall between two draws).
+testing::AssertionResult WaitForBannerPage(const TmuxSession& tmux,
+                                           const std::vector<std::string>& names,
+                                           const ValueCheck& valueOk) {
+  testing::AssertionResult last = testing::AssertionFailure();
+  std::string screen;
+  for (int i = 0; i < 100; ++i) {
+    screen = tmux.Capture();
+    last = BannerPageShows(screen, names, valueOk);
+    if (last) return last;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return testing::AssertionFailure() << last.message() << "\n" << screen;
+}
+
 TEST_F(LoggingE2E, BannerShowsTagFileValuesInBigDigitsAndPages) {
   const std::vector<std::string> names = {"U_BATT", "I_BATT", "T_END", "U_NETZ",
                                           "I_NETZ", "F_OUT",  "T_BATT"};
@@ -347,51 +392,57 @@ TEST_F(LoggingE2E, BannerShowsTagFileValuesInBigDigitsAndPages) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
   ASSERT_NO_FATAL_FAILURE(StartMonitor("E BANNER TAGFILE:BIG", " U_BATT :"));
   const auto sent = SentTexts(names, 600);
-
-  // A page of entries first .. first + 4: each name at column 2 of the block's middle row,
-  // its value in big digits that some report sent.
-  auto pageShows = [&](size_t first, std::string& why) {
-    const std::string screen = tmux_->Capture();
-    auto rows = e2e::ScreenRows(screen);
-    why = screen;
-    if (!HasBlockCharacters(screen)) return false;
-    for (size_t k = 0; k < 5; ++k) {
-      const int top = 5 * static_cast<int>(k);
-      const std::string label = " " + names[first + k] + " :";
-      if (e2e::ScreenCells(rows, 1, top + 3, static_cast<int>(label.size())) != label) return false;
-      std::optional<std::string> big = ReadBigText(rows, top);
-      if (!big) return false;
-      bool found = false;
-      for (const auto& report : sent) found = found || report[first + k] == *big;
-      if (!found) {
-        why = names[first + k] + " shows " + *big + ", which was never sent\n" + screen;
-        return false;
-      }
-    }
-    return true;
-  };
-  auto waitForPage = [&](size_t first) {
-    std::string why;
-    for (int i = 0; i < 100; ++i) {
-      if (pageShows(first, why)) return testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return testing::AssertionFailure() << "page from entry " << first + 1 << ":\n" << why;
+  // A page from entry `first`: five entries, each value one that some report sent.
+  auto page = [&](size_t first) {
+    std::vector<std::string> shown(names.begin() + first, names.begin() + first + 5);
+    return WaitForBannerPage(*tmux_, shown, [&](size_t k, const std::string& big) {
+      for (const auto& report : sent)
+        if (report[first + k] == big) return true;
+      return false;
+    });
   };
 
-  EXPECT_TRUE(waitForPage(0));
+  EXPECT_TRUE(page(0));
   EXPECT_TRUE(tmux_->WaitForText(" Help <F1>")) << tmux_->Capture();
   EXPECT_TRUE(tmux_->WaitForText(" Exit <F10>")) << tmux_->Capture();
   // Seven entries: the second page is the last five, then the device page, then the first.
   tmux_->SendKeys({"Space"});
-  EXPECT_TRUE(waitForPage(2));
+  EXPECT_TRUE(page(2));
   EXPECT_TRUE(tmux_->WaitForTextGone(" U_BATT :")) << tmux_->Capture();
   tmux_->SendKeys({"Space"});
   EXPECT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
   EXPECT_TRUE(tmux_->WaitForTextGone(" T_BATT :")) << tmux_->Capture();
   tmux_->SendKeys({"Space"});
-  EXPECT_TRUE(waitForPage(0));
+  EXPECT_TRUE(page(0));
+  // The banner is no data log: the tag file is no reason to write one.
   EndWithF10();
+  EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"BIG.TAG", "LASTTAG.TAG"}));
+}
+
+TEST_F(LoggingE2E, BannerMarkingLabelsEntriesAndShowsFewerThanFive) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartMonitor("E BANNER", "Mark fields with RETURN-key, skip other fields"));
+  // ERRBITS, I_NETZ and I_BATT become entries 1, 2 and 3; unmarking ERRBITS moves the
+  // others up to 1 and 2.
+  tmux_->SendKeys({"Enter", "Tab", "Enter", "Tab", "Enter"});
+  const FieldCell three[] = {{18, 4, "1"}, {14, 6, "2"}, {14, 8, "3"}, {34, 8, "o"}};
+  const FieldCell two[] = {{18, 4, "o"}, {14, 6, "1"}, {14, 8, "2"}, {34, 8, "o"}};
+  EXPECT_TRUE(WaitForLabels(three)) << tmux_->Capture();
+  tmux_->SendKeys({"BTab", "BTab", "Enter"});
+  EXPECT_TRUE(WaitForLabels(two)) << tmux_->Capture();
+  tmux_->SendKeys({"Escape"});
+  const std::regex number("\\d+\\.\\d\\d\\d");  // both pictures are #####.###
+  auto valueOk = [&](size_t, const std::string& big) { return std::regex_match(big, number); };
+  EXPECT_TRUE(WaitForBannerPage(*tmux_, {"I_NETZ", "I_BATT"}, valueOk));
+  // Two entries: the page is cleared of the device page's frame.
+  EXPECT_TRUE(tmux_->WaitForTextGone("Um_pk")) << tmux_->Capture();
+  tmux_->SendKeys({"Space"});
+  EXPECT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
+  tmux_->SendKeys({"Space"});
+  EXPECT_TRUE(WaitForBannerPage(*tmux_, {"I_NETZ", "I_BATT"}, valueOk));
+  EndWithF10();
+  EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "I_NETZ\r\nI_BATT\r\n");
 }
 
 // --- On/off log ------------------------------------------------------------------------------

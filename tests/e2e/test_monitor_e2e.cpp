@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -316,13 +317,32 @@ TEST_F(MonitorE2E, EAndDChooseTheLanguage) {
 }
 
 TEST_F(MonitorE2E, SigtermEndsInOrder) {
+  // With a data log of one row a second: the exit sequence closes it with every row whole.
   Simulator sim({});
-  ASSERT_NO_FATAL_FAILURE(Start("E", sim.Pty(), "VKR  - monitor program"));
+  ASSERT_NO_FATAL_FAILURE(Start("E LOG LOGSEC:1", sim.Pty(), "Mark fields with RETURN-key"));
+  tmux_->SendKeys({"Enter"});  // the first field: the status word
+  tmux_->SendKeys({"Escape"});
+  ASSERT_TRUE(tmux_->WaitForText("VKR  - monitor program")) << tmux_->Capture();
+  const std::string log = work_.Path() + "/logfile.CSV";
+  auto rows = [&log] {
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text;
+  };
+  auto lines = [&rows] {
+    std::string text = rows();
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (int i = 0; i < 50 && lines() < 3; ++i) usleep(100 * 1000);
   std::optional<int> pid = tmux_->FindProcess("monitor");
   ASSERT_TRUE(pid.has_value());
   ASSERT_EQ(kill(*pid, SIGTERM), 0);
   EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
   EXPECT_TRUE(TerminalRestored(*tmux_)) << tmux_->Capture();
+  std::string text = rows();
+  EXPECT_EQ(text.rfind("ZEIT;ERRBITS", 0), 0u) << text;
+  EXPECT_GE(lines(), 3) << text;
+  EXPECT_EQ(text.back(), '\n') << text;
 }
 
 TEST_F(MonitorE2E, TestModeEndsOnAnOverheatingCharger) {

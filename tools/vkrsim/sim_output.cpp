@@ -64,19 +64,28 @@ bool OpenFile(Output& out, const std::string& path, std::string& error) {
   return true;
 }
 
-WriteStatus WriteAll(Output& out, const uint8_t* data, size_t size) {
-  size_t done = 0;
+constexpr int kNothingWritten = -1;  // write() returned 0: no errno to tell why
+
+// Writes from `done` on; 0 when all is out, else the errno that stopped it.
+int WriteFrom(int fd, const uint8_t* data, size_t size, size_t& done) {
   while (done < size) {
-    ssize_t n = write(out.fd, data + done, size - done);
+    ssize_t n = write(fd, data + done, size - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      continue;
+    } else if (n == 0) {
+      return kNothingWritten;
+    } else if (errno != EINTR) {
+      return errno;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EPIPE) return WriteStatus::Closed;
-    return WriteStatus::Failed;
   }
-  return WriteStatus::Written;
+  return 0;
+}
+
+WriteStatus WriteAll(Output& out, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  const int err = WriteFrom(out.fd, data, size, done);
+  if (err == 0) return WriteStatus::Written;
+  return err == EPIPE ? WriteStatus::Closed : WriteStatus::Failed;
 }
 
 // On a pty the bytes are lost while nobody listens; in fast mode a reader that is behind
@@ -87,24 +96,16 @@ WriteStatus WritePty(Output& out, const uint8_t* data, size_t size, bool fast) {
     return fast ? WriteStatus::Blocked : WriteStatus::Dropped;
   }
   size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(out.fd, data + done, size - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      if (!fast) return WriteStatus::Dropped;  // an overrun: the rest is lost
-      if (done == 0) return WriteStatus::Blocked;
-      if (!ListenerPresent(out)) return WriteStatus::Dropped;
-      if (WaitWritable(out, out.wakeFd, 100)) return WriteStatus::Dropped;  // told to stop
-      continue;
-    }
-    if (n < 0 && errno == EIO) return WriteStatus::Dropped;
-    return WriteStatus::Failed;
+  for (;;) {
+    const int err = WriteFrom(out.fd, data, size, done);
+    if (err == 0) return WriteStatus::Written;
+    if (err == EIO) return WriteStatus::Dropped;
+    if (err != EAGAIN) return WriteStatus::Failed;
+    if (!fast) return WriteStatus::Dropped;  // an overrun: the rest is lost
+    if (done == 0) return WriteStatus::Blocked;
+    if (!ListenerPresent(out)) return WriteStatus::Dropped;
+    if (WaitWritable(out, out.wakeFd, 100)) return WriteStatus::Dropped;  // told to stop
   }
-  return WriteStatus::Written;
 }
 
 }  // namespace

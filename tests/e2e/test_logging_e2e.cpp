@@ -11,7 +11,6 @@
 #include <optional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +28,24 @@ using e2e::TmuxSession;
 
 constexpr int kSeed = 7;
 constexpr const char* kPageTitle = "VKR  - monitor program on COM1";
+
+// Whether the text has the shape: in the shape "9" stands for one digit, "#" for one or
+// more digits, every other character for itself.
+bool HasShape(const std::string& text, const std::string& shape) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t t = 0;
+  for (char s : shape) {
+    if (s == '9' || s == '#') {
+      if (t >= text.size() || !digit(text[t])) return false;
+      ++t;
+      if (s == '#')
+        while (t < text.size() && digit(text[t])) ++t;
+    } else if (t >= text.size() || text[t++] != s) {
+      return false;
+    }
+  }
+  return t == text.size();
+}
 
 // --- What the simulator sent -----------------------------------------------------------
 
@@ -195,11 +212,10 @@ class LoggingE2E : public testing::Test {
     ASSERT_GE(file.lines.size(), 1 + minRows);
     EXPECT_EQ(file.lines[0], header);
     const size_t columns = e2e::SplitFields(header).size();
-    const std::regex time("\\d\\d:\\d\\d:\\d\\d");
     for (size_t i = 1; i < file.lines.size(); ++i) {
       std::vector<std::string> fields = e2e::SplitFields(file.lines[i]);
       ASSERT_EQ(fields.size(), columns) << "line " << i + 1 << ": " << file.lines[i];
-      EXPECT_TRUE(std::regex_match(fields[0], time)) << file.lines[i];
+      EXPECT_TRUE(HasShape(fields[0], "99:99:99")) << file.lines[i];
       values.emplace_back(fields.begin() + 1, fields.end());
     }
   }
@@ -281,10 +297,9 @@ TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {
   ASSERT_NO_FATAL_FAILURE(
       CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;T_END", 2, rows)) << text;
   // Values as the pictures make them: U_BATT ####.##, I_BATT #####.###, T_END ###.##.
-  const std::regex number[] = {std::regex("\\d+\\.\\d\\d"), std::regex("\\d+\\.\\d\\d\\d"),
-                               std::regex("\\d+\\.\\d\\d")};
+  const char* const shapes[] = {"#.99", "#.999", "#.99"};
   for (const auto& row : rows)
-    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(row[i], number[i])) << row[i];
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(HasShape(row[i], shapes[i])) << row[i];
   EXPECT_NE(rows.front(), rows.back()) << text;
   EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "U_BATT\r\nI_BATT\r\nT_END\r\n");
 }
@@ -432,8 +447,8 @@ TEST_F(LoggingE2E, BannerMarkingLabelsEntriesAndShowsFewerThanFive) {
   tmux_->SendKeys({"BTab", "BTab", "Enter"});
   EXPECT_TRUE(WaitForLabels(two)) << tmux_->Capture();
   tmux_->SendKeys({"Escape"});
-  const std::regex number("\\d+\\.\\d\\d\\d");  // both pictures are #####.###
-  auto valueOk = [&](size_t, const std::string& big) { return std::regex_match(big, number); };
+  // Both pictures are #####.###.
+  auto valueOk = [](size_t, const std::string& big) { return HasShape(big, "#.999"); };
   EXPECT_TRUE(WaitForBannerPage(*tmux_, {"I_NETZ", "I_BATT"}, valueOk));
   // Two entries: the page is cleared of the device page's frame.
   EXPECT_TRUE(tmux_->WaitForTextGone("Um_pk")) << tmux_->Capture();
@@ -466,14 +481,21 @@ TEST_F(LoggingE2E, CheckUserWritesOnePeriodLineWithTheName) {
   EXPECT_TRUE(file.complete);
   ASSERT_EQ(file.lines.size(), 2u) << text;
   EXPECT_EQ(file.lines[0], header);
-  // The ten values: the VKR table has no AHZ, T_KÜHL, KMZ and RECUP.
-  const std::string stamp = "(\\d\\d\\.\\d\\d\\.\\d\\d) (\\d\\d:\\d\\d:\\d\\d)";
-  const std::string tenValues = "\\d+\\.\\d\\d;;\\d+\\.\\d\\d;;;\\d+\\.\\d;\\d+;;\\d+\\.\\d;\\d+;";
-  const std::regex line("Anna B\\.;" + stamp + ";" + tenValues + "Off;" + stamp + ";" + tenValues);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(file.lines[1], m, line)) << file.lines[1];
-  if (m[1] == m[3]) {
-    EXPECT_LE(m[2].str(), m[4].str()) << file.lines[1];
+  // Name, stamp, ten values, "Off", stamp, ten values, each followed by ";". The VKR table
+  // has no AHZ, T_KÜHL, KMZ and RECUP: their columns stay empty.
+  const std::vector<std::string> ten = {"#.99", "", "#.99", "", "", "#.9", "#", "", "#.9", "#"};
+  std::vector<std::string> shapes = {"Anna B.", "99.99.99 99:99:99"};
+  shapes.insert(shapes.end(), ten.begin(), ten.end());
+  shapes.insert(shapes.end(), {"Off", "99.99.99 99:99:99"});
+  shapes.insert(shapes.end(), ten.begin(), ten.end());
+  shapes.push_back("");
+  const std::vector<std::string> fields = e2e::SplitFields(file.lines[1]);
+  ASSERT_EQ(fields.size(), shapes.size()) << file.lines[1];
+  for (size_t i = 0; i < shapes.size(); ++i)
+    EXPECT_TRUE(HasShape(fields[i], shapes[i])) << "field " << i + 1 << ": " << file.lines[1];
+  // The switch-off comes after the switch-on (compared on the same day only).
+  if (fields[1].substr(0, 8) == fields[13].substr(0, 8)) {
+    EXPECT_LE(fields[1], fields[13]) << file.lines[1];
   }
 }
 

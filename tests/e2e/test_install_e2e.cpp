@@ -18,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::TmuxSession;
 
+// Generous: a sanitizer build on a busy machine is slow, and the waits end as soon as they can.
+constexpr int kTimeoutMs = 30000;
 constexpr const char* kBatchArgs = " %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n";
 
 std::string ReadFile(const fs::path& path) {
@@ -126,12 +128,12 @@ class InstallE2E : public testing::Test {
 
   // Waits for the dialog of a pass by its title.
   void ExpectDialog(const std::string& title) {
-    ASSERT_TRUE(tmux->WaitForText(" " + title)) << tmux->Capture();
-    ASSERT_TRUE(tmux->WaitForText("Abbrechen with ESC")) << tmux->Capture();
+    ASSERT_TRUE(tmux->WaitForText(" " + title, kTimeoutMs)) << tmux->Capture();
+    ASSERT_TRUE(tmux->WaitForText("Abbrechen with ESC", kTimeoutMs)) << tmux->Capture();
   }
 
   void ExpectExit(int code) {
-    const std::optional<int> rc = tmux->WaitForExit();
+    const std::optional<int> rc = tmux->WaitForExit(kTimeoutMs);
     ASSERT_TRUE(rc.has_value()) << tmux->Capture();
     EXPECT_EQ(*rc, code) << tmux->Capture();
   }
@@ -184,10 +186,10 @@ TEST_F(InstallE2E, BatchModeWritesTheStartLine) {
     for (const std::string& key : k.keys) {
       tmux->SendText(key);
       if (key == "e") {
-        ASSERT_TRUE(tmux->WaitForText("Install with Batchfile")) << tmux->Capture();
+        ASSERT_TRUE(tmux->WaitForText("Install with Batchfile", kTimeoutMs)) << tmux->Capture();
       }
     }
-    ASSERT_TRUE(tmux->WaitForText(" " + k.secondTitle)) << tmux->Capture();
+    ASSERT_TRUE(tmux->WaitForText(" " + k.secondTitle, kTimeoutMs)) << tmux->Capture();
     tmux->SendKeys({"Escape"});
     ExpectExit(0);
     EXPECT_EQ(ReadFile(c / "BIN" / "MON.BAT"), k.line + kBatchArgs);
@@ -268,7 +270,7 @@ TEST_F(InstallE2E, TypedDirectoryAndAClickedButton) {
   tmux->SendKeys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Enter"});
   tmux->SendText("\\tools");
   tmux->SendKeys({"Enter"});
-  ASSERT_TRUE(tmux->WaitForText("C:\\TOOLS ")) << tmux->Capture();
+  ASSERT_TRUE(tmux->WaitForText("C:\\TOOLS ", kTimeoutMs)) << tmux->Capture();
   tmux->SendKeys({"Tab"});
   // "Nur Files kopieren" is at column 2, row 16 of the window: screen column 3, row 17. The
   // first click selects it, the second chooses it.

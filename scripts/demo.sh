@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build/plain"
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "building monitor and vkrsim ..."
+BUILD_TARGETS="monitor vkrsim" bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 out=$(mktemp)
 # shellcheck disable=SC2086

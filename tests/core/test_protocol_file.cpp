@@ -26,7 +26,7 @@ class ProtocolFileTest : public ReceiverTest {
   void SetUp() override {
     ReceiverTest::SetUp();
     host::ResetDosFiles();
-    char tmpl[] = "/tmp/protfile_XXXXXX";
+    char tmpl[] = "/tmp/PFXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     dosPath = host::HostToDosPath(dir.string()) + "\\" + kProtocolFileName;

@@ -171,7 +171,7 @@ class OptionFileTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("DOSDRIVE_C");
     host::ResetDosFiles();
-    char pattern[] = "/tmp/cm_settingsXXXXXX";
+    char pattern[] = "/tmp/CSXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     program_ = dir_ + "/monitor";

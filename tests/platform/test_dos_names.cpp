@@ -132,7 +132,7 @@ TEST(DosNames, ManyAliasesStayWithinEightCharacters) {
 
 TEST(DosNameCache, OnlyListingsOfSettledDirectoriesAreKept) {
   host::ResetDosNameCache();
-  char tmpl[] = "/tmp/dosnamesXXXXXX";
+  char tmpl[] = "/tmp/DNXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   auto fresh = host::DirectoryNames(tmpl);
   ASSERT_NE(fresh, nullptr);

@@ -124,7 +124,7 @@ class ReceiverOnPty : public ::testing::TestWithParam<LinkCase> {
     mon::ResetProtocolFile();
     mon::ResetReceiver();
     mon::Async_Init();
-    char tmpl[] = "/tmp/rxlink_XXXXXX";
+    char tmpl[] = "/tmp/RXXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
   }

@@ -106,6 +106,15 @@ TEST_F(TestModeTest, NoEndWithoutDeratingOrWhenItStops) {
   EXPECT_TRUE(Sounded().size() == 13u);
 }
 
+TEST_F(TestModeTest, ReferenceFollowsTheOutputWhileCool) {
+  // A charger whose normal output is 50 kHz: 2 % down when hot is no derating.
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(Pass(Charger(60, 50000), 1000));
+  EXPECT_EQ(RunUntilEnd(116, 49000, 40), 40);
+  // Between 110 and 115 the reference stays: far below it the test ends.
+  EXPECT_EQ(RunUntilEnd(112, 50000, 20), 20);
+  EXPECT_EQ(RunUntilEnd(116, 40000, 40), 32);
+}
+
 TEST_F(TestModeTest, WithoutTheTestModeNothingIsSupervised) {
   GetSettings().testMode = false;
   ASSERT_NO_FATAL_FAILURE(WarmUp());

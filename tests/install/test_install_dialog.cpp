@@ -497,7 +497,7 @@ TEST_F(InstallDialogTest, TypedDirectoriesTakeTheirDrive) {
     St().pass.TargetDir = "C:\\MON";
     St().pass.TargetDrive = 'C';
     St().run.ZoneList.Selected = 8;  // the directory field
-    // Enter opens the editor, so that every character reaches it.
+    // Enter opens the editor: a first key that no zone takes (the "\\") would be dropped.
     std::vector<uint16_t> keys{kEnter};
     keys.insert(keys.end(), c.typed.begin(), c.typed.end());
     keys.insert(keys.end(), {kEnter, kTab, 'b'});
@@ -509,6 +509,8 @@ TEST_F(InstallDialogTest, TypedDirectoriesTakeTheirDrive) {
 }
 
 TEST_F(InstallDialogTest, TheDirectoryFieldTakesEveryKey) {
+  SetPorts(2);
+  St().ini.COMCHECK = "1;2";
   struct Case {
     const char* note;
     std::vector<uint16_t> keys;
@@ -519,6 +521,7 @@ TEST_F(InstallDialogTest, TheDirectoryFieldTakesEveryKey) {
       {"ESC goes into the field", {kEsc, kTab, 'b'}, 'b', "C:\\MON"},
       {"away with Tab, then ESC aborts", {kTab, kEsc}, kEsc, "C:\\MON"},
       {"a letter starts the edit", {'x', kEnter, kTab, 'p'}, 'p', "C:\\X"},
+      {"a COM digit goes into the field too", {'2', kEnter, kTab, 'p'}, 'p', "C:\\2"},
       {"ESC in the editor keeps the old text", {'x', 'y', kEsc, kTab, 'b'}, 'b', "C:\\MON"},
       {"F10 aborts", {keys::kF10}, kEsc, "C:\\MON"},
   };

@@ -101,13 +101,11 @@ void EditDirectory(InstallerState& st) {
   st.pass.TargetDir = tk::StripBlanks(text);
 }
 
-// False when the user left the file dialog without a choice.
-bool LocateDirectory(InstallerState& st) {
+// Leaving the file dialog without a choice keeps the directory.
+void LocateDirectory(InstallerState& st) {
   std::string name;
   tk::SelectFile(name, "*.*", st.pass.TargetDir + "\\.", kLocateFlags);
-  if (name.empty()) return false;
-  st.pass.TargetDir = JoinChosenDir(host::CurrentDir(), name);
-  return true;
+  if (!name.empty()) st.pass.TargetDir = JoinChosenDir(host::CurrentDir(), name);
 }
 
 // The batch line passes the language chosen here, not the one the pass started with.

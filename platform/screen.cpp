@@ -9,7 +9,11 @@ bool OnScreen(int col, int row) {
 
 }  // namespace
 
-void Screen::Reset() { *this = Screen{}; }
+void Screen::Reset() {
+  unsigned long changes = changeCount;
+  *this = Screen{};
+  changeCount = changes + 1;  // a renderer that skips unchanged screens must see this
+}
 
 Cell Screen::Get(int col, int row) const {
   if (!OnScreen(col, row)) return Cell{};

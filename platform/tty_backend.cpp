@@ -42,6 +42,15 @@ struct TtyState {
   std::optional<Frame> shown;
   unsigned bellsShown = 0;
   bool bellsKnown = false;
+  // What the last frame was made from: an idle wait wakes often and must not re-render.
+  struct Stamp {
+    unsigned long changes = 0;
+    int winX1 = 0, winY1 = 0, curX = 0, curY = 0;
+    CursorShape shape = CursorShape::Underline;
+    unsigned bells = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  std::optional<Stamp> shownStamp;
   std::string pending;  // bytes of a sequence still arriving
   int64_t pendingSince = 0;
   uint8_t buttons = 0;
@@ -226,6 +235,10 @@ void TtyPresent(const Screen& screen) {
     WaitUntilLargeEnough();
     if (!LargeEnough()) return;
   }
+  TtyState::Stamp stamp{screen.changeCount, screen.winX1, screen.winY1, screen.curX,
+                        screen.curY, screen.cursorShape, screen.bellCount};
+  if (s.shown && s.shownStamp == stamp) return;
+  s.shownStamp = stamp;
   std::string out;
   if (s.bellsKnown && screen.bellCount != s.bellsShown) out += '\a';
   s.bellsShown = screen.bellCount;

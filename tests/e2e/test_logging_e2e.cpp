@@ -267,7 +267,7 @@ TEST_F(LoggingE2E, TagFileLogWritesTheSentValuesEverySecond) {
 }
 
 TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {
-  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
   ASSERT_NO_FATAL_FAILURE(
       StartMonitor("E LOG LOGSEC:1", "Mark fields with RETURN-key, skip other fields"));
   // Tab order: ERRBITS, I_NETZ, I_BATT, U_NESP, U_NETZ, U_BATT, T_END, ... The first field
@@ -296,11 +296,7 @@ TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {
   std::vector<std::vector<std::string>> rows;
   ASSERT_NO_FATAL_FAILURE(
       CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;T_END", 2, rows)) << text;
-  // Values as the pictures make them: U_BATT ####.##, I_BATT #####.###, T_END ###.##.
-  const char* const shapes[] = {"#.99", "#.999", "#.99"};
-  for (const auto& row : rows)
-    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(HasShape(row[i], shapes[i])) << row[i];
-  EXPECT_NE(rows.front(), rows.back()) << text;
+  EXPECT_TRUE(RowsFollowStream(rows, SentTexts({"U_BATT", "I_BATT", "T_END"}, 600))) << text;
   EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "U_BATT\r\nI_BATT\r\nT_END\r\n");
 }
 
@@ -308,7 +304,7 @@ TEST_F(LoggingE2E, ExistingLogAnsweredNoWritesTheNewNameAndKeepsTheOld) {
   const std::string old = "ZEIT;OLD\r\n12:00:00;1\r\n";
   e2e::WriteWholeFile(work_.File("logfile.CSV"), old);
   e2e::WriteWholeFile(work_.File("SEL.TAG"), "U_BATT\r\n");
-  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
   ASSERT_NO_FATAL_FAILURE(
       StartMonitor("E LOG LOGSEC:1 TAGFILE:SEL", "Do you want to overwrite logfile.CSV ?"));
   // The buttons' words are held together by 0xFF, which the terminal shows as U+00A0.
@@ -337,6 +333,7 @@ TEST_F(LoggingE2E, ExistingLogAnsweredNoWritesTheNewNameAndKeepsTheOld) {
 
 TEST_F(LoggingE2E, SigtermWhileLoggingLeavesACompleteFile) {
   e2e::WriteWholeFile(work_.File("SEL.TAG"), "U_BATT\r\nI_BATT\r\nT_END\r\n");
+  // As fast as the monitor reads, so that the signal finds it writing.
   ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
   ASSERT_NO_FATAL_FAILURE(
       StartMonitor("E LOG OVERWRITE TAGFILE:SEL", "Seconds between writing of data :"));
@@ -435,7 +432,7 @@ TEST_F(LoggingE2E, BannerShowsTagFileValuesInBigDigitsAndPages) {
 }
 
 TEST_F(LoggingE2E, BannerMarkingLabelsEntriesAndShowsFewerThanFive) {
-  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast"}));
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
   ASSERT_NO_FATAL_FAILURE(
       StartMonitor("E BANNER", "Mark fields with RETURN-key, skip other fields"));
   // ERRBITS, I_NETZ and I_BATT become entries 1, 2 and 3; unmarking ERRBITS moves the
@@ -463,8 +460,9 @@ TEST_F(LoggingE2E, BannerMarkingLabelsEntriesAndShowsFewerThanFive) {
 // --- On/off log ------------------------------------------------------------------------------
 
 TEST_F(LoggingE2E, CheckUserWritesOnePeriodLineWithTheName) {
-  // 40 reports, then 15 s of silence: the device counts as off after 5 s.
-  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--fast", "--gap", "15,40"}));
+  // 12 reports (about 4 s), then 12 s of silence: the device counts as off after 5 s. At
+  // the line's pace the ring holds the reports that come while the name is asked.
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--gap", "12,12"}));
   ASSERT_NO_FATAL_FAILURE(StartMonitor("E CHECKUSER", "Geben Sie Ihren Namen ein"));
   tmux_->SendText("Anna B.");
   ASSERT_TRUE(tmux_->WaitForText("Anna B.")) << tmux_->Capture();

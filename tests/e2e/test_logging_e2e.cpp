@@ -459,30 +459,17 @@ TEST_F(LoggingE2E, BannerMarkingLabelsEntriesAndShowsFewerThanFive) {
 
 // --- On/off log ------------------------------------------------------------------------------
 
-TEST_F(LoggingE2E, CheckUserWritesOnePeriodLineWithTheName) {
-  // 12 reports (about 4 s), then 12 s of silence: the device counts as off after 5 s. At
-  // the line's pace the ring holds the reports that come while the name is asked.
-  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--gap", "12,12"}));
-  ASSERT_NO_FATAL_FAILURE(StartMonitor("E CHECKUSER", "Geben Sie Ihren Namen ein"));
-  tmux_->SendText("Anna B.");
-  ASSERT_TRUE(tmux_->WaitForText("Anna B.")) << tmux_->Capture();
-  tmux_->SendKeys({"Enter"});
-  EXPECT_TRUE(tmux_->WaitForTextGone("Geben Sie Ihren Namen ein")) << tmux_->Capture();
-  const std::string text = WaitForFile("ONOFFLOG.CSV", [](const std::string& t) {
-    return t.find(";Off;") != std::string::npos && t.size() > 2 && t.substr(t.size() - 2) == "\r\n";
-  }, 20000);
-  EndWithF10();
-
+// ONOFFLOG.CSV holds its header line and one period line of the user: name, stamp, ten
+// values, "Off", stamp, ten values, each followed by ";", and the line ends with CR LF.
+void CheckOnePeriod(const std::string& text, const std::string& user) {
   const std::string values = "U_BATT;AHZ;T_BATT;T_K\x9AHL;KMZ;LADU4;GENER;RECUP;TLADU;TENER;";
-  const std::string header = "Name;TOn;" + values + "Off;TOff;" + values;
-  const FileLines file = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")));
-  EXPECT_TRUE(file.complete);
+  const FileLines file = e2e::SplitCrLfLines(text);
+  EXPECT_TRUE(file.complete) << text;
   ASSERT_EQ(file.lines.size(), 2u) << text;
-  EXPECT_EQ(file.lines[0], header);
-  // Name, stamp, ten values, "Off", stamp, ten values, each followed by ";". The VKR table
-  // has no AHZ, T_KÜHL, KMZ and RECUP: their columns stay empty.
+  EXPECT_EQ(file.lines[0], "Name;TOn;" + values + "Off;TOff;" + values);
+  // The VKR table has no AHZ, T_KÜHL, KMZ and RECUP: their columns stay empty.
   const std::vector<std::string> ten = {"#.99", "", "#.99", "", "", "#.9", "#", "", "#.9", "#"};
-  std::vector<std::string> shapes = {"Anna B.", "99.99.99 99:99:99"};
+  std::vector<std::string> shapes = {user, "99.99.99 99:99:99"};
   shapes.insert(shapes.end(), ten.begin(), ten.end());
   shapes.insert(shapes.end(), {"Off", "99.99.99 99:99:99"});
   shapes.insert(shapes.end(), ten.begin(), ten.end());
@@ -495,6 +482,38 @@ TEST_F(LoggingE2E, CheckUserWritesOnePeriodLineWithTheName) {
   if (fields[1].substr(0, 8) == fields[13].substr(0, 8)) {
     EXPECT_LE(fields[1], fields[13]) << file.lines[1];
   }
+}
+
+constexpr const char* kNameTitle = "Geben Sie Ihren Namen ein";
+
+TEST_F(LoggingE2E, CheckUserWritesOnePeriodLineWithTheName) {
+  // 12 reports (about 4 s), then 12 s of silence: the device counts as off after 5 s. At
+  // the line's pace the ring holds the reports that come while the name is asked.
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--gap", "12,12"}));
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("E CHECKUSER", kNameTitle));
+  tmux_->SendText("Anna B.");
+  ASSERT_TRUE(tmux_->WaitForText("Anna B.")) << tmux_->Capture();
+  tmux_->SendKeys({"Enter"});
+  EXPECT_TRUE(tmux_->WaitForTextGone(kNameTitle)) << tmux_->Capture();
+  const std::string text = WaitForFile("ONOFFLOG.CSV", [](const std::string& t) {
+    return t.find(";Off;") != std::string::npos && t.size() > 2 && t.substr(t.size() - 2) == "\r\n";
+  }, 20000);
+  EndWithF10();
+  CheckOnePeriod(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")), "Anna B.");
+}
+
+TEST_F(LoggingE2E, SigtermDuringTheNameQuestionClosesThePeriod) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("E CHECKUSER", kNameTitle));
+  tmux_->SendText("Bo");
+  ASSERT_TRUE(tmux_->WaitForText("Bo")) << tmux_->Capture();
+  std::optional<int> pid = tmux_->FindProcess("monitor");
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_EQ(kill(*pid, SIGTERM), 0);
+  EXPECT_EQ(tmux_->WaitForExit(15000), 0) << tmux_->Capture();
+  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+  // The name typed so far, and the end record of the program's end.
+  CheckOnePeriod(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")), "Bo");
 }
 
 }  // namespace

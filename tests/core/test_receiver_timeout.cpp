@@ -71,9 +71,9 @@ TEST_F(ReceiverTest, TimeoutsAlternateThePortsUntilTheFirstReport) {
     EXPECT_EQ(shown[0], ">>>Timeout<<<");
     EXPECT_EQ(shown[1], "<<<Timeout>>>");
     EXPECT_GT(switchedAt[0], 10000);
-    EXPECT_LE(switchedAt[0], 10100);
+    EXPECT_LE(switchedAt[0], 10000 + 2 * kIdleWaitMs);
     EXPECT_GT(switchedAt[1] - switchedAt[0], 10000);
-    EXPECT_LE(switchedAt[1] - switchedAt[0], 10100);
+    EXPECT_LE(switchedAt[1] - switchedAt[0], 10000 + 2 * kIdleWaitMs);
     EXPECT_EQ(GetSettings().comPort, 1);
     EXPECT_EQ(GetSettings().timeoutMs, 0);
     EXPECT_EQ(LockedProfile(), 0);

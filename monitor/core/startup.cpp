@@ -91,7 +91,6 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode) {
   MainLoop& loop = TheMainLoop();
   loop.stopwatchStart = 0;
   loop.stopwatchDistance = 0;
-  InstallOnOffLog();
   loop.fOutReference = 59000;
   loop.alarmStart = 0;
 
@@ -102,6 +101,8 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode) {
     ShowStatusHelp();
     return false;
   }
+  // After the help: "?" makes no file, not even the on/off log of CHECKUSER.
+  InstallOnOffLog();
   AdjustKmzDivisor(settings.kmConstant);
   if (settings.protocolFile) CreateProtocolFile();
   TheLoopHooks().openDataLog();

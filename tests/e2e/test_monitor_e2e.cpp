@@ -276,7 +276,7 @@ TEST_F(MonitorE2E, NoDeviceEndsWithTheOpenError) {
 TEST_F(MonitorE2E, QuestionMarkShowsTheParametersAndCreatesNoFile) {
   SilentLine line;
   ASSERT_NO_FATAL_FAILURE(
-      Start("? LOG PROTFILE OVERWRITE", line.Path(), "Parameter: x            = COMx"));
+      Start("? LOG PROTFILE OVERWRITE CHECKUSER", line.Path(), "Parameter: x            = COMx"));
   EXPECT_TRUE(tmux_->WaitForText("TAGFILE:name = Name des Tagfiles")) << tmux_->Capture();
   tmux_->SendKeys({"Escape"});
   EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();

@@ -79,6 +79,11 @@ TEST(ChargeModel, HotRunOverheatsThenGoesPastTheSirenLimit) {
   }
   ASSERT_GT(firstReduced, 0);
   ASSERT_GT(firstSiren, firstReduced + 30);  // long enough for the test-mode alarm
+  // Below 110 C the monitor takes what it sees as its reference: the output must still be
+  // normal there, or the later drop would not count as derating.
+  for (const auto& s : run) {
+    if (s.tEnd < 110) ASSERT_GT(s.fOut, 0.97 * 59000) << s.seconds;
+  }
   for (const auto& s : SimulateCharge(false, 5, 400, 0.3117)) ASSERT_LT(s.tEnd, 100);
 }
 

@@ -48,7 +48,9 @@ void PowerStage(ChargeState& s, double progress) {
   } else if (t < kHotHoldStart) {
     double k = (t - kHotRampStart) / (kHotHoldStart - kHotRampStart);
     s.tEnd = normalT + (116.5 - normalT) * k + Jitter(s, 0.2);
-    s.fOut = normalF + (0.9 * kNormalFout - normalF) * k + Jitter(s, 40);
+    // The stage derates only once it is hot: a monitor takes the output it sees below
+    // 110 C as its reference, so an earlier drop would hide the derating from it.
+    s.fOut = (s.tEnd > 115 ? 0.9 * kNormalFout : normalF) + Jitter(s, 40);
   } else if (t < kHotSirenStart) {
     s.tEnd = 116.5 + Jitter(s, 0.2);
     s.fOut = 0.9 * kNormalFout + Jitter(s, 40);

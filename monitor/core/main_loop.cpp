@@ -333,7 +333,10 @@ bool RunPass() {
   }
 
   StoreDerivedTags(loop);
-  if (ActiveProfile() != LockedProfile()) SetUpPage();
+  if (ActiveProfile() != LockedProfile()) {
+    SetUpPage();
+    loop.now = host::SecondsOfYear();  // the marking and questions may have taken a while
+  }
   if (IsKind(DeviceKind::Ztr)) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
   StartLogRow(loop);
   DrawValues(loop);

@@ -62,6 +62,9 @@ bool OpenPort(const Settings& settings) {
 
 void ClearReceiverState() {
   Receiver& rx = TheReceiver();
+  // The timeout counts from the open port: time spent in the start-up questions would
+  // otherwise switch to COM2 before COM1 was ever heard.
+  rx.timeoutBase = host::MillisOfDay();
   rx.appliedProfile = ActiveProfile();
   rx.fill = 0;
   rx.resyncs = 0;

@@ -342,5 +342,22 @@ TEST_F(MainLoopTest, LogRowEveryIntervalMarkedOnThePage) {
   EXPECT_EQ(headers, 1);
 }
 
+TEST_F(MainLoopTest, LogTimeCountsFromTheEndOfTheMarking) {
+  Settings& settings = GetSettings();
+  settings.logOn = true;
+  settings.logSeconds = 1;
+  TheLoopHooks().preparePage = [] {
+    host::AdvanceFakeClock(7000);  // the user marks fields for seven seconds
+    LockedProfile() = ActiveProfile();
+  };
+  std::vector<int32_t> stamps;
+  TheLoopHooks().writeLogTime = [&stamps] { stamps.push_back(host::SecondsOfYear()); };
+  ASSERT_TRUE(Pass(Words(), 1000));
+  EXPECT_EQ(TheMainLoop().lastLogTime, host::SecondsOfYear());
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Pass(Words(), 300));
+  ASSERT_EQ(stamps.size(), 2u);  // 7.0 s and 8.2 s after the marking began
+  EXPECT_EQ(stamps[1] - stamps[0], 1);
+}
+
 }  // namespace
 }  // namespace mon::looptest

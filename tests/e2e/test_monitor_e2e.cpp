@@ -19,6 +19,7 @@
 
 #include "monitor/screens/status_tables.h"
 #include "platform/cp437.h"
+#include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -26,53 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::TmuxSession;
 
-// The charger simulator on a pty of its own, ended with SIGTERM.
-class Simulator {
- public:
-  explicit Simulator(const std::vector<std::string>& options) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> args{e2e::BuildPath("tools/vkrsim/vkrsim"), "--pty"};
-    args.insert(args.end(), options.begin(), options.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = out[0];
-    pty_ = ReadLine(5000);
-  }
-  ~Simulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  Simulator(const Simulator&) = delete;
-  Simulator& operator=(const Simulator&) = delete;
-
-  const std::string& Pty() const { return pty_; }
-
- private:
-  std::string ReadLine(int timeoutMs) {
-    std::string line;
-    char c;
-    pollfd p{out_, POLLIN, 0};
-    while (poll(&p, 1, timeoutMs) > 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string pty_;
-};
+using Simulator = e2e::SimulatorProcess;
 
 // A pty on which nothing is ever sent: the monitor waits for a connection.
 class SilentLine {
@@ -95,26 +50,7 @@ class SilentLine {
 };
 
 // A folder of its own as the monitor's working directory.
-class WorkDir {
- public:
-  WorkDir() {
-    std::string pattern = testing::TempDir() + "monitor_e2e_XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+using WorkDir = e2e::TempFolder;
 
 // One report as the charger sends it: the marker and 67 words.
 void AppendReport(std::string& out, const std::vector<uint32_t>& words) {
@@ -125,12 +61,7 @@ void AppendReport(std::string& out, const std::vector<uint32_t>& words) {
   for (int i = 1; i <= 67; ++i) word(i < static_cast<int>(words.size()) ? words[i] : 0);
 }
 
-// The shell line of the monitor; the terminal mode afterwards is reported for the checks.
-std::string MonitorCommand(const std::string& options) {
-  return e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) + " " + options +
-         "; rc=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' ';"
-         " echo; (exit $rc)";
-}
+using e2e::MonitorCommand;
 
 // The captured rows as CP437 text, so that a column is a byte index.
 std::vector<std::string> Rows(const std::string& capture) {
@@ -148,10 +79,7 @@ std::string Cells(const std::vector<std::string>& rows, int col, int row, int wi
   return line.substr(col - 1, width);
 }
 
-bool TerminalRestored(const TmuxSession& tmux) {
-  return tmux.PaneFormat("#{alternate_on}") == "0" &&
-         tmux.WaitForText("icanon echo", 3000);
-}
+using e2e::TerminalRestored;
 
 class MonitorE2E : public testing::Test {
  protected:

@@ -45,7 +45,7 @@ class InstallDialogTest : public tktest::ToolkitTest {
     alarm(60);  // a script that never ends the dialog must not hang the run
     tk::ResetMarkup();
     tk::ResetFileDialog();
-    char tmpl[] = "/tmp/instdialogXXXXXX";
+    char tmpl[] = "/tmp/IDXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     base = fs::canonical(tmpl).string();
     fs::create_directories(base + "/c");

@@ -1,4 +1,4 @@
-#include "monitor/core/startup.h"
+#include "monitor/app/startup.h"
 #include "platform/exit_hooks.h"
 
 int main(int argc, char** argv) { host::ExitProgram(mon::RunMonitor(argc, argv)); }

@@ -4,10 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "monitor/screens/help_document.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
-#include "toolkit/markup_dialog.h"
 #include "toolkit/string_helpers.h"
 
 namespace mon {
@@ -180,14 +178,6 @@ void ApplyStartOptions(Settings& settings, int argc, const char* const* argv) {
   const std::string programPath = host::ProgramHostPath();
   if (!programPath.empty()) ReadProgramOptionFile(settings, programPath);
   ApplyCommandLine(settings, argc, argv);
-}
-
-void ShareSettingsWithToolkit(const Settings& settings) {
-  tk::MarkupState& markup = tk::Markup();
-  markup.EnglishTexts = settings.english;
-  // MONO forces monochrome colours; without it the host's own mode stays.
-  if (settings.monoDisplay) markup.MonoColours = true;
-  markup.HelpText = HelpDocument(settings.english);
 }
 
 }  // namespace mon

@@ -56,8 +56,5 @@ void ReadProgramOptionFile(Settings& settings, const std::string& programHostPat
 void ApplyCommandLine(Settings& settings, int argc, const char* const* argv);
 // The option file beside this program, then the command line, so the command line wins.
 void ApplyStartOptions(Settings& settings, int argc, const char* const* argv);
-// Hands the language and MONO to the dialog engine and gives it the help document of the
-// chosen language. Call after the toolkit is started (tk::InitMarkup).
-void ShareSettingsWithToolkit(const Settings& settings);
 
 }  // namespace mon

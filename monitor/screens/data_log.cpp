@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "monitor/core/loop_hooks.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "platform/clock.h"
@@ -222,14 +221,5 @@ void WriteLogValues() {
 }
 
 void CloseDataLog() { TheDataLog().file.Close(); }
-
-void InstallDataLogHooks() {
-  LoopHooks& hooks = TheLoopHooks();
-  hooks.openDataLog = OpenDataLog;
-  hooks.writeLogHeader = WriteLogHeader;
-  hooks.writeLogTime = WriteLogTime;
-  hooks.writeLogValues = WriteLogValues;
-  hooks.closeDataLog = CloseDataLog;
-}
 
 }  // namespace mon

@@ -42,10 +42,6 @@ void WriteLogTime();
 void WriteLogValues();
 void CloseDataLog();
 
-// Sets the loop hooks openDataLog, writeLogHeader, writeLogTime, writeLogValues and
-// closeDataLog to the operations above.
-void InstallDataLogHooks();
-
 // Texts of the file, without the line end.
 std::string LogHeaderText();
 std::string LogValuesText();  // ";" and the stripped value of every marked slot

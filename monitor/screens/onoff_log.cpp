@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "monitor/core/device_events.h"
-#include "monitor/core/main_loop.h"
+#include "monitor/core/loop_state.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "platform/dos_error.h"

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "monitor/core/loop_hooks.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/banner.h"
@@ -236,14 +235,6 @@ void PreparePage() {
   }
   if (MarkingWanted()) ReadTagFileOrMark();
   DrawChargerFrame(kVersionText);
-}
-
-void InstallBannerHooks() {
-  LoopHooks& hooks = TheLoopHooks();
-  hooks.preparePage = [] { PreparePage(); };
-  hooks.bannerCount = [] { return TheBannerEntries().count; };
-  hooks.bannerWide = [] { return TheBannerEntries().widePicture; };
-  hooks.drawBannerPage = [](int offset, int size) { DrawBannerPage(offset, size); };
 }
 
 }  // namespace mon

@@ -27,7 +27,4 @@ void PreparePage();
 // The interactive marking of the active table (the frame is already drawn).
 void RunMarking();
 
-// Sets the main loop's page preparation and banner hooks to the operations here.
-void InstallBannerHooks();
-
 }  // namespace mon

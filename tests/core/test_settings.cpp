@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/app/startup.h"
 #include "monitor/core/settings.h"
 #include "monitor/screens/help_document.h"
 #include "platform/dos_files.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "log_test_support.h"
-#include "monitor/core/loop_hooks.h"
+#include "monitor/app/loop_hooks.h"
 #include "monitor/screens/data_log.h"
 #include "platform/keys.h"
 #include "tests/toolkit/markup_test_fixture.h"

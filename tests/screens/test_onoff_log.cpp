@@ -7,7 +7,7 @@
 
 #include "log_test_support.h"
 #include "monitor/core/device_events.h"
-#include "monitor/core/main_loop.h"
+#include "monitor/app/main_loop.h"
 #include "monitor/screens/onoff_log.h"
 #include "platform/keys.h"
 

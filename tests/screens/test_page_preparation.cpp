@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/core/loop_hooks.h"
+#include "monitor/app/loop_hooks.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/banner_entries.h"

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "monitor/core/test_mode.h"
+#include "monitor/app/test_mode.h"
 #include "platform/keys.h"
-#include "tests/core/main_loop_test_support.h"
+#include "tests/app/main_loop_test_support.h"
 
 namespace mon::looptest {
 namespace {

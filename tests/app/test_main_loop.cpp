@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "tests/core/main_loop_test_support.h"
+#include "tests/app/main_loop_test_support.h"
 #include "toolkit/window_manager.h"
 
 namespace mon::looptest {

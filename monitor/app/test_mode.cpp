@@ -1,8 +1,8 @@
-#include "monitor/core/test_mode.h"
+#include "monitor/app/test_mode.h"
 
 #include <cmath>
 
-#include "monitor/core/main_loop.h"
+#include "monitor/app/main_loop.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "platform/clock.h"

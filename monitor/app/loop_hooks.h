@@ -21,4 +21,10 @@ LoopHooks& TheLoopHooks();
 // Back to the defaults above.
 void ResetLoopHooks();
 
+// The data log's operations as openDataLog, writeLogHeader, writeLogTime, writeLogValues and
+// closeDataLog.
+void InstallDataLogHooks();
+// The page preparation (marking or tag file, then the frame) and the banner's operations.
+void InstallBannerHooks();
+
 }  // namespace mon

@@ -4,10 +4,16 @@
 // port, then the main loop. Returns the exit code.
 namespace mon {
 
+struct Settings;
+
 int RunMonitor(int argc, const char* const* argv);
 
 // The steps, for tests: everything up to the opened port. False when the program ends
 // before the main loop; exitCode then holds its code.
 bool StartMonitor(int argc, const char* const* argv, int& exitCode);
+
+// Hands the language and MONO to the dialog engine and gives it the help document of the
+// chosen language. Call after the toolkit is started (tk::InitMarkup).
+void ShareSettingsWithToolkit(const Settings& settings);
 
 }  // namespace mon

@@ -1,17 +1,17 @@
-#include "monitor/core/main_loop.h"
+#include "monitor/app/main_loop.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "monitor/app/loop_hooks.h"
+#include "monitor/app/test_mode.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/help_context.h"
-#include "monitor/core/loop_hooks.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
-#include "monitor/core/test_mode.h"
 #include "monitor/screens/status_help.h"
 #include "monitor/screens/tag_display.h"
 #include "platform/clock.h"
@@ -210,13 +210,6 @@ std::string RoundedText(double value) {
 }
 
 }  // namespace
-
-MainLoop& TheMainLoop() {
-  static MainLoop loop;
-  return loop;
-}
-
-void ResetMainLoop() { TheMainLoop() = MainLoop{}; }
 
 namespace {
 // Seconds within a day, also for a difference that went negative: the seconds of the year

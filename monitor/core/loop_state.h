@@ -3,8 +3,8 @@
 
 #include "toolkit/hot_zones.h"
 
-// The monitor's one loop: a report, the derived tags, the page, the data-log row, the key
-// labels and one poll of keyboard and mouse per pass; F1 to F5, space, 'S' and F10.
+// The main loop's state record: the stopwatch, the log timing, the banner page and the test
+// mode's supervision. The loop itself runs a layer above; the logs and the test mode read it.
 namespace mon {
 
 // Exit code when the temperature test ended (by itself or by 'N'): the calling script runs
@@ -34,25 +34,5 @@ struct MainLoop {
 
 MainLoop& TheMainLoop();
 void ResetMainLoop();
-
-// One pass; false once the exit sequence has run.
-bool RunPass();
-// Passes until the end; returns the exit code (the exit sequence has run).
-int RunMainLoop();
-
-// Derived values (pure, for the pass and for tests).
-int32_t ZeitValue(int32_t now, int32_t stopwatchStart);
-double KmhMitValue(int32_t now, int32_t stopwatchStart, double kmz, double stopwatchDistance);
-
-// The keys of a pass.
-void PressF1();
-void PressF2();
-void PressF3();
-void PressF4();
-void PressF5();
-void PressSpace();
-// Step 6 of a pass: page preparation on a profile change (also after the siren).
-void SetUpPage();
-void ExitSequence();
 
 }  // namespace mon

@@ -1,13 +1,14 @@
-#include "monitor/core/startup.h"
+#include "monitor/app/startup.h"
 
+#include "monitor/app/loop_hooks.h"
+#include "monitor/app/main_loop.h"
 #include "monitor/core/help_context.h"
-#include "monitor/core/loop_hooks.h"
-#include "monitor/core/main_loop.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/data_log.h"
+#include "monitor/screens/help_document.h"
 #include "monitor/screens/onoff_log.h"
 #include "monitor/screens/page_preparation.h"
 #include "monitor/screens/status_help.h"
@@ -23,6 +24,14 @@
 #include "toolkit/window_manager.h"
 
 namespace mon {
+
+void ShareSettingsWithToolkit(const Settings& settings) {
+  tk::MarkupState& markup = tk::Markup();
+  markup.EnglishTexts = settings.english;
+  // MONO forces monochrome colours; without it the host's own mode stays.
+  if (settings.monoDisplay) markup.MonoColours = true;
+  markup.HelpText = HelpDocument(settings.english);
+}
 
 namespace {
 

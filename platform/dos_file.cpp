@@ -64,8 +64,19 @@ int DosFile::Open(std::string_view dosPath, const char* mode, bool mustExist) {
   dosName_ = std::string(dosPath);
   Resolved r = ResolvePath(dosPath, mustExist);
   if (!r.ok()) return r.error;
+  return OpenHost(r.hostPath, mode);
+}
+
+int DosFile::OpenHostRead(const std::string& hostPath) {
+  Close();
+  error_ = writeError_ = 0;
+  dosName_ = hostPath;
+  return OpenHost(hostPath, "rb");
+}
+
+int DosFile::OpenHost(const std::string& hostPath, const char* mode) {
   // Non-blocking open, so that a FIFO cannot hang the program; then back to blocking I/O.
-  int fd = open(r.hostPath.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = open(hostPath.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat st{};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -20,6 +20,9 @@ class DosFile {
   int OpenRead(std::string_view dosPath);
   int OpenAppend(std::string_view dosPath);  // create when missing
   int OpenReadWrite(std::string_view dosPath);
+  // Reads a file named by its host path, for a file found beside a program that lies outside
+  // every mapped drive.
+  int OpenHostRead(const std::string& hostPath);
   bool IsOpen() const { return fp_ != nullptr; }
   // Reads one line without its CR/LF (CR, LF or CR LF end a line; at most 255 bytes kept
   // unless maxLen says otherwise, the rest of a longer line is skipped). Ctrl-Z ends the
@@ -42,6 +45,7 @@ class DosFile {
 
  private:
   int Open(std::string_view dosPath, const char* mode, bool mustExist);
+  int OpenHost(const std::string& hostPath, const char* mode);
   int Fail(int code);
   int FailWrite(int code);
   std::FILE* fp_ = nullptr;

@@ -1,9 +1,5 @@
 #include "monitor/core/settings.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "toolkit/string_helpers.h"
@@ -43,46 +39,25 @@ void ApplyLine(Settings& settings, std::string_view line) {
   ApplyOption(settings, tk::UpperStr(line));
 }
 
-// Splits file contents into lines as DOS text reading does (CR, LF or CR LF), each cut
-// to 255 characters.
-void ApplyLines(Settings& settings, const std::string& text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    ApplyLine(settings, tk::CutText(std::string_view(text).substr(start, end - start)));
-    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
+void ApplyFileLines(Settings& settings, host::DosFile& file) {
+  std::string line;
+  while (file.ReadLine(line)) ApplyLine(settings, line);
+  file.Close();
 }
 
 // For a program outside every mapped drive: the option file in its host directory, the
-// name compared case-insensitively (an exact match first).
-std::string FindHostOptionFile(const std::string& programHostPath) {
-  namespace fs = std::filesystem;
-  const fs::path program(programHostPath);
-  const std::string wanted = program.stem().string() + ".INI";
-  const fs::path exact = program.parent_path() / wanted;
-  std::error_code ec;
-  if (fs::is_regular_file(exact, ec)) return exact.string();
-  const std::string wantedUpper = tk::UpperStr(wanted);
-  for (const auto& entry : fs::directory_iterator(program.parent_path(), ec)) {
-    if (tk::UpperStr(entry.path().filename().string()) == wantedUpper &&
-        entry.is_regular_file(ec)) {
-      return entry.path().string();
-    }
-  }
-  return "";
-}
-
+// name found as DOS names are (an exact match first, then case-insensitively).
 void ReadHostOptionFile(Settings& settings, const std::string& programHostPath) {
-  if (std::filesystem::path(programHostPath).stem().empty()) return;
-  const std::string file = FindHostOptionFile(programHostPath);
-  if (file.empty()) return;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ApplyLines(settings, text);
+  const size_t slash = programHostPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : programHostPath.substr(0, slash);
+  std::string stem = programHostPath.substr(slash + 1);
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.resize(dot);
+  if (stem.empty()) return;
+  std::string hostName;
+  if (!host::LookupHostName(dir, host::Utf8ToCp437(stem) + ".INI", hostName)) return;
+  host::DosFile file;
+  if (file.OpenHostRead(dir + "/" + hostName) == host::dos_error::kOk) ApplyFileLines(settings, file);
 }
 
 }  // namespace
@@ -153,10 +128,7 @@ void ReadOptionFile(Settings& settings, std::string_view programPath) {
   const std::string path = OptionFilePath(programPath);
   if (path.empty() || !tk::PathExists(path)) return;
   host::DosFile file;
-  if (file.OpenRead(path) != host::dos_error::kOk) return;
-  std::string line;
-  while (file.ReadLine(line)) ApplyLine(settings, line);
-  file.Close();
+  if (file.OpenRead(path) == host::dos_error::kOk) ApplyFileLines(settings, file);
 }
 
 void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath) {

@@ -23,17 +23,27 @@ function(cm_link name)
   endif()
 endfunction()
 
-# One GoogleTest program per test folder, made of all its .cpp files.
+# One GoogleTest program per test folder, made of all its .cpp files:
+#   cm_test_folder(name [LABEL label] libraries...)
+# The label goes on every test of the program; scripts/test.sh reruns only tests labelled
+# "tmux" (they drive a real terminal, whose timing a loaded machine may upset).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(cm_test_folder name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL" "")
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main
+                        Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "CM_BUILD_DIR=${PROJECT_BINARY_DIR};CM_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # One variable per property: the discovery splits a value at every ";".
+  set(props ENVIRONMENT "CM_BUILD_DIR=${PROJECT_BINARY_DIR}"
+            ENVIRONMENT_MODIFICATION "CM_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
+  if(arg_LABEL)
+    list(APPEND props LABELS ${arg_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -219,4 +219,38 @@ TEST_F(TerminalE2E, CtrlCWhileTooSmallEndsTheProgram) {
   EXPECT_TRUE(tmux_->WaitForText("keyecho terminated")) << tmux_->Capture();
 }
 
+// Each test program ends on the signals a closing terminal or a service stop sends, with the
+// terminal restored, also while a dialog waits for its key.
+struct SignalCase {
+  const char* name;
+  const char* program;
+  const char* shown;  // text that shows once the program waits for keys
+  int signal;
+};
+
+class ProgramSignals : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(ProgramSignals, EndTheProgramWithTheTerminalRestored) {
+  const SignalCase& c = GetParam();
+  TmuxSession tmux(
+      WithModeReport(e2e::ShellQuote(e2e::BuildPath(std::string("tests/e2e/") + c.program))));
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.WaitForText(c.shown)) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitForKeyboard());
+  std::optional<int> pid = tmux.FindProcess(c.program);
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_EQ(kill(*pid, c.signal), 0);
+  EXPECT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
+  EXPECT_EQ(tmux.PaneFormat("#{alternate_on}"), "0");
+  EXPECT_TRUE(tmux.WaitForText("icanon echo")) << tmux.Capture();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Progs, ProgramSignals,
+    testing::Values(SignalCase{"keyecho_term", "prog_keyecho", "F10 quits", SIGTERM},
+                    SignalCase{"keyecho_hup", "prog_keyecho", "F10 quits", SIGHUP},
+                    SignalCase{"helpdemo_term", "prog_helpdemo", "Help demo start.", SIGTERM},
+                    SignalCase{"helpdemo_hup", "prog_helpdemo", "Help demo start.", SIGHUP}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,6 +1,10 @@
 #include "tests/support/tmux_session.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -19,37 +24,74 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr const char* kTarget = "main";
 
-// Runs argv without a shell and returns its stdout.
-std::string Run(const std::vector<std::string>& args, int* status) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) {
-    if (status) *status = -1;
-    return {};
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+// Reads both pipes to their end; poll keeps a full stderr pipe from blocking the child.
+void ReadBoth(int outFd, int errFd, RunResult& result) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  char buf[4096];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+// Runs argv without a shell; stdout and stderr are collected apart.
+RunResult Run(const std::vector<std::string>& args) {
+  RunResult result;
+  int outFds[2], errFds[2];
+  if (pipe(outFds) != 0) return result;
+  if (pipe(errFds) != 0) {
+    close(outFds[0]);
+    close(outFds[1]);
+    return result;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
+  for (int fd : {outFds[0], outFds[1], errFds[0], errFds[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while (rc == 0 && (n = read(pipeFds[0], buf, sizeof buf)) != 0) {
-    if (n > 0) out.append(buf, static_cast<size_t>(n));
-    else if (errno != EINTR) break;
+  close(outFds[1]);
+  close(errFds[1]);
+  if (rc != 0) {
+    result.err = "cannot start " + args[0] + ": " + std::strerror(rc);
+  } else {
+    ReadBoth(outFds[0], errFds[0], result);
   }
-  close(pipeFds[0]);
+  close(outFds[0]);
+  close(errFds[0]);
   int wstatus = -1;
-  if (rc == 0) waitpid(pid, &wstatus, 0);
-  if (status) *status = rc == 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  return out;
+  if (rc == 0) {
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+  }
+  result.status = rc == 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return result;
 }
 
 std::string UniqueSocket() {
@@ -109,51 +151,15 @@ TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options)
   }
   args.push_back(wrapped);
   int status = 0;
-  Tmux(args, &status);
+  std::string error;
+  Tmux(args, &status, &error);
   started_ = status == 0;
+  if (!started_) ADD_FAILURE() << "tmux new-session failed (exit " << status << "): " << error;
 }
 
 TmuxSession::~TmuxSession() {
   Tmux({"kill-server"});
   std::remove(statusFile_.c_str());
-}
-
-std::string TmuxSession::Tmux(std::vector<std::string> args, int* status) const {
-  // -u: UTF-8 both ways; -f /dev/null: no user configuration.
-  std::vector<std::string> full = {"env", "-u", "TMUX", "tmux", "-u", "-f", "/dev/null",
-                                   "-L", socket_};
-  full.insert(full.end(), args.begin(), args.end());
-  return Run(full, status);
-}
-
-void TmuxSession::SendKeys(const std::vector<std::string>& keyNames) const {
-  std::vector<std::string> args = {"send-keys", "-t", kTarget};
-  args.insert(args.end(), keyNames.begin(), keyNames.end());
-  Tmux(args);
-}
-
-void TmuxSession::SendText(const std::string& text) const {
-  Tmux({"send-keys", "-t", kTarget, "-l", text});
-}
-
-void TmuxSession::SendBytes(std::string_view bytes) const {
-  std::vector<std::string> args = {"send-keys", "-t", kTarget, "-H"};
-  for (unsigned char c : bytes) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", c);
-    args.push_back(hex);
-  }
-  Tmux(args);
-}
-
-void TmuxSession::Resize(int cols, int rows) const {
-  Tmux({"resize-window", "-t", kTarget, "-x", std::to_string(cols), "-y", std::to_string(rows)});
-}
-
-std::string TmuxSession::Capture(bool escapes) const {
-  std::vector<std::string> args = {"capture-pane", "-p", "-t", kTarget};
-  if (escapes) args.push_back("-e");
-  return Tmux(args);
 }
 
 namespace {
@@ -170,6 +176,84 @@ bool PollUntil(Pred done, int timeoutMs) {
 }
 
 }  // namespace
+
+std::string TmuxSession::Tmux(std::vector<std::string> args, int* status,
+                              std::string* error) const {
+  // -u: UTF-8 both ways; -f /dev/null: no user configuration.
+  std::vector<std::string> full = {"env", "-u", "TMUX", "tmux", "-u", "-f", "/dev/null",
+                                   "-L", socket_};
+  full.insert(full.end(), args.begin(), args.end());
+  RunResult result = Run(full);
+  if (status) *status = result.status;
+  if (error) *error = Trimmed(result.err);
+  return result.out;
+}
+
+bool TmuxSession::KeysAreRead() const {
+  if (paneTty_.empty()) paneTty_ = PaneFormat("#{pane_tty}");
+  if (paneTty_.empty()) return false;
+  int fd = open(paneTty_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios mode{};
+  bool raw = tcgetattr(fd, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0;
+  close(fd);
+  return raw;
+}
+
+bool TmuxSession::WaitForKeyboard(int timeoutMs) const {
+  return PollUntil([&] { return KeysAreRead(); }, timeoutMs);
+}
+
+bool TmuxSession::Send(const std::vector<std::string>& args, const std::string& what) const {
+  // Keys typed before the program reads its terminal raw would meet the line discipline.
+  if (!WaitForKeyboard()) {
+    ADD_FAILURE() << "tmux: the program never read its keys raw, not sent: " << what;
+    return false;
+  }
+  int status = -1;
+  std::string error;
+  Tmux(args, &status, &error);
+  if (status != 0) {
+    ADD_FAILURE() << "tmux send-keys failed (exit " << status << ") for " << what << ": " << error;
+    return false;
+  }
+  return true;
+}
+
+bool TmuxSession::SendKeys(const std::vector<std::string>& keyNames) const {
+  std::vector<std::string> args = {"send-keys", "-t", kTarget};
+  args.insert(args.end(), keyNames.begin(), keyNames.end());
+  std::string what = "keys";
+  for (const std::string& k : keyNames) what += " " + k;
+  return Send(args, what);
+}
+
+bool TmuxSession::SendText(const std::string& text) const {
+  return Send({"send-keys", "-t", kTarget, "-l", text}, "text \"" + text + "\"");
+}
+
+bool TmuxSession::SendBytes(std::string_view bytes) const {
+  std::vector<std::string> args = {"send-keys", "-t", kTarget, "-H"};
+  for (unsigned char c : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    args.push_back(hex);
+  }
+  std::string what = "bytes";
+  for (size_t i = 3; i < args.size(); ++i) what += " " + args[i];
+  return Send(args, what);
+}
+
+void TmuxSession::Resize(int cols, int rows) const {
+  Tmux({"resize-window", "-t", kTarget, "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+std::string TmuxSession::Capture(bool escapes) const {
+  std::vector<std::string> args = {"capture-pane", "-p", "-t", kTarget};
+  if (escapes) args.push_back("-e");
+  return Tmux(args);
+}
+
 
 bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) const {
   return PollUntil([&] { return Capture().find(text) != std::string::npos; }, timeoutMs);
@@ -206,7 +290,7 @@ std::optional<int> TmuxSession::WaitForExit(int timeoutMs) const {
 std::optional<int> TmuxSession::FindProcess(const std::string& name) const {
   std::string pane = PaneFormat("#{pane_pid}");
   if (pane.empty()) return std::nullopt;
-  std::string out = Run({"pgrep", "-P", pane, "-x", name}, nullptr);
+  std::string out = Run({"pgrep", "-P", pane, "-x", name}).out;
   if (out.empty()) return std::nullopt;
   return std::atoi(out.c_str());
 }

@@ -39,9 +39,14 @@ class TmuxSession {
   bool Started() const { return started_; }
   const std::string& SocketName() const { return socket_; }
 
-  void SendKeys(const std::vector<std::string>& keyNames) const;
-  void SendText(const std::string& text) const;
-  void SendBytes(std::string_view bytes) const;
+  // Each send waits until the program reads its terminal raw, then checks tmux's exit
+  // status: a key that was never delivered fails the test with tmux's own message.
+  bool SendKeys(const std::vector<std::string>& keyNames) const;
+  bool SendText(const std::string& text) const;
+  bool SendBytes(std::string_view bytes) const;
+  // Polls until the pane's terminal is in raw mode (no ICANON, no ECHO): the program has
+  // taken over its keyboard. False after the timeout.
+  bool WaitForKeyboard(int timeoutMs = 10000) const;
   void Resize(int cols, int rows) const;
 
   // The visible pane, one line per row (trailing blanks dropped by tmux). With `escapes`
@@ -64,10 +69,14 @@ class TmuxSession {
   std::optional<int> FindProcess(const std::string& name) const;
 
  private:
-  std::string Tmux(std::vector<std::string> args, int* status = nullptr) const;
+  std::string Tmux(std::vector<std::string> args, int* status = nullptr,
+                   std::string* error = nullptr) const;
+  bool Send(const std::vector<std::string>& args, const std::string& what) const;
+  bool KeysAreRead() const;
 
   std::string socket_;
   std::string statusFile_;
+  mutable std::string paneTty_;
   bool started_ = false;
 };
 

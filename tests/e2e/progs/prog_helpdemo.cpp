@@ -1,5 +1,6 @@
 // Opens a help dialog with a link on the terminal; after the dialog "help closed" shows and
-// any key ends the program.
+// any key ends the program. SIGTERM and SIGHUP end it as they end the real programs: the
+// dialog closes, and the wait for the last key gives up.
 #include <string>
 
 #include "platform/exit_hooks.h"
@@ -40,6 +41,6 @@ int main() {
   tk::ShowHelp("START");
   host::ActiveScreen().GotoXY(1, 3);
   host::ActiveScreen().Write("help closed");
-  while (tk::NextKey() == 0) host::WaitForInput(1000);
+  while (tk::NextKey() == 0 && !host::TerminationRequested()) host::WaitForInput(1000);
   host::ExitProgram(0);
 }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Checks the rerun rules of scripts/test.sh on a small ctest project: a tmux test that fails
+# once is run again and listed as flaky with its first output kept; a tmux test that always
+# fails and an unlabelled test that fails once both count as failures.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/src"
+cat >"$work/src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(reruns NONE)
+enable_testing()
+set(count ${CMAKE_BINARY_DIR}/count)
+# Each test fails while its run counter is below its threshold.
+function(counted name failures)
+  add_test(NAME ${name} COMMAND sh -c "n=$(cat ${count}.${name} 2>/dev/null || echo 0); echo $((n+1)) > ${count}.${name}; echo output of run $((n+1)) of ${name}; [ $n -ge ${failures} ]")
+endfunction()
+counted(tmux_once 1)
+counted(tmux_always 99)
+counted(plain_once 1)
+counted(plain_fine 0)
+set_tests_properties(tmux_once tmux_always PROPERTIES LABELS tmux)
+CMAKE
+cmake -S "$work/src" -B "$work/build" >/dev/null
+source "$here/../../scripts/test.sh"
+rc=0
+run_suite "$work/build" check >"$work/out.log" 2>&1 || rc=$?
+fail() { echo "FAIL: $*"; cat "$work/out.log"; exit 1; }
+[ "$rc" = 1 ] || fail "run_suite returned $rc, not 1"
+grep -q "failed: plain_once tmux_always" "$work/out.log" || fail "wrong final failures"
+[ "$(cat "$work/build/count.tmux_once")" = 2 ] || fail "tmux_once ran $(cat "$work/build/count.tmux_once") times"
+[ "$(cat "$work/build/count.tmux_always")" = 3 ] || fail "tmux_always ran $(cat "$work/build/count.tmux_always") times"
+[ "$(cat "$work/build/count.plain_once")" = 1 ] || fail "plain_once was run again"
+[ ${#flaky_report[@]} = 1 ] || fail "flaky list: ${flaky_report[*]}"
+case "${flaky_report[0]}" in *"check: tmux_once (first failure: $work/build/flaky/tmux_once.log)") ;; *) fail "flaky entry: ${flaky_report[0]}" ;; esac
+grep -q "output of run 1 of tmux_once" "$work/build/flaky/tmux_once.log" || fail "first output not kept"
+grep -q "output of run 2" "$work/build/flaky/tmux_once.log" && fail "later output in the kept file"
+grep -q "tmux_always" "$work/build/flaky/tmux_once.log" && fail "other test's output in the kept file"
+echo "rerun rules hold"

@@ -7,7 +7,7 @@
 // The installer program: start, one pass per INSTALL.INI section, end.
 namespace inst {
 
-// Start steps 2 to 6: options, distribution directory, zones, last drive.
+// The start: options, distribution directory, zones, last drive.
 void StartInstaller(InstallerState& st, const std::vector<std::string>& arguments);
 // One installation pass. False when the program is to end after the usage text.
 bool RunPass(InstallerState& st);

@@ -39,7 +39,7 @@ struct IniSettings {
 // Kept for the whole run.
 struct RunState {
   std::string SourceDir;     // distribution directory, no trailing "\"
-  std::string StartDir;      // the directory made current at start (start step 3)
+  std::string StartDir;      // the directory made current at start
   std::string ProgramPath;   // the installer's own DOS path
   char LastDrive = 'C';
   bool AutoexecRewritten = false;

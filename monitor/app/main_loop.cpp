@@ -39,7 +39,7 @@ ByteSource& Source() {
 
 bool IsKind(DeviceKind kind) { return CurrentDeviceKind() == kind; }
 
-// Step 2: with a backlog every other pass does only the reception.
+// With a backlog every other pass does only the reception, so the ring drains.
 void UpdateBusyCounter() {
   LoopDisplayState& display = LoopDisplay();
   if (!GetSettings().timeMode && Source().Count() > kBusyThreshold) {
@@ -167,7 +167,7 @@ bool LabelsOf(const MainLoop& loop, KeyLabels& labels) {
   }
 }
 
-// Step 15: the key labels as zones and one poll without waiting.
+// The key labels as zones and one poll without waiting.
 uint16_t PollEvents(MainLoop& loop) {
   KeyLabels labels;
   if (LabelsOf(loop, labels)) {

@@ -23,7 +23,7 @@ void PressF3();
 void PressF4();
 void PressF5();
 void PressSpace();
-// Step 6 of a pass: page preparation on a profile change (also after the siren).
+// Page preparation on a profile change (also after the siren).
 void SetUpPage();
 void ExitSequence();
 

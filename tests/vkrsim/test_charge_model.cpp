@@ -82,7 +82,9 @@ TEST(ChargeModel, HotRunOverheatsThenGoesPastTheSirenLimit) {
   // Below 110 C the monitor takes what it sees as its reference: the output must still be
   // normal there, or the later drop would not count as derating.
   for (const auto& s : run) {
-    if (s.tEnd < 110) ASSERT_GT(s.fOut, 0.97 * 59000) << s.seconds;
+    if (s.tEnd < 110) {
+      ASSERT_GT(s.fOut, 0.97 * 59000) << s.seconds;
+    }
   }
   for (const auto& s : SimulateCharge(false, 5, 400, 0.3117)) ASSERT_LT(s.tEnd, 100);
 }

@@ -8,6 +8,10 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v tmux >/dev/null || need+=(tmux)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The fuzz targets: clang with its libFuzzer, ASan and UBSan runtimes.
+command -v clang++ >/dev/null || need+=(clang)
+rt=$(clang++ -print-runtime-dir 2>/dev/null || true)
+[ -n "$rt" ] && [ -f "$rt/libclang_rt.fuzzer-$(uname -m).a" ] || need+=(libclang-rt-dev)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   if [ "$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi

@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "monitor/screens/status_help.h"
 #include "monitor/screens/status_tables.h"
 #include "platform/cp437.h"
 #include "tests/e2e/monitor_e2e_support.h"
+#include "tests/support/golden_screen.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -137,22 +139,17 @@ TEST_F(MonitorE2E, PageShowsEachSentValueInItsCell) {
 
   // F1: the status bits, bits 0 and 3 starred; a key leads on to the parameters.
   tmux_->SendKeys({"F1"});
-  const auto& bits = mon::StatusBitLines(mon::StatusVariant::Charger, true);
-  const std::string firstBit = host::Cp437ToUtf8(std::string(bits[0]).substr(0, 20));
-  ASSERT_TRUE(tmux_->WaitForText(firstBit)) << tmux_->Capture();
+  // The whole window as the golden screen has it, the stars on the bits this report set.
+  host::Screen golden;
+  std::string error;
+  ASSERT_TRUE(golden::LoadScreen("status_help_vkr_english", golden, error)) << error;
+  for (int bit = 0; bit < mon::kStatusBits; ++bit)
+    golden.Put(mon::kStarColumn, 6 + bit, {static_cast<uint8_t>(bit == 0 || bit == 3 ? '*' : ' '), 0x20});
+  ASSERT_TRUE(tmux_->WaitForText(host::Cp437ToUtf8(golden::TrimmedRow(golden, 6)))) << tmux_->Capture();
   rows = Rows(tmux_->Capture());
-  for (int bit = 0; bit < mon::kStatusBits; ++bit) {
-    const std::string start(bits[bit].substr(0, 20));
-    int found = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
-      size_t at = rows[r].find(start);
-      if (at == std::string::npos) continue;
-      found = static_cast<int>(r + 1);
-      bool starred = Cells(rows, 28, found, 1) == "*";
-      EXPECT_EQ(starred, bit == 0 || bit == 3) << "bit " << bit << "\n" << tmux_->Capture();
-    }
-    EXPECT_NE(found, 0) << "bit " << bit;
-  }
+  rows.resize(host::kScreenRows);
+  for (int row = 1; row <= host::kScreenRows; ++row)
+    EXPECT_EQ(rows[row - 1], golden::TrimmedRow(golden, row)) << "row " << row << "\n" << tmux_->Capture();
   tmux_->SendKeys({"Enter"});
   ASSERT_TRUE(tmux_->WaitForText("Parameter: x            = COMx")) << tmux_->Capture();
   tmux_->SendKeys({"Escape"});

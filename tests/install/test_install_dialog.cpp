@@ -10,6 +10,7 @@
 #include "install/installer_state.h"
 #include "platform/dos_files.h"
 #include "platform/keys.h"
+#include "tests/support/golden_screen.h"
 #include "tests/toolkit/window_test_support.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/hot_zones.h"
@@ -190,6 +191,37 @@ TEST_F(InstallDialogTest, TextsOnTheWindowColourAndZonesOnBlack) {
     EXPECT_EQ(WinAttr(2, 9), 0x07);                // the directory field
   }
 }
+
+// The whole dialog as the first pass shows it before the first key, against its golden
+// screen (tests/golden/install_dialog_*.txt).
+struct GoldenCase {
+  const char* name;
+  bool english;
+  bool programThere;  // the directory already holds the program: the warning shows
+  const char* comCheck;
+};
+
+class InstallDialogGolden : public InstallDialogTest, public testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(InstallDialogGolden, MatchesTheGoldenScreen) {
+  const GoldenCase& c = GetParam();
+  SetPorts(2);
+  fs::create_directories(base + "/c/MON");
+  if (c.programThere) HostFile("c/MON/MON.EXE");
+  St().ini.COMCHECK = c.comCheck;
+  St().options.english = c.english;
+  St().options.comPort = 2;
+  DrawAsShown();
+  golden::ExpectScreen(c.name, Scr(), std::string("installer dialog, ") + (c.english ? "English" : "German"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, InstallDialogGolden,
+    testing::Values(GoldenCase{"install_dialog_english", true, false, ""},
+                    GoldenCase{"install_dialog_german", false, false, ""},
+                    GoldenCase{"install_dialog_english_warning_com", true, true, "1;2"},
+                    GoldenCase{"install_dialog_german_warning_com", false, true, "1;2"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallDialogTest, TitleFallsBackToTheProgramName) {
   struct Case {

@@ -11,6 +11,7 @@
 #include "monitor/screens/help_document.h"
 #include "monitor/screens/page_preparation.h"
 #include "page_test_support.h"
+#include "tests/support/golden_screen.h"
 #include "platform/keys.h"
 #include "marking_test_support.h"
 #include "toolkit/hot_zones.h"
@@ -18,6 +19,14 @@
 
 namespace mon {
 namespace {
+
+// A row of a golden screen (tests/golden), trimmed.
+std::string GoldenRow(const std::string& name, int row) {
+  host::Screen golden;
+  std::string error;
+  if (!golden::LoadScreen(name, golden, error)) ADD_FAILURE() << error;
+  return golden::TrimmedRow(golden, row);
+}
 
 // VKR fields in the Tab order: ERRBITS, I_NETZ, I_BATT, U_NESP, U_NETZ, U_BATT, T_END, ...
 constexpr int kErrbits = 2;
@@ -83,10 +92,7 @@ TEST_F(PagePrep, WithoutLogOrBannerOnlyTheFrameIsDrawn) {
   EXPECT_FALSE(MarkingDone(1));
   EXPECT_TRUE(MarkedSlots().empty());
   EXPECT_FALSE(Exists("LASTTAG.TAG"));
-  const auto frame = ChargerFrameLines(1, false, GetSettings().comPort, kVersionText);
-  std::string line = frame[3];
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  EXPECT_EQ(Trimmed(4), line);
+  EXPECT_EQ(Trimmed(4), GoldenRow("charger_vkr_german", 4));
 }
 
 TEST_F(PagePrep, EntriesAreLabelledAndRenumbered) {
@@ -251,7 +257,7 @@ TEST_F(PagePrep, HintStandsOverTheTitle) {
   }
   CurrentDeviceKind() = DeviceKind::Ztr;
   Mark({});
-  EXPECT_EQ(RowText(2, 1, 79), ChargerFrameLines(1, false, GetSettings().comPort, kVersionText)[1]);
+  EXPECT_EQ(Trimmed(2), GoldenRow("charger_vkr_german", 2));
 }
 
 TEST_F(PagePrep, MarkingRunsOncePerProfile) {

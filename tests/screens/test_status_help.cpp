@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "monitor/screens/status_help.h"
 #include "monitor/screens/status_tables.h"
 #include "page_test_support.h"
+#include "tests/support/golden_screen.h"
 #include "platform/keys.h"
 
 namespace mon {
@@ -62,11 +64,26 @@ class StatusHelpTest : public pagetest::PageTest {
   Picture picture_;
 };
 
-// The bit line as shown, with the star when the bit is set.
-std::string BitRow(StatusVariant variant, bool english, int bit, bool set) {
-  std::string line(StatusBitLines(variant, english)[bit]);
-  if (set) line[kStarColumn - 1] = '*';
-  return line;
+// Row `row` of the golden status window of a variant and language (status_help_vkr_english
+// ...), trimmed; on a bit row the star column shows `star`. The golden files pin the
+// texts; the cases here pin which bits get the star.
+std::string GoldenRow(StatusVariant variant, bool english, int row,
+                      std::optional<bool> star = std::nullopt) {
+  const std::string name = std::string("status_help_") +
+                           (variant == StatusVariant::Charger ? "vkr_" : "morv_") +
+                           (english ? "english" : "german");
+  host::Screen golden;
+  std::string error;
+  if (!golden::LoadScreen(name, golden, error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  if (star) {
+    host::Cell cell = golden.Get(kStarColumn, row);
+    cell.ch = *star ? '*' : ' ';
+    golden.Put(kStarColumn, row, cell);
+  }
+  return golden::TrimmedRow(golden, row);
 }
 
 struct BitCase {
@@ -83,12 +100,13 @@ TEST_P(StatusBits, ChargerTableWithSetBitsStarred) {
   GetSettings().english = c.english;
   Show(c.context);
   ASSERT_EQ(windowShown_, 1);
-  const auto& heading = ChargerHeadingLines(c.english);
   EXPECT_EQ(picture_.rows[0], "");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(picture_.rows[1 + i], heading[i]) << "row " << 2 + i;
+  for (int row = 2; row <= 5; ++row)
+    EXPECT_EQ(picture_.rows[row - 1], GoldenRow(StatusVariant::Charger, c.english, row))
+        << "row " << row;
   for (int bit = 0; bit < kStatusBits; ++bit) {
     const bool set = (c.starred >> bit) & 1u;
-    EXPECT_EQ(picture_.rows[5 + bit], BitRow(StatusVariant::Charger, c.english, bit, set))
+    EXPECT_EQ(picture_.rows[5 + bit], GoldenRow(StatusVariant::Charger, c.english, 6 + bit, set))
         << "bit " << bit;
     // The star blinks in the window's colour (black on green).
     EXPECT_EQ(picture_.starAttrs[5 + bit], set ? 0xA0 : 0x20) << "bit " << bit;
@@ -124,16 +142,18 @@ TEST_P(BatteryStatus, CountersScrollTheTableUpByThree) {
   Show("|VKR|ERR:40960|MORV|");
   ASSERT_EQ(windowShown_, 1);
   EXPECT_EQ(picture_.rows[0], "");
-  EXPECT_EQ(picture_.rows[1], BatteryHeadingLine(english));
-  for (int bit = 0; bit < kStatusBits; ++bit) {
+  for (int row = 2; row <= host::kScreenRows; ++row) {
+    const int bit = row - 3;  // bits 0..15 on rows 3..18, after the scroll by three
+    const bool bitRow = bit >= 0 && bit < kStatusBits;
     const bool set = bit == 13 || bit == 15;
-    EXPECT_EQ(picture_.rows[2 + bit], BitRow(StatusVariant::BatterySystem, english, bit, set))
-        << "bit " << bit;
-    EXPECT_EQ(picture_.starAttrs[2 + bit], set ? 0xA0 : 0x20) << "bit " << bit;
+    EXPECT_EQ(picture_.rows[row - 1],
+              GoldenRow(StatusVariant::BatterySystem, english, row,
+                        bitRow ? std::optional<bool>(set) : std::nullopt))
+        << "row " << row;
+    if (bitRow) {
+      EXPECT_EQ(picture_.starAttrs[row - 1], set ? 0xA0 : 0x20) << "bit " << bit;
+    }
   }
-  EXPECT_EQ(picture_.rows[18], CounterHeadingLine(english));
-  for (int i = 0; i < kCounterLines; ++i)
-    EXPECT_EQ(picture_.rows[19 + i], CounterLines(english)[i]) << "counter " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Help, BatteryStatus,

@@ -45,5 +45,7 @@ function(cm_test_folder name)
   if(arg_LABEL)
     list(APPEND props LABELS ${arg_LABEL})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # NO_PRETTY_VALUES: test names without GetParam()'s bytes (pointers that change per build),
+  # so a flaky test is listed by a name that stays.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()

@@ -1,7 +1,8 @@
 #pragma once
 // Drives C: and D: of the fuzzer's own in a fresh temporary folder, for the targets that
 // read files through the DOS file services. Made once per process; each input rewrites
-// its file.
+// its file. The DOS services move the process's working directory into the drive, so
+// libFuzzer needs absolute corpus and artifact paths (scripts/fuzz.sh gives them).
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/dos_files.h"
@@ -33,6 +36,15 @@ inline const Drive& TheDrive() {
     host::ResetDosFiles();
     return d;
   }();
+  // The folders go when the fuzzer ends (it leaves through exit()).
+  static const bool cleanup = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(std::filesystem::path(TheDrive().root).parent_path(), ec);
+    });
+    return true;
+  }();
+  (void)cleanup;
   return drive;
 }
 

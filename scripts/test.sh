@@ -16,7 +16,7 @@ flaky_report=()
 # The names in ctest's list of failed tests ("N:name" lines).
 failed_names() {
   local list="$1/Testing/Temporary/LastTestsFailed.log"
-  [ -f "$list" ] && cut -d: -f2- "$list" || true
+  if [ -f "$list" ]; then cut -d: -f2- "$list"; fi
 }
 
 # Writes the output of test $2 from ctest log $1 into file $3.
@@ -67,7 +67,8 @@ run_suite() {
   for name in "${first_failed[@]}"; do
     printf '%s\n' "${retry[@]}" | grep -qxF -- "$name" && continue
     mkdir -p "$dir/flaky"
-    local file="$dir/flaky/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_').log"
+    local file
+    file="$dir/flaky/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_').log"
     extract_output "$dir/first_run.log" "$name" "$file"
     flaky_report+=("$kind: $name (first failure: $file)")
   done

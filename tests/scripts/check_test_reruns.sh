@@ -13,16 +13,19 @@ project(reruns NONE)
 enable_testing()
 set(count ${CMAKE_BINARY_DIR}/count)
 # Each test fails while its run counter is below its threshold.
-function(counted name failures)
-  add_test(NAME ${name} COMMAND sh -c "n=$(cat ${count}.${name} 2>/dev/null || echo 0); echo $((n+1)) > ${count}.${name}; echo output of run $((n+1)) of ${name}; [ $n -ge ${failures} ]")
+function(counted name key failures)
+  add_test(NAME ${name} COMMAND sh -c "n=$(cat ${count}.${key} 2>/dev/null || echo 0); echo $((n+1)) > ${count}.${key}; echo output of run $((n+1)) of ${key}; [ $n -ge ${failures} ]")
 endfunction()
-counted(tmux_once 1)
-counted(tmux_always 99)
-counted(plain_once 1)
-counted(plain_fine 0)
-set_tests_properties(tmux_once tmux_always PROPERTIES LABELS tmux)
+# Names like the discovered ones, with "/" and "." that a pattern must take literally.
+counted(Sig/Tmux.Once/hup tmux_once 1)
+counted(SigXTmux.Once/hup decoy 0)
+counted(tmux_always tmux_always 99)
+counted(plain_once plain_once 1)
+counted(plain_fine plain_fine 0)
+set_tests_properties(Sig/Tmux.Once/hup SigXTmux.Once/hup tmux_always PROPERTIES LABELS tmux)
 CMAKE
 cmake -S "$work/src" -B "$work/build" >/dev/null
+# shellcheck source=scripts/test.sh
 source "$here/../../scripts/test.sh"
 rc=0
 run_suite "$work/build" check >"$work/out.log" 2>&1 || rc=$?
@@ -33,8 +36,10 @@ grep -q "failed: plain_once tmux_always" "$work/out.log" || fail "wrong final fa
 [ "$(cat "$work/build/count.tmux_always")" = 3 ] || fail "tmux_always ran $(cat "$work/build/count.tmux_always") times"
 [ "$(cat "$work/build/count.plain_once")" = 1 ] || fail "plain_once was run again"
 [ ${#flaky_report[@]} = 1 ] || fail "flaky list: ${flaky_report[*]}"
-case "${flaky_report[0]}" in *"check: tmux_once (first failure: $work/build/flaky/tmux_once.log)") ;; *) fail "flaky entry: ${flaky_report[0]}" ;; esac
-grep -q "output of run 1 of tmux_once" "$work/build/flaky/tmux_once.log" || fail "first output not kept"
-grep -q "output of run 2" "$work/build/flaky/tmux_once.log" && fail "later output in the kept file"
-grep -q "tmux_always" "$work/build/flaky/tmux_once.log" && fail "other test's output in the kept file"
+kept="$work/build/flaky/Sig_Tmux.Once_hup.log"
+case "${flaky_report[0]}" in *"check: Sig/Tmux.Once/hup (first failure: $kept)") ;; *) fail "flaky entry: ${flaky_report[0]}" ;; esac
+[ "$(cat "$work/build/count.decoy")" = 1 ] || fail "a passing test that only looks like the flaky one ran again"
+grep -q "output of run 1 of tmux_once" "$kept" || fail "first output not kept"
+grep -q "output of run 2" "$kept" && fail "later output in the kept file"
+grep -q "tmux_always" "$kept" && fail "other test's output in the kept file"
 echo "rerun rules hold"

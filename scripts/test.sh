@@ -41,14 +41,18 @@ exact_regex() {
 run_suite() {
   local dir=$1 kind=$2
   local -a ctest_opts=(--test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300)
-  rm -rf "$dir/flaky"
+  rm -rf "$dir/flaky" "$dir/Testing/Temporary/LastTestsFailed.log"
   local first=ok
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest "${ctest_opts[@]}" || first=failed
   [ "$first" = ok ] && return 0
-  cp "$dir/Testing/Temporary/LastTest.log" "$dir/first_run.log"
+  cp "$dir/Testing/Temporary/LastTest.log" "$dir/first_run.log" 2>/dev/null || : >"$dir/first_run.log"
 
   local -a failed tmux_tests retry=() final=()
   mapfile -t failed < <(failed_names "$dir")
+  if [ ${#failed[@]} -eq 0 ]; then
+    echo "== $kind: ctest failed without naming a failed test"
+    return 1
+  fi
   mapfile -t tmux_tests < <(ctest --test-dir "$dir" -N -L '^tmux$' | sed -n 's/^ *Test *#[0-9]*: //p')
   for name in "${failed[@]}"; do
     if printf '%s\n' "${tmux_tests[@]}" | grep -qxF -- "$name"; then retry+=("$name"); else final+=("$name"); fi

@@ -2,7 +2,7 @@
 
 // DOS file services on the host file system. DOS paths use "\" (or "/"), an optional drive
 // "X:", and are CP437; each component resolves case-insensitively (an exact match first),
-// and an 8.3 alias (NAME~N.EXT) opens the host entry it stands for.
+// and an 8.3 alias (NAME~HHH.EXT) opens the host entry it stands for.
 #include "platform/dos_drives.h"
 #include "platform/dos_entries.h"
 #include "platform/dos_environment.h"

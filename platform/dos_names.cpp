@@ -1,10 +1,12 @@
 #include "platform/dos_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,13 +87,27 @@ void AliasParts(const std::string& upper, std::string& base, std::string& ext) {
     base = CleanAliasPart(rest.substr(0, dot));
     ext = CleanAliasPart(rest.substr(dot + 1)).substr(0, kExtLength);
   }
-  if (base.empty()) base = "_";
+  if (base.empty()) base.push_back('_');
 }
 
-std::string MakeAlias(const std::string& base, const std::string& ext, int n) {
-  std::string suffix = "~" + std::to_string(n);
-  size_t keep = suffix.size() < kNameLength ? kNameLength - suffix.size() : 1;
-  std::string alias = base.substr(0, keep) + suffix;
+constexpr size_t kAliasPrefix = 4;
+constexpr size_t kHashChars = 3;
+constexpr std::string_view kHashDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// FNV-1a over the whole host name; a round above 0 salts it for the collision rule.
+uint32_t NameHash(const std::string& hostName, int round) {
+  uint32_t h = 2166136261u;
+  auto mix = [&h](uint8_t byte) { h = (h ^ byte) * 16777619u; };
+  for (char c : hostName) mix(static_cast<uint8_t>(c));
+  for (int i = 0; i < round; ++i) mix(0xA5);
+  return h;
+}
+
+// A short prefix, "~", characters of the name's hash and the extension.
+std::string MakeAlias(const std::string& hostName, const std::string& base, const std::string& ext, int round) {
+  uint32_t h = NameHash(hostName, round);
+  std::string alias = base.substr(0, kAliasPrefix) + "~";
+  for (size_t i = 0; i < kHashChars; ++i, h /= kHashDigits.size()) alias += kHashDigits[h % kHashDigits.size()];
   if (!ext.empty()) alias += "." + ext;
   return alias;
 }
@@ -113,6 +129,78 @@ uint8_t AttrOf(const struct stat& st, const std::string& hostName) {
 std::string BaseName(const std::string& hostPath) {
   size_t slash = hostPath.rfind('/');
   return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+// Every entry still without a name gets the alias of its own name. Where two names share
+// one, the older entry keeps it and the newer goes on to a salted hash, skipping every
+// alias that another name has on its own: a newcomer never moves an existing alias.
+void AssignAliases(const std::vector<std::string>& hostNames, const std::vector<std::string>& upper,
+                   std::vector<std::string>& names, std::unordered_set<std::string>& taken,
+                   const AgeOrder& olderFirst) {
+  std::vector<size_t> pending;
+  std::vector<std::string> base(hostNames.size()), ext(hostNames.size()), first(hostNames.size());
+  std::unordered_map<std::string, std::vector<size_t>> claims;
+  for (size_t i = 0; i < hostNames.size(); ++i) {
+    if (!names[i].empty()) continue;
+    AliasParts(upper[i], base[i], ext[i]);
+    first[i] = MakeAlias(hostNames[i], base[i], ext[i], 0);
+    claims[first[i]].push_back(i);
+    pending.push_back(i);
+  }
+  std::vector<size_t> losers;
+  std::unordered_set<std::string> settled;
+  for (size_t i : pending) {
+    if (!settled.insert(first[i]).second) continue;
+    std::vector<size_t> group = claims[first[i]];
+    if (group.size() > 1 && olderFirst) std::stable_sort(group.begin(), group.end(), olderFirst);
+    size_t winners = taken.insert(first[i]).second ? 1 : 0;
+    if (winners == 1) names[group.front()] = first[i];
+    losers.insert(losers.end(), group.begin() + winners, group.end());
+  }
+  if (olderFirst) std::stable_sort(losers.begin(), losers.end(), olderFirst);
+  for (size_t i : losers) {
+    for (int round = 1;; ++round) {
+      std::string alias = MakeAlias(hostNames[i], base[i], ext[i], round);
+      if (claims.count(alias) == 0 && taken.insert(alias).second) {
+        names[i] = std::move(alias);
+        break;
+      }
+    }
+  }
+}
+
+// When an entry was made: its birth time where the file system keeps one, else its
+// inode number (new entries mostly get higher ones). Read only for colliding names.
+struct BirthKey {
+  int64_t seconds = 0, nanos = 0;
+  uint64_t inode = 0;
+  bool operator<(const BirthKey& o) const {
+    return std::tie(seconds, nanos, inode) < std::tie(o.seconds, o.nanos, o.inode);
+  }
+};
+
+BirthKey BirthOf(const std::string& hostPath) {
+  struct statx sx{};
+  BirthKey key;
+  if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_INO, &sx) != 0) return key;
+  key.inode = sx.stx_ino;
+  if ((sx.stx_mask & STATX_BTIME) != 0) {
+    key.seconds = sx.stx_btime.tv_sec;
+    key.nanos = sx.stx_btime.tv_nsec;
+  }
+  return key;
+}
+
+AgeOrder BirthOrder(const std::string& hostDir, const std::vector<std::string>& hostNames) {
+  auto keys = std::make_shared<std::unordered_map<size_t, BirthKey>>();
+  return [keys, hostDir, &hostNames](size_t a, size_t b) {
+    auto keyOf = [&](size_t i) {
+      auto found = keys->find(i);
+      if (found == keys->end()) found = keys->emplace(i, BirthOf(JoinHost(hostDir, hostNames[i]))).first;
+      return found->second;
+    };
+    return keyOf(a) < keyOf(b);
+  };
 }
 
 }  // namespace
@@ -163,7 +251,7 @@ bool AttrMatches(uint8_t mask, uint8_t attr) {
   return (attr & kSpecial & ~mask) == 0;
 }
 
-std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames) {
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames, const AgeOrder& olderFirst) {
   size_t count = sortedHostNames.size();
   std::vector<std::string> names(count), upper(count);
   std::vector<bool> valid(count);
@@ -183,22 +271,7 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHo
       if (taken.insert(upper[i]).second) names[i] = upper[i];
     }
   }
-  // Names with the same first six characters and extension share one sequence of
-  // aliases, so each such group goes on where the last one stopped.
-  std::unordered_map<std::string, int> nextNumber;
-  for (size_t i = 0; i < count; ++i) {
-    if (!names[i].empty()) continue;
-    std::string base, ext;
-    AliasParts(upper[i], base, ext);
-    int& n = nextNumber[base.substr(0, kNameLength - 2) + "." + ext];
-    for (;;) {
-      std::string alias = MakeAlias(base, ext, ++n);
-      if (taken.insert(alias).second) {
-        names[i] = alias;
-        break;
-      }
-    }
-  }
+  AssignAliases(sortedHostNames, upper, names, taken, olderFirst);
   return names;
 }
 
@@ -273,7 +346,7 @@ std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* 
   clock_gettime(CLOCK_REALTIME, &readAt);
   auto names = std::make_shared<DirNames>();
   if (!ReadHostNames(hostDir, names->host, error)) return nullptr;
-  names->dos = AssignDosNames(names->host);
+  names->dos = AssignDosNames(names->host, BirthOrder(hostDir, names->host));
   if (st.st_ctim.tv_sec + kTrustAfterSeconds < readAt.tv_sec) {
     if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
     cache.entries[hostDir] = DosNameCache::Entry{st.st_dev, st.st_ino, st.st_ctim, names};

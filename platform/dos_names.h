@@ -3,13 +3,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// DOS names of host directory entries: upper case, 8.3 names and NAME~N.EXT aliases,
+// DOS names of host directory entries: upper case, 8.3 names and hash-based aliases,
 // attributes, wildcard and attribute-mask matching.
 namespace host {
 
@@ -48,11 +49,16 @@ bool HasWildcards(std::string_view name);
 // only when the mask has their bit.
 bool AttrMatches(uint8_t mask, uint8_t attr);
 
+// True when entry a (an index into the names) was made before entry b.
+using AgeOrder = std::function<bool(size_t a, size_t b)>;
 // The DOS names of a directory's host entries, given sorted by host name: every name
 // whose upper-case form is a valid 8.3 name not claimed before keeps that form (an
-// already upper-case name first), the others get NAME~N.EXT. The result depends on the
-// set of names only.
-std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames);
+// already upper-case name first), the others get an alias made from the name alone:
+// up to four characters of it, "~", three characters of a hash of the whole name, the
+// extension (MEAS~K3F.CSV). Only names whose aliases collide need their age: the oldest
+// keeps the alias, the others take salted hashes (host-name order without an age order).
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames,
+                                        const AgeOrder& olderFirst = {});
 // The host names of a directory, sorted bytewise; false when it cannot be read.
 bool ReadHostNames(const std::string& hostDir, std::vector<std::string>& names, int* error = nullptr);
 

@@ -5,7 +5,7 @@
 
 // DOS paths on the host: "\" (or "/") separators, an optional drive "X:", CP437 names.
 // Each component resolves case-insensitively (an exact match first), and an 8.3 alias
-// (NAME~N.EXT) opens the host entry it stands for. Host paths are never cut to DOS lengths.
+// (NAME~HHH.EXT) opens the host entry it stands for. Host paths are never cut to DOS lengths.
 namespace host {
 
 // Full DOS path: drive, "\" from the root, "." and ".." folded, upper-cased as listed.

@@ -26,7 +26,7 @@ class ProtocolFileTest : public ReceiverTest {
   void SetUp() override {
     ReceiverTest::SetUp();
     host::ResetDosFiles();
-    char tmpl[] = "/tmp/PFXXXXXX";
+    char tmpl[] = "/tmp/protfile_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     dosPath = host::HostToDosPath(dir.string()) + "\\" + kProtocolFileName;

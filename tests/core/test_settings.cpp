@@ -172,7 +172,7 @@ class OptionFileTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("DOSDRIVE_C");
     host::ResetDosFiles();
-    char pattern[] = "/tmp/CSXXXXXX";
+    char pattern[] = "/tmp/cm_settingsXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     program_ = dir_ + "/monitor";

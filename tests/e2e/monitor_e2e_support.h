@@ -75,9 +75,7 @@ class SimulatorProcess {
 class TempFolder {
  public:
   TempFolder() {
-    // An 8.3 name: the monitor reaches the folder through C: = "/", and an alias such as
-    // MONIT~18 would shift while parallel tests add and remove their folders beside it.
-    std::string pattern = testing::TempDir() + "MEXXXXXX";
+    std::string pattern = testing::TempDir() + "monitor_e2e_XXXXXX";
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
   ~TempFolder() {

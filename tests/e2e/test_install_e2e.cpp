@@ -85,7 +85,7 @@ class InstallE2E : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(fs::exists(e2e::BuildPath("install/install"))) << "the installer is not built";
-    char tmpl[] = "/tmp/IEXXXXXX";
+    char tmpl[] = "/tmp/inste2eXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     base = fs::canonical(tmpl);
     a = base / "a";

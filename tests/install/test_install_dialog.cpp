@@ -46,7 +46,7 @@ class InstallDialogTest : public tktest::ToolkitTest {
     alarm(60);  // a script that never ends the dialog must not hang the run
     tk::ResetMarkup();
     tk::ResetFileDialog();
-    char tmpl[] = "/tmp/IDXXXXXX";
+    char tmpl[] = "/tmp/instdialogXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     base = fs::canonical(tmpl).string();
     fs::create_directories(base + "/c");

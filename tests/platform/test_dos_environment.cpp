@@ -39,7 +39,7 @@ TEST_F(DosEnvironment, PathVariable) {
     std::string hostPath;
     const char* dosPath;
   } cases[] = {
-      {C("Bin") + ":" + D("my tools"), "C:\\BIN;D:\\MYTOOL~1"},
+      {C("Bin") + ":" + D("my tools"), "C:\\BIN;D:\\MYTO~S33"},
       {"relative:" + C("Bin") + "::/usr/bin", "C:\\BIN"},  // relative and outside: left out
       {C("missing/dir"), "C:\\MISSING\\DIR"},
       {"/usr/bin:/bin", ""},
@@ -65,7 +65,7 @@ TEST_F(DosEnvironment, ProgramPath) {
   host::ResetDosFiles();
   std::string dos = host::ProgramDosPath();
   EXPECT_EQ(dos.substr(0, 3), "C:\\");
-  EXPECT_EQ(dos.substr(dos.rfind('\\') + 1), "TEST_P~1");
+  EXPECT_EQ(dos.substr(dos.rfind('\\') + 1), "TEST~TOY");
   EXPECT_EQ(host::ResolvePath(dos).hostPath, self);
 }
 

@@ -25,9 +25,7 @@ class DosTree : public ::testing::Test {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     savedCwd_ = cwd;
-    // A valid 8.3 name, so its DOS name is not an alias that shifts while parallel tests
-    // add and remove their own folders beside it.
-    char tmpl[] = "/tmp/DFXXXXXX";
+    char tmpl[] = "/tmp/dosfilesXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     // The canonical form, as the drive map keeps it.
     base_ = std::filesystem::canonical(tmpl).string();

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <string>
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "tests/platform/test_dos_fixture.h"
 
 namespace {
 
@@ -101,38 +103,101 @@ TEST(DosNames, AliasAssignment) {
     std::vector<std::string> hostNames;  // sorted
     std::vector<std::string> dosNames;
   } cases[] = {
-      {{"README.TXT", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
+      {{"README.TXT", "readme.txt"}, {"README.TXT", "READ~HGB.TXT"}},
       // The name already in upper case keeps the plain form, whatever the order.
-      {{"Readme.txt", "README.TXT"}, {"README~1.TXT", "README.TXT"}},
-      {{"Readme.txt", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
-      {{"longfilename.txt", "longfilename.txz"}, {"LONGFI~1.TXT", "LONGFI~1.TXZ"}},
-      {{"longfilename1.txt", "longfilename2.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
+      {{"Readme.txt", "README.TXT"}, {"READ~PYO.TXT", "README.TXT"}},
+      {{"Readme.txt", "readme.txt"}, {"README.TXT", "READ~HGB.TXT"}},
+      {{"longfilename.txt", "longfilename.txz"}, {"LONG~OKC.TXT", "LONG~Q65.TXZ"}},
+      {{"longfilename1.txt", "longfilename2.txt"}, {"LONG~BSH.TXT", "LONG~E1F.TXT"}},
       // An alias never takes a name that a real entry has.
-      {{"LONGFI~1.TXT", "longfilename.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
-      {{"LONGFI~2.TXT", "longfilename1.txt", "longfiles.txt"},
-       {"LONGFI~2.TXT", "LONGFI~1.TXT", "LONGFI~3.TXT"}},
+      {{"LONG~OKC.TXT", "longfilename.txt"}, {"LONG~OKC.TXT", "LONG~NC7.TXT"}},
       {{".bashrc", "Makefile", "a.b.c", "my file.jpeg"},
-       {"BASHRC~1", "MAKEFILE", "AB~1.C", "MYFILE~1.JPE"}},
+       {"BASH~WUM", "MAKEFILE", "AB~F8L.C", "MYFI~XW2.JPE"}},
       {{"gr\xC3\xB6\xC3\x9F" "e.txt"}, {"GR\x99\xE1" "E.TXT"}},
-      {{"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, {"_~1.TXT"}},
+      {{"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, {"_~ZL4.TXT"}},
+      // Both want MEAS~YZ0, which a real entry has: both go on.
+      {{"MEAS~YZ0", "measurements_1020", "measurements_159"}, {"MEAS~YZ0", "MEAS~LBL", "MEAS~LFG"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AssignDosNames(c.hostNames), c.dosNames) << c.hostNames[0];
   }
 }
 
-TEST(DosNames, ManyAliasesStayWithinEightCharacters) {
+TEST(DosNames, ManyAliasesStayWithinEightCharactersAndApart) {
   std::vector<std::string> hostNames;
-  for (int i = 0; i < 12; ++i) hostNames.push_back("verylongname" + std::to_string(100 + i) + ".dat");
+  for (int i = 0; i < 200; ++i) hostNames.push_back("verylongname" + std::to_string(100 + i) + ".dat");
   std::vector<std::string> names = AssignDosNames(hostNames);
-  EXPECT_EQ(names[0], "VERYLO~1.DAT");
-  EXPECT_EQ(names[9], "VERYL~10.DAT");
+  EXPECT_EQ(names[0], "VERY~O8T.DAT");
   for (const std::string& n : names) EXPECT_TRUE(IsValid83(n)) << n;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+}
+
+// The fault a user met: MEASUR~1 named another folder once a sibling came.
+TEST(DosNames, AnAliasDependsOnItsNameAlone) {
+  const std::string march = AssignDosNames({"measurements_march"})[0];
+  EXPECT_EQ(march, "MEAS~K9M");
+  const std::vector<std::string> siblings[] = {
+      {"measurements_april", "measurements_march"},
+      {"measurements_april", "measurements_march", "measurements_may", "measurements_zz"},
+      {"MEASUR~1", "MEASUR~2", "measurements_march"},
+  };
+  for (const auto& names : siblings) {
+    const auto at = std::find(names.begin(), names.end(), "measurements_march") - names.begin();
+    EXPECT_EQ(AssignDosNames(names)[at], march) << names.size();
+  }
+}
+
+// measurements_159 and measurements_1020 share the hash characters YZ0.
+TEST(DosNames, OnATrueCollisionTheOlderNameKeepsItsAlias) {
+  const std::vector<std::string> pair = {"measurements_1020", "measurements_159"};
+  EXPECT_EQ(AssignDosNames({pair[1]})[0], "MEAS~YZ0");
+  EXPECT_EQ(AssignDosNames({pair[0]})[0], "MEAS~YZ0");
+  struct Case {
+    size_t older;
+    std::vector<std::string> dos;
+  } cases[] = {
+      {1, {"MEAS~LBL", "MEAS~YZ0"}},
+      {0, {"MEAS~YZ0", "MEAS~LFG"}},
+  };
+  for (const Case& c : cases) {
+    auto olderFirst = [&c](size_t a, size_t b) { return a == c.older && b != c.older; };
+    EXPECT_EQ(AssignDosNames(pair, olderFirst), c.dos) << c.older;
+  }
+}
+
+class DosAliasTree : public dostest::DosTree {};
+
+// Through the file services: a new sibling, and a fresh listing as a new run makes it.
+TEST_F(DosAliasTree, AFolderKeepsItsAliasWhenASiblingAppearsAndInTheNextRun) {
+  Mkdir(C("measurements_march"));
+  Write(C("measurements_march/M.CSV"), "march");
+  EXPECT_EQ(host::ExpandPath("C:\\measurements_march"), "C:\\MEAS~K9M");
+  Mkdir(C("measurements_april"));
+  Write(C("measurements_april/M.CSV"), "april");
+  host::DosFile f;
+  std::string line;
+  ASSERT_EQ(f.OpenRead("C:\\MEAS~K9M\\M.CSV"), 0);
+  ASSERT_TRUE(f.ReadLine(line));
+  EXPECT_EQ(line, "march");
+  f.Close();
+  host::ResetDosNameCache();
+  EXPECT_EQ(host::ExpandPath("C:\\measurements_march"), "C:\\MEAS~K9M");
+  EXPECT_NE(host::ExpandPath("C:\\measurements_april"), "C:\\MEAS~K9M");
+}
+
+TEST_F(DosAliasTree, ACollidingNewcomerTakesAnotherAlias) {
+  Mkdir(C("measurements_159"));
+  EXPECT_EQ(host::ExpandPath("C:\\measurements_159"), "C:\\MEAS~YZ0");
+  Mkdir(C("measurements_1020"));  // sorts first, but came later
+  host::ResetDosNameCache();
+  EXPECT_EQ(host::ExpandPath("C:\\measurements_159"), "C:\\MEAS~YZ0");
+  EXPECT_EQ(host::ExpandPath("C:\\measurements_1020"), "C:\\MEAS~LBL");
 }
 
 TEST(DosNameCache, OnlyListingsOfSettledDirectoriesAreKept) {
   host::ResetDosNameCache();
-  char tmpl[] = "/tmp/DNXXXXXX";
+  char tmpl[] = "/tmp/dosnamesXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   auto fresh = host::DirectoryNames(tmpl);
   ASSERT_NE(fresh, nullptr);

@@ -22,7 +22,7 @@ TEST_F(DosPaths, ComponentsResolveIgnoringCase) {
       {"\\DATA\\.\\..\\DATA\\REPORT.TXT", C("Data/Report.txt")},
       {"C:\\..\\..\\DATA", C("Data")},  // ".." stops at the root
       {"C:\\program files\\TOOL.EXE", C("Program Files/Tool.exe")},  // long names as well
-      {"C:\\PROGRA~1\\TOOL.EXE", C("Program Files/Tool.exe")},       // or by alias
+      {"C:\\PROG~4E1\\TOOL.EXE", C("Program Files/Tool.exe")},       // or by alias
       {"C:\\", C()},
       {"C:", C()},
   };
@@ -162,7 +162,7 @@ TEST_F(DosPaths, ExpandGivesTheFullListedForm) {
     const char* full;
   } cases[] = {
       {"", "C:\\DATA"},
-      {"long directory\\new.txt", "C:\\DATA\\LONGDI~1\\NEW.TXT"},
+      {"long directory\\new.txt", "C:\\DATA\\LONG~C2V\\NEW.TXT"},
       {"..\\x\\..\\y.csv", "C:\\Y.CSV"},
       {"\\", "C:\\"},
       {"d:file", "D:\\FILE"},
@@ -181,7 +181,7 @@ TEST_F(DosPaths, HostPathsThroughTheMap) {
   } cases[] = {
       {C(), "C:\\"},
       {C("Data"), "C:\\DATA"},
-      {C("Data/Long Directory"), "C:\\DATA\\LONGDI~1"},
+      {C("Data/Long Directory"), "C:\\DATA\\LONG~C2V"},
       {C("Data/./Long Directory/.."), "C:\\DATA"},
       {D("x/new file"), "D:\\X\\NEW FILE"},  // not there: just upper case
       {base_, ""},

@@ -47,7 +47,7 @@ class DosSearch : public DosTree {
 
 TEST_F(DosSearch, MasksChooseTheKindsOfEntries) {
   using S = std::set<std::string>;
-  const S files = {"PLAIN.TXT", "LOCKED.TXT", "LOG.CSV", "LOG", "LONGRE~1.TEX"};
+  const S files = {"PLAIN.TXT", "LOCKED.TXT", "LOG.CSV", "LOG", "LONG~8TM.TEX"};
   auto with = [&files](S extra) {
     extra.insert(files.begin(), files.end());
     return extra;
@@ -59,9 +59,9 @@ TEST_F(DosSearch, MasksChooseTheKindsOfEntries) {
       {0, files},
       {attr::kReadOnly | attr::kArchive, files},
       {attr::kDirectory, with({".", "..", "SUB"})},
-      {attr::kHidden, with({"HIDDEN~1"})},
+      {attr::kHidden, with({"HIDD~978"})},
       {attr::kSystem, with({"PIPE"})},
-      {attr::kAnyFile, with({".", "..", "SUB", "HIDDEN~1", "PIPE"})},
+      {attr::kAnyFile, with({".", "..", "SUB", "HIDD~978", "PIPE"})},
   };
   for (const Case& c : cases) EXPECT_EQ(Names("C:\\DIR\\*.*", c.mask), c.names) << int(c.mask);
 }
@@ -76,10 +76,10 @@ TEST_F(DosSearch, PatternsSelectNames) {
       {"C:\\DIR\\LOG.*", {"LOG.CSV", "LOG"}},
       {"C:\\DIR\\LOG", {"LOG"}},
       {"c:\\dir\\log.csv", {"LOG.CSV"}},
-      {"C:\\DIR\\?O*.*", {"LOCKED.TXT", "LOG.CSV", "LOG", "LONGRE~1.TEX"}},
-      {"C:\\DIR\\*.TEX", {"LONGRE~1.TEX"}},
-      {"C:\\DIR\\long report.text", {"LONGRE~1.TEX"}},  // a long name finds its entry
-      {"C:\\DIR\\LONGRE~1.TEX", {"LONGRE~1.TEX"}},
+      {"C:\\DIR\\?O*.*", {"LOCKED.TXT", "LOG.CSV", "LOG", "LONG~8TM.TEX"}},
+      {"C:\\DIR\\*.TEX", {"LONG~8TM.TEX"}},
+      {"C:\\DIR\\long report.text", {"LONG~8TM.TEX"}},  // a long name finds its entry
+      {"C:\\DIR\\LONG~8TM.TEX", {"LONG~8TM.TEX"}},
       {"C:\\DIR\\*.XYZ", {}},
       {"C:\\DIR\\SUB", {}},  // a directory only with the directory bit
   };

@@ -49,7 +49,7 @@ class LogTest : public pagetest::PageTest {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     savedCwd_ = cwd;
-    char pattern[] = "/tmp/LTXXXXXX";
+    char pattern[] = "/tmp/logtestXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = std::filesystem::canonical(pattern).string();
     for (char c = 'A'; c <= 'Z'; ++c) unsetenv(("DOSDRIVE_" + std::string(1, c)).c_str());

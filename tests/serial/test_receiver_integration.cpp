@@ -124,7 +124,7 @@ class ReceiverOnPty : public ::testing::TestWithParam<LinkCase> {
     mon::ResetProtocolFile();
     mon::ResetReceiver();
     mon::Async_Init();
-    char tmpl[] = "/tmp/RXXXXXXX";
+    char tmpl[] = "/tmp/rxlink_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
   }

@@ -80,7 +80,7 @@ class FileDialogTest : public ToolkitTest {
     screens.clear();
     FileDialog().onKey = [this](uint16_t) { screens.push_back(InsideRows()); };
     if (!root.empty()) fs::remove_all(root);  // a case table calls SetUp again
-    char pattern[] = "/tmp/FDXXXXXX";
+    char pattern[] = "/tmp/file_dialog_XXXXXX";
     root = mkdtemp(pattern);
     for (char c = 'A'; c <= 'Z'; ++c) unsetenv(("DOSDRIVE_" + std::string(1, c)).c_str());
     unsetenv("DOSPATH");

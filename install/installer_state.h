@@ -84,7 +84,7 @@ struct InstallerState {
 InstallerState& Installer();
 // A fresh record (tests).
 void ResetInstaller();
-// Pass start: the pass state anew; TITEL, COMCHECK, COPYFILES emptied, PROGDIR "\".
+// Pass start: the pass state anew; TITEL, BATNAME, COMCHECK, COPYFILES emptied, PROGDIR "\".
 void ResetPass(InstallerState& st);
 
 }  // namespace inst

@@ -78,6 +78,23 @@ TEST_F(InstallerRunTest, TwoSectionsWithBatchFileAndPathLine) {
   EXPECT_EQ(host::CurrentDir(), "A:\\");
 }
 
+// The fault a user met: pass 2 took pass 1's batch names and overwrote its PR.BAT.
+TEST_F(InstallerRunTest, BatchNamesOfOnePassDoNotCarryOverToTheNext) {
+  Write(A("INSTALL.INI"),
+        "PROGDIR=\\MON\r\nPROGNAME=PR.EXE,HL.EXE\r\nBATNAME=PR.BAT,HL.BAT\r\nRESTART\r\n"
+        "PROGDIR=\\SIM\r\nPROGNAME=SIM.EXE\r\n");
+  Write(A("PR.EXE"), "pr");
+  Write(A("HL.EXE"), "hl");
+  Write(A("SIM.EXE"), "sim");
+
+  EXPECT_EQ(Run({"E"}, {'b', 'b'}), 0);
+
+  EXPECT_EQ(Read(C("DOS/PR.BAT")), "@C:\\MON\\PR.EXE E %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
+  EXPECT_EQ(Read(C("DOS/HL.BAT")), "@C:\\MON\\HL.EXE E %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
+  EXPECT_EQ(Read(C("DOS/SIM.BAT")), "@C:\\SIM\\SIM.EXE E %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
+  EXPECT_TRUE(St().ini.BATNAME.empty());
+}
+
 TEST_F(InstallerRunTest, UsageTextInBothLanguagesWithTheTitle) {
   Write(A("INSTALL.INI"), "TITEL=Ladeger\x84t;Charger\r\n");
   const struct {

@@ -3,6 +3,7 @@
 #include "install/batch_file.h"
 #include "install/force_dirs.h"
 #include "install/install_errors.h"
+#include "install/target_items.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -72,7 +73,7 @@ void CopyBlocks(host::DosFile& source, host::DosFile& target, const std::string&
 
 CopyDirs CopyDirsOf(const PassState& p, const std::string& fileSpec) {
   const tk::PathSplit src = tk::SplitPath(std::string(1, p.SourceDrive) + ":" + p.SourcePath + fileSpec);
-  const std::string specDirPart = tk::SplitPath(fileSpec).dir;
+  const std::string specDirPart = FoldedDir(tk::SplitPath(fileSpec).dir);
   return CopyDirs{WithBackslash(src.dir.empty() ? host::CurrentDir() : src.dir), src.name + src.ext,
                   WithBackslash(specDirPart.empty() ? host::CurrentDir() : specDirPart)};
 }
@@ -93,7 +94,7 @@ void CopyFileSet(InstallerState& st, const std::string& fileSpec, bool isProgram
     }
     if (isProgram) {
       st.pass.BatchName = BatchFileName(st, found.name);
-      if (st.pass.MakeBatch) WriteBatchFile(st, found.name);
+      if (st.pass.MakeBatch && !RefuseOutside(st, st.pass.BatchName)) WriteBatchFile(st, found.name);
     }
     CopyOne(dirs, found, english);
   }

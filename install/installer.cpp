@@ -155,7 +155,7 @@ int RunInstaller(InstallerState& st, const std::vector<std::string>& arguments) 
   }
   tk::FreeZones(st.run.ZoneList);
   scr.WriteLn();
-  return 0;
+  return st.run.refusedItems.empty() ? 0 : 1;
 }
 
 int InstallMain(int argc, char** argv) {
@@ -165,7 +165,9 @@ int InstallMain(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(host::Utf8ToCp437(argv[i]));
   try {
-    return RunInstaller(Installer(), arguments);
+    const int code = RunInstaller(Installer(), arguments);
+    for (const std::string& note : Installer().run.refusedItems) host::StderrMessage(note);
+    return code;
   } catch (const IoFailure& failure) {
     host::IoErrorReport(failure.code, failure.file);
   } catch (const InstallStop& stop) {

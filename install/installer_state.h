@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/hot_zones.h"
 
@@ -48,6 +49,7 @@ struct RunState {
   int LinesRead = 0;
   bool RestartSeen = false;
   tk::ZoneList ZoneList;     // the dialog's zones; Selected survives the passes
+  std::vector<std::string> refusedItems;  // notes of items outside the installation: exit code 1
 };
 
 // Reset at the start of every pass.

@@ -2,6 +2,7 @@
 
 #include "install/install_errors.h"
 #include "install/installer.h"
+#include "install/target_items.h"
 #include "install_test_support.h"
 #include "platform/clock.h"
 #include "platform/dos_time.h"
@@ -93,6 +94,61 @@ TEST_F(InstallerRunTest, BatchNamesOfOnePassDoNotCarryOverToTheNext) {
   EXPECT_EQ(Read(C("DOS/HL.BAT")), "@C:\\MON\\HL.EXE E %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
   EXPECT_EQ(Read(C("DOS/SIM.BAT")), "@C:\\SIM\\SIM.EXE E %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
   EXPECT_TRUE(St().ini.BATNAME.empty());
+}
+
+TEST(InstallTargetItems, OnlyItemsBelowTheirDirectoryStayInside) {
+  struct Case {
+    const char* item;
+    bool inside;
+  } cases[] = {
+      {"MON.EXE", true},     {"BIN\\X.DAT", true},   {"DOC\\..\\A.TXT", true},      {".\\A.TXT", true},
+      {"A\\B\\..\\..\\C", true}, {"\\ROOT4.TXT", false}, {"/ROOT4.TXT", false},     {"..\\A.TXT", false},
+      {"DOC\\..\\..\\A.TXT", false}, {"C:X.TXT", false}, {"D:\\X.TXT", false},      {"A/../../X", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inst::StaysInside(c.item), c.inside) << c.item;
+}
+
+TEST(InstallTargetItems, DirectoriesInsideLoseTheirDotSteps) {
+  struct Case {
+    const char* dir;
+    const char* folded;
+  } cases[] = {
+      {"", ""}, {"BIN\\", "BIN\\"}, {"DOC\\..\\", ""}, {".\\DATA\\", "DATA\\"}, {"A\\B\\..\\.\\C\\", "A\\C\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inst::FoldedDir(c.dir), c.folded) << c.dir;
+}
+
+// The faults a user met: \ROOT4.TXT landed in the drive's root, ..\ items got a
+// misleading write-protection message.
+TEST_F(InstallerRunTest, ItemsOutsideTheInstallationAreLeftOutAndEndWithCodeOne) {
+  Write(A("INSTALL.INI"),
+        "PROGDIR=\\MON\r\nPROGNAME=MON.EXE,..\\UP.EXE\r\nBATNAME=\\M.BAT\r\n"
+        "COPYFILES=\\ROOT4.TXT;..\\UP.TXT;C:X.TXT;BIN\\X.DAT;DOC\\..\\A.TXT\r\n");
+  for (const char* name : {"MON.EXE", "UP.EXE", "ROOT4.TXT", "UP.TXT", "X.TXT", "BIN/X.DAT", "A.TXT"})
+    Write(A(name), name);
+  Mkdir(A("DOC"));
+
+  EXPECT_EQ(Run({"E"}, {'b'}), 1);
+
+  EXPECT_EQ(Read(C("MON/MON.EXE")), "MON.EXE");
+  EXPECT_EQ(Read(C("MON/BIN/X.DAT")), "BIN/X.DAT");
+  EXPECT_EQ(Read(C("MON/A.TXT")), "A.TXT");
+  for (const char* name : {"UP.EXE", "ROOT4.TXT", "UP.TXT", "X.TXT", "M.BAT", "DOS/M.BAT", "MON/DOC"})
+    EXPECT_FALSE(Exists(C(name))) << name;
+  for (const char* item : {"\\M.BAT", "..\\UP.EXE", "\\ROOT4.TXT", "..\\UP.TXT", "C:X.TXT"})
+    EXPECT_TRUE(OnScreen(std::string(item) + " lies outside the installation directory.")) << item;
+  EXPECT_FALSE(OnScreen("writeprotection"));
+  EXPECT_EQ(St().run.refusedItems.size(), 5u);
+}
+
+TEST_F(InstallerRunTest, GermanNoteOfAnItemOutside) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nCOPYFILES=\\ROOT4.TXT\r\n");
+  Write(A("MON.EXE"), "m");
+  Write(A("ROOT4.TXT"), "r");
+  EXPECT_EQ(Run({}, {'f'}), 1);
+  EXPECT_TRUE(OnScreen("\\ROOT4.TXT liegt ausserhalb des Installationsdirectorys."));
+  EXPECT_FALSE(Exists(C("ROOT4.TXT")));
+  EXPECT_EQ(Read(C("MON/MON.EXE")), "m");
 }
 
 TEST_F(InstallerRunTest, UsageTextInBothLanguagesWithTheTitle) {

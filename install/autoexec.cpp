@@ -45,14 +45,14 @@ void AdaptAutoexec(InstallerState& st) {
   host::DosFile oldText;
   CheckIo(oldText.OpenRead(oldName), oldName);
   host::DosFile newText;
-  CheckIo(newText.Create(kAutoexecName), kAutoexecName);
+  CheckIo(newText.CreateReplacing(kAutoexecName), kAutoexecName);
   bool done = false;
   std::string line;
   while (oldText.ReadLine(line, kWholeLine)) {
     CheckIo(newText.Write(AdaptPathLine(line, st.pass.TargetDir, done) + "\r\n"), kAutoexecName);
   }
   CheckIo(oldText.LastError(), oldName);
-  CheckIo(newText.Close(), kAutoexecName);
+  CheckIo(newText.Commit(), kAutoexecName);
   CheckIo(oldText.Close(), oldName);
   if (rewrittenBefore) CheckIo(host::EraseFile(kTempName), kTempName);
   st.run.AutoexecRewritten = true;

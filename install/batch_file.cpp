@@ -68,9 +68,9 @@ void WriteBatchFile(InstallerState& st, const std::string& foundName) {
   }
   const std::string name = p.BatchDir + p.BatchName;
   host::DosFile file;
-  if (const int rc = file.Create(name); rc != host::dos_error::kOk) CannotCreate(false, rc, st.options.english);
+  if (const int rc = file.CreateReplacing(name); rc != host::dos_error::kOk) CannotCreate(false, rc, st.options.english);
   CheckIo(file.Write(BatchLine(st, ProgramFileName(p, foundName))), name);
-  CheckIo(file.Close(), name);
+  CheckIo(file.Commit(), name);
   ShowNote(name + (st.options.english ? " is made. " : " ist erstellt. "));
 }
 

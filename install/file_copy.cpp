@@ -39,13 +39,14 @@ void CopyOne(const CopyDirs& dirs, const host::SearchRec& found, bool english) {
   CheckIo(source.GetTime(stamp), sourceName);
   host::ActiveScreen().WriteLn(sourceName + " -> " + targetName);
   host::Present();
-  host::SetFileAttr(targetName, 0);  // a read-only copy is replaced; a failure shows at Create
+  // Written beside the target and renamed over it when whole: a failed copy keeps the
+  // older file, a read-only one is replaced, and a symlink is replaced, never written through.
   host::DosFile target;
-  if (target.Create(targetName) != host::dos_error::kOk) CannotCopy(found.name, english);
+  if (target.CreateReplacing(targetName) != host::dos_error::kOk) CannotCopy(found.name, english);
   CopyBlocks(source, target, targetName);
-  // Before Close: the final flush would undo a stamp set on the closed name too early.
+  // Before Commit: the final flush would undo a stamp set on the closed name too early.
   CheckIo(target.SetTime(stamp), targetName);
-  CheckIo(target.Close(), targetName);
+  CheckIo(target.Commit(), targetName);
   CheckIo(source.Close(), sourceName);
 }
 

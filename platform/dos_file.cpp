@@ -44,6 +44,8 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     writable_ = std::exchange(other.writable_, false);
     error_ = std::exchange(other.error_, 0);
     writeError_ = std::exchange(other.writeError_, 0);
+    tempHost_ = std::exchange(other.tempHost_, {});
+    finalHost_ = std::exchange(other.finalHost_, {});
   }
   return *this;
 }
@@ -84,6 +86,10 @@ int DosFile::OpenHost(const std::string& hostPath, const char* mode) {
     return dos_error::kAccessDenied;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Adopt(fd, mode);
+}
+
+int DosFile::Adopt(int fd, const char* mode) {
   fp_ = fdopen(fd, mode);
   if (fp_ == nullptr) {
     int err = errno;
@@ -94,6 +100,47 @@ int DosFile::OpenHost(const std::string& hostPath, const char* mode) {
   readable_ = m == "rb" || m == "r+b";
   writable_ = m != "rb";
   return dos_error::kOk;
+}
+
+int DosFile::CreateReplacing(std::string_view dosPath) {
+  Close();
+  error_ = writeError_ = 0;
+  dosName_ = std::string(dosPath);
+  Resolved r = ResolvePath(dosPath, false);
+  if (!r.ok()) return r.error;
+  struct stat st{};
+  if (lstat(r.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
+  const size_t slash = r.hostPath.rfind('/');
+  const std::string dir = r.hostPath.substr(0, slash + 1);
+  const std::string base = r.hostPath.substr(slash + 1);
+  // A hidden name, so that plain directory searches never list the half-written file.
+  for (unsigned n = 0;; ++n) {
+    std::string temp = dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".new";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return DosErrorFromErrno(errno);
+    tempHost_ = std::move(temp);
+    finalHost_ = r.hostPath;
+    return Adopt(fd, "wb");
+  }
+}
+
+int DosFile::Commit() {
+  if (fp_ == nullptr || tempHost_.empty()) return Fail(dos_error::kFileNotOpen);
+  const std::string temp = std::exchange(tempHost_, {});
+  int result = std::fclose(fp_) == 0 ? writeError_ : WriteError(errno);
+  fp_ = nullptr;
+  readable_ = writable_ = false;
+  if (result == dos_error::kOk && rename(temp.c_str(), finalHost_.c_str()) != 0) result = DosErrorFromErrno(errno);
+  if (result != dos_error::kOk) {
+    unlink(temp.c_str());
+    return FailWrite(result);
+  }
+  return dos_error::kOk;
+}
+
+void DosFile::DropTemp() {
+  if (!tempHost_.empty()) unlink(std::exchange(tempHost_, {}).c_str());
 }
 
 int DosFile::Create(std::string_view dosPath) { return Open(dosPath, "wb", false); }
@@ -162,6 +209,7 @@ int DosFile::Close() {
   int result = std::fclose(fp_) == 0 ? dos_error::kOk : WriteError(errno);
   fp_ = nullptr;
   readable_ = writable_ = false;
+  DropTemp();  // a replacing file closed without Commit is not wanted
   if (result != dos_error::kOk) return FailWrite(result);
   // Data lost by an earlier failed write makes the close fail too.
   return writeError_;

@@ -23,6 +23,14 @@ class DosFile {
   // Reads a file named by its host path, for a file found beside a program that lies outside
   // every mapped drive.
   int OpenHostRead(const std::string& hostPath);
+  // A new file beside dosPath that takes its place only at Commit: whatever stands under
+  // the name (a symbolic link too) is never opened, and an older file stays whole until
+  // every byte is written. 5 when the name is a directory. Closing or destroying the
+  // file without Commit removes it.
+  int CreateReplacing(std::string_view dosPath);
+  // Hands every byte over, closes, and renames the new file over the name; on an error
+  // the new file is removed and the old one stays.
+  int Commit();
   bool IsOpen() const { return fp_ != nullptr; }
   // Reads one line without its CR/LF (CR, LF or CR LF end a line; at most 255 bytes kept
   // unless maxLen says otherwise, the rest of a longer line is skipped). Ctrl-Z ends the
@@ -46,6 +54,8 @@ class DosFile {
  private:
   int Open(std::string_view dosPath, const char* mode, bool mustExist);
   int OpenHost(const std::string& hostPath, const char* mode);
+  int Adopt(int fd, const char* mode);
+  void DropTemp();
   int Fail(int code);
   int FailWrite(int code);
   std::FILE* fp_ = nullptr;
@@ -54,6 +64,8 @@ class DosFile {
   bool writable_ = false;
   int error_ = 0;
   int writeError_ = 0;
+  std::string tempHost_;   // CreateReplacing: the new file, and the name it replaces
+  std::string finalHost_;
 };
 
 }  // namespace host

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "install/file_copy.h"
 #include "install/force_dirs.h"
@@ -148,19 +150,62 @@ TEST_F(CopyTest, IntoTheDistributionItselfOnlyListsTheNames) {
   EXPECT_FALSE(OnScreen("->"));
 }
 
-TEST_F(CopyTest, ShortWriteIsADiskFullError) {
-  Write(A("MON.EXE"), std::string(1000, 'm'));
-  inst::Copier().writer = [](host::DosFile& target, std::string_view block) {
-    const std::string_view half = block.substr(0, block.size() / 2);
-    return target.Write(half) == 0 ? half.size() : 0;
-  };
-  try {
-    inst::CopyFileSet(St(), "MON.EXE", true);
-    FAIL() << "no error";
-  } catch (const inst::IoFailure& failure) {
-    EXPECT_EQ(failure.code, host::dos_error::kDiskWriteError);
-    EXPECT_EQ(failure.file, "C:\\MON\\MON.EXE");
+// The fault a user met: on a full disk a cut MONITOR.EXE took the older copy's place.
+TEST_F(CopyTest, ShortWriteIsADiskFullErrorThatKeepsTheOlderFileAndNoTemporaryFile) {
+  Write(A("MONITOR.EXE"), std::string(200000, 'n'));
+  for (const bool older : {true, false}) {
+    std::filesystem::remove(C("MON/MONITOR.EXE"));
+    if (older) Write(C("MON/MONITOR.EXE"), "older copy");
+    size_t room = 61440;  // the disk takes this much, then nothing
+    inst::Copier().writer = [&room](host::DosFile& target, std::string_view block) {
+      const std::string_view part = block.substr(0, std::min(room, block.size()));
+      room -= part.size();
+      return target.Write(part) == 0 ? part.size() : 0;
+    };
+    try {
+      inst::CopyFileSet(St(), "MONITOR.EXE", true);
+      ADD_FAILURE() << "no error";
+    } catch (const inst::IoFailure& failure) {
+      EXPECT_EQ(failure.code, host::dos_error::kDiskWriteError);
+      EXPECT_EQ(failure.file, "C:\\MON\\MONITOR.EXE");
+    }
+    if (older) {
+      EXPECT_EQ(Read(C("MON/MONITOR.EXE")), "older copy");
+    }
+    EXPECT_EQ(Entries(C("MON")), older ? std::vector<std::string>{"MONITOR.EXE"} : std::vector<std::string>{});
   }
+}
+
+// The fault a user met: a target that linked to a file outside every drive was written
+// through the link, its mode and date changed.
+TEST_F(CopyTest, SymlinkedTargetsAreReplacedAndWhatTheyLinkToStaysAsItWas) {
+  Write(A("MON.EXE"), "program");
+  Mkdir(C("BIN"));
+  const std::string outside = base_ + "/outside.txt";
+  Write(outside, "not for the installer");
+  ASSERT_EQ(chmod(outside.c_str(), 0444), 0);
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, outside.c_str(), old, 0), 0);
+  ASSERT_EQ(symlink(outside.c_str(), C("MON/MON.EXE").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), C("BIN/MON.BAT").c_str()), 0);
+  St().pass.MakeBatch = true;
+  St().pass.PathValue = "C:\\BIN";
+  St().pass.ProgramName = "MON.EXE";
+
+  inst::CopyFileSet(St(), "MON.EXE", true);
+
+  for (const std::string& target : {C("MON/MON.EXE"), C("BIN/MON.BAT")}) {
+    struct stat st{};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << target;
+  }
+  EXPECT_EQ(Read(C("MON/MON.EXE")), "program");
+  EXPECT_EQ(Read(C("BIN/MON.BAT")), "@C:\\MON\\MON.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
+  EXPECT_EQ(Read(outside), "not for the installer");
+  struct stat st{};
+  ASSERT_EQ(stat(outside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
 }
 
 TEST_F(CopyTest, FullDeviceIsADiskFullError) {

@@ -183,3 +183,44 @@ TEST_F(DosFileTest, FifoDoesNotHangTheOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosFileTest, ReplacingFileTakesTheNameOnlyAtCommit) {
+  Write(C("OLD.TXT"), "old");
+  host::DosFile f;
+  ASSERT_EQ(f.CreateReplacing("C:\\old.txt"), 0);  // the existing entry, whatever the case
+  ASSERT_EQ(f.Write("new"), 0);
+  ASSERT_EQ(f.Flush(), 0);
+  EXPECT_EQ(Read(C("OLD.TXT")), "old");
+  EXPECT_EQ(f.Commit(), 0);
+  EXPECT_EQ(Read(C("OLD.TXT")), "new");
+  EXPECT_EQ(Entries(C()), std::vector<std::string>{"OLD.TXT"});
+
+  ASSERT_EQ(f.CreateReplacing("C:\\OLD.TXT"), 0);
+  ASSERT_EQ(f.Write("lost"), 0);
+  EXPECT_EQ(f.Close(), 0);  // no Commit: the new file goes, the old one stays
+  EXPECT_EQ(Read(C("OLD.TXT")), "new");
+  {
+    host::DosFile dropped;
+    ASSERT_EQ(dropped.CreateReplacing("C:\\NEW.TXT"), 0);
+  }
+  EXPECT_EQ(Entries(C()), std::vector<std::string>{"OLD.TXT"});
+}
+
+TEST_F(DosFileTest, ReplacingNeverWritesThroughALink) {
+  Write(D("TARGET.TXT"), "linked");
+  ASSERT_EQ(symlink(D("TARGET.TXT").c_str(), C("LINK.TXT").c_str()), 0);
+  Mkdir(C("SUB"));
+  host::DosFile f;
+  ASSERT_EQ(f.CreateReplacing("C:\\LINK.TXT"), 0);
+  ASSERT_EQ(f.Write("own"), 0);
+  ASSERT_EQ(f.Commit(), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(C("LINK.TXT")));
+  EXPECT_EQ(Read(C("LINK.TXT")), "own");
+  EXPECT_EQ(Read(D("TARGET.TXT")), "linked");
+  EXPECT_EQ(f.CreateReplacing("C:\\SUB"), host::dos_error::kAccessDenied);
+  EXPECT_EQ(f.CreateReplacing("C:\\NODIR\\X.TXT"), host::dos_error::kPathNotFound);
+}
+
+}  // namespace

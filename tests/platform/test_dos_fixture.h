@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -58,6 +60,13 @@ class DosTree : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static void Mkdir(const std::string& hostPath) { std::filesystem::create_directories(hostPath); }
+  // The host names in a directory, hidden ones too, sorted.
+  static std::vector<std::string> Entries(const std::string& hostDir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(hostDir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   static std::string Cwd() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? buf : "";

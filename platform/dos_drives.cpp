@@ -1,5 +1,7 @@
 #include "platform/dos_drives.h"
 
+#include "platform/dos_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +127,7 @@ DosDriveState& DosDrives() {
 
 void ResetDosFiles() {
   ResetDosNameCache();
+  FileHooks() = DosFileHooks{};
   DosDriveState& s = DosDrives();
   Load(s);
   PickCurrent(s);

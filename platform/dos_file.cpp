@@ -29,7 +29,17 @@ int WriteError(int err) {
   return err == EIO ? dos_error::kDiskWriteError : DosErrorFromErrno(err);
 }
 
+ssize_t RawWriteOf(int fd, const void* data, size_t size) {
+  const DosFileHooks& hooks = FileHooks();
+  return hooks.write ? hooks.write(fd, data, size) : write(fd, data, size);
+}
+
 }  // namespace
+
+DosFileHooks& FileHooks() {
+  static DosFileHooks hooks;
+  return hooks;
+}
 
 DosFile::~DosFile() { Close(); }
 
@@ -44,6 +54,10 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     writable_ = std::exchange(other.writable_, false);
     error_ = std::exchange(other.error_, 0);
     writeError_ = std::exchange(other.writeError_, 0);
+    append_ = std::exchange(other.append_, false);
+    endsKnown_ = std::exchange(other.endsKnown_, false);
+    end_ = std::exchange(other.end_, 0);
+    lineEnd_ = std::exchange(other.lineEnd_, 0);
     tempHost_ = std::exchange(other.tempHost_, {});
     finalHost_ = std::exchange(other.finalHost_, {});
   }
@@ -99,6 +113,8 @@ int DosFile::Adopt(int fd, const char* mode) {
   std::string_view m = mode;
   readable_ = m == "rb" || m == "r+b";
   writable_ = m != "rb";
+  append_ = m == "ab";
+  endsKnown_ = false;
   return dos_error::kOk;
 }
 
@@ -202,6 +218,41 @@ int DosFile::Flush() {
   if (fp_ == nullptr) return Fail(dos_error::kFileNotOpen);
   if (std::fflush(fp_) != 0) return FailWrite(WriteError(errno));
   return dos_error::kOk;
+}
+
+int DosFile::WriteWhole(std::string_view text) {
+  if (fp_ == nullptr) return Fail(dos_error::kFileNotOpen);
+  if (!writable_) return Fail(dos_error::kFileNotOpenForOutput);
+  if (std::fflush(fp_) != 0) std::clearerr(fp_);  // whatever stdio holds goes first
+  const int fd = fileno(fp_);
+  if (!endsKnown_) {
+    end_ = lineEnd_ = lseek(fd, 0, append_ ? SEEK_END : SEEK_CUR);
+    endsKnown_ = end_ >= 0;
+  }
+  size_t done = 0;
+  int error = dos_error::kOk;
+  while (done < text.size()) {
+    const ssize_t n = RawWriteOf(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? WriteError(errno) : dos_error::kDiskWriteError;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (error == dos_error::kOk) {
+    const size_t lastLineEnd = text.rfind('\n');
+    if (lastLineEnd != std::string_view::npos) lineEnd_ = end_ + static_cast<off_t>(lastLineEnd + 1);
+    end_ += static_cast<off_t>(text.size());
+    return dos_error::kOk;
+  }
+  if (endsKnown_ && ftruncate(fd, lineEnd_) == 0) {
+    lseek(fd, lineEnd_, SEEK_SET);
+    end_ = lineEnd_;
+  } else {
+    endsKnown_ = false;  // a device, or a file that cannot be cut: start again from its end
+  }
+  return error;
 }
 
 int DosFile::Close() {

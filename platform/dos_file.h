@@ -1,11 +1,21 @@
 #pragma once
 #include <cstdint>
+#include <sys/types.h>
+
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
 // A file opened through DOS names, with DOS error codes. Text is written as it is (CP437).
 namespace host {
+
+// The system's write, which tests replace to fill a disk and free it again.
+using RawWrite = std::function<ssize_t(int fd, const void* data, size_t size)>;
+struct DosFileHooks {
+  RawWrite write;  // empty: write(2)
+};
+DosFileHooks& FileHooks();
 
 class DosFile {
  public:
@@ -41,6 +51,12 @@ class DosFile {
   // also report an earlier failed write. 101 when the disk is full.
   int Write(std::string_view data);
   int Flush();                       // hands buffered bytes to the OS
+  // Lines (text ending with a line end, or the start of one) in one piece: the bytes go to
+  // the OS at once, and after a short or failed write the file is cut back to the end of
+  // its last complete line, so nothing is left cut and the next text starts a fresh line.
+  // The error (101 for a full disk) is returned only: it does not count for LastError or
+  // Close, so the file goes on when space comes back.
+  int WriteWhole(std::string_view text);
   int Close();
   bool Eof();                        // text end: end of file or Ctrl-Z
   int LastError() const { return error_; }  // first error since the open, 0 if none
@@ -64,6 +80,10 @@ class DosFile {
   bool writable_ = false;
   int error_ = 0;
   int writeError_ = 0;
+  bool append_ = false;
+  bool endsKnown_ = false;  // WriteWhole: where the file ends, and its last complete line
+  off_t end_ = 0;
+  off_t lineEnd_ = 0;
   std::string tempHost_;   // CreateReplacing: the new file, and the name it replaces
   std::string finalHost_;
 };

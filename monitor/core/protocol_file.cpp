@@ -1,5 +1,7 @@
 #include "monitor/core/protocol_file.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/exit_hooks.h"
 
@@ -19,6 +21,11 @@ void AppendByteText(std::string& out, uint8_t byte, uint32_t count) {
   }
 }
 
+int64_t LinesIn(const std::string& text) {
+  const auto ends = std::count(text.begin(), text.end(), '\n');
+  return ends + (text.ends_with('\n') ? 0 : 1);
+}
+
 }  // namespace
 
 ProtocolFile& TheProtocolFile() {
@@ -29,12 +36,14 @@ ProtocolFile& TheProtocolFile() {
 void ResetProtocolFile() {
   CloseProtocolFile();
   TheProtocolFile().byteCount = 0;
+  TheProtocolFile().rowsLost = 0;
 }
 
 int CreateProtocolFile(std::string_view dosPath) {
   ProtocolFile& pf = TheProtocolFile();
   CloseProtocolFile();
   pf.byteCount = 0;
+  pf.rowsLost = 0;
   pf.pending.clear();
   int err = pf.file.Create(dosPath);
   if (err == host::dos_error::kOk) {
@@ -61,9 +70,9 @@ void FlushProtocolFile() {
   ProtocolFile& pf = TheProtocolFile();
   pf.lastFlushMs = host::MonotonicMillis();
   if (!pf.file.IsOpen() || pf.pending.empty()) return;
-  // Unreported by design; a failed write drops the text so the buffer cannot grow.
-  pf.file.Write(pf.pending);
-  pf.file.Flush();
+  // Unreported by design; a failed write drops the text so the buffer cannot grow, and
+  // the file is cut back to its last whole line, so no line is left cut or glued.
+  if (pf.file.WriteWhole(pf.pending) != host::dos_error::kOk) pf.rowsLost += LinesIn(pf.pending);
   pf.pending.clear();
 }
 

@@ -6,7 +6,8 @@
 #include "platform/dos_files.h"
 
 // "Protfile.DAT": every received byte as two upper-case hex digits, a blank after each and
-// CR LF after every 16th byte of the run. Write errors are not reported.
+// CR LF after every 16th byte of the run. Write errors are not reported, but the file keeps
+// only whole lines: text the disk does not take is dropped and counted in rowsLost.
 namespace mon {
 
 constexpr const char* kProtocolFileName = "Protfile.DAT";
@@ -17,10 +18,11 @@ struct ProtocolFile {
   std::string pending;      // text not yet handed to the file
   int64_t lastFlushMs = 0;  // monotonic time of the last flush
   bool exitHookAdded = false;  // the close runs at every end of the program
+  int64_t rowsLost = 0;     // lines (or starts of lines) a full or failing disk did not take
 };
 
 ProtocolFile& TheProtocolFile();
-// Closes the file (flushing it) and clears the count.
+// Closes the file (flushing it) and clears the counts.
 void ResetProtocolFile();
 
 // Creates or empties the file and sets the count to 0; returns the DOS error code.

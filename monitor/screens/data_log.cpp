@@ -83,6 +83,8 @@ std::string ChooseNewName(const std::string& fileName) {
 void CreateLogFile(const std::string& fileName) {
   DataLog& log = TheDataLog();
   log.file.Close();
+  log.header.clear();
+  log.row.clear();
   log.createError = log.file.Create(fileName);
 }
 
@@ -104,7 +106,7 @@ DataLog& TheDataLog() {
 void ResetDataLog() {
   DataLog& log = TheDataLog();
   log.file.Close();
-  log.createError = 0;
+  log = DataLog{};
 }
 
 std::string OverwriteQuestion(std::string_view fileName, bool english) {
@@ -200,25 +202,31 @@ void WriteLogHeader() {
     host::IoErrorReport(log.createError != 0 ? log.createError : host::dos_error::kFileNotOpen,
                         name);
   }
-  int err = log.file.Write(LogHeaderText() + kLineEnd);
-  if (err == host::dos_error::kOk) err = log.file.Flush();
+  // A page preparation with the same columns (banner paging, a profile with the same
+  // marks) adds no header: a second one in the middle breaks every program reading the file.
+  std::string header = LogHeaderText();
+  if (header == log.header) return;
+  const int err = log.file.WriteWhole(header + kLineEnd);
   if (err != host::dos_error::kOk) host::IoErrorReport(err, name);
+  log.header = std::move(header);
 }
 
 void WriteLogTime() {
   DataLog& log = TheDataLog();
   if (!log.file.IsOpen()) return;
   const host::DateTime t = host::Now();
-  log.file.Write(LogTimeText(t.hour, t.minute, t.second));
+  log.row = LogTimeText(t.hour, t.minute, t.second);
 }
 
 void WriteLogValues() {
   DataLog& log = TheDataLog();
   if (!log.file.IsOpen()) return;
-  // Unchecked by design; handing the complete row over keeps it when the program is killed.
-  log.file.Write(LogValuesText() + kLineEnd);
-  log.file.Flush();
+  // Unchecked by design, but whole: a row the disk does not take is lost, never cut.
+  if (log.file.WriteWhole(log.row + LogValuesText() + kLineEnd) != host::dos_error::kOk) ++log.rowsLost;
+  log.row.clear();
 }
+
+int64_t LogRowsLost() { return TheDataLog().rowsLost; }
 
 void CloseDataLog() { TheDataLog().file.Close(); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ constexpr double kMaxLogSeconds = 99999;
 struct DataLog {
   host::DosFile file;
   int createError = 0;  // DOS code of the failed create; reported by the header write
+  std::string header;   // the header written last; "" until the file has one
+  std::string row;      // the row being made: its time until the values follow
+  int64_t rowsLost = 0; // rows a full or failing disk did not take
 };
 
 DataLog& TheDataLog();
@@ -34,12 +38,17 @@ void OpenDataLog();
 // Page preparation: shows logSeconds at the row, or asks for it when it is 0. Esc turns
 // the log off and closes the file.
 void AskLogInterval(int row, tk::ZoneList& zones);
-// "ZEIT" and the names of the marked slots. A failed write ends the program with the
-// I/O error report and its code.
+// "ZEIT" and the names of the marked slots, when the file has no header yet or the
+// columns have changed since the last one. A failed write ends the program with the I/O
+// error report and its code.
 void WriteLogHeader();
-// The two halves of a row: the time of day, then the marked values and the line end.
+// The two halves of a row: the time of day, then the marked values and the line end. The
+// row goes to the file in one piece; one that the disk does not take is counted as lost,
+// and the file keeps only whole rows.
 void WriteLogTime();
 void WriteLogValues();
+// Rows lost since the file was opened.
+int64_t LogRowsLost();
 void CloseDataLog();
 
 // Texts of the file, without the line end.

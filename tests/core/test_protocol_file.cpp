@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "tests/core/test_receiver_support.h"
 #include "platform/dos_files.h"
+#include "tests/support/disk_room.h"
 
 namespace mon::testing {
 namespace {
@@ -101,6 +103,31 @@ TEST_F(ProtocolFileTest, ReceiverWritesEveryByteAndFlushesEachReport) {
   EXPECT_EQ(source.pos, bytes.size());
   EXPECT_EQ(ReadHostFile(hostPath), expectedText(bytes.size()));
   EXPECT_EQ(TheProtocolFile().byteCount, bytes.size());
+}
+
+// The fault a user met: on a full disk the file got a broken line, and the bytes after
+// the space came back were glued to it.
+TEST_F(ProtocolFileTest, AFullThenFreeDiskLeavesOnlyWholeLines) {
+  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
+  testsupport::DiskRoom room;
+  struct Step {
+    int bytes;    // written, then flushed
+    size_t room;  // what the disk takes of that flush
+  } steps[] = {{20, SIZE_MAX}, {20, 7}, {10, 0}, {30, SIZE_MAX}};
+  uint8_t next = 0;
+  for (const Step& step : steps) {
+    for (int i = 0; i < step.bytes; ++i) ProtocolWriteByte(next++);
+    room.bytes = step.room;
+    FlushProtocolFile();
+  }
+  CloseProtocolFile();
+  EXPECT_EQ(TheProtocolFile().rowsLost, 4);  // two flushes of two lines (or starts) each
+  // Lines 1 and the two after the space came back: byte 50 starts a fresh line, its line
+  // of the run ends after byte 63.
+  EXPECT_EQ(ReadHostFile(hostPath),
+            "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n"
+            "32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F\r\n"
+            "40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F\r\n");
 }
 
 TEST_F(ProtocolFileTest, NothingIsWrittenWithTheOptionOff) {

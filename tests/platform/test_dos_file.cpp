@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "tests/platform/test_dos_fixture.h"
+#include "tests/support/disk_room.h"
 
 namespace {
 
@@ -221,6 +223,52 @@ TEST_F(DosFileTest, ReplacingNeverWritesThroughALink) {
   EXPECT_EQ(Read(D("TARGET.TXT")), "linked");
   EXPECT_EQ(f.CreateReplacing("C:\\SUB"), host::dos_error::kAccessDenied);
   EXPECT_EQ(f.CreateReplacing("C:\\NODIR\\X.TXT"), host::dos_error::kPathNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::DiskRoom;
+
+TEST_F(DosFileTest, WholeLinesOnAFullDiskAreCutBackAndTheNextStartsAFreshLine) {
+  DiskRoom room;
+  host::DosFile f;
+  ASSERT_EQ(f.Create("C:\\LOG.CSV"), 0);
+  struct Step {
+    const char* text;
+    size_t room;  // bytes the disk takes before this write
+    int result;
+    const char* file;  // afterwards
+  } steps[] = {
+      {"A;1\r\n", SIZE_MAX, 0, "A;1\r\n"},
+      {"B;22\r\n", 3, err::kDiskWriteError, "A;1\r\n"},  // cut mid-row: taken back
+      {"C;3\r\n", 0, err::kDiskWriteError, "A;1\r\n"},
+      {"D;4\r\n", SIZE_MAX, 0, "A;1\r\nD;4\r\n"},          // space again: a fresh row
+      {"E1 E2 ", SIZE_MAX, 0, "A;1\r\nD;4\r\nE1 E2 "},     // the start of a line
+      {"E3\r\nF1 ", 2, err::kDiskWriteError, "A;1\r\nD;4\r\n"},  // goes with the cut
+      {"G1\r\n", SIZE_MAX, 0, "A;1\r\nD;4\r\nG1\r\n"},
+  };
+  for (const Step& s : steps) {
+    room.bytes = s.room;
+    EXPECT_EQ(f.WriteWhole(s.text), s.result) << s.text;
+    EXPECT_EQ(Read(C("LOG.CSV")), s.file) << s.text;
+  }
+  EXPECT_EQ(f.LastError(), 0);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(Read(C("LOG.CSV")), "A;1\r\nD;4\r\nG1\r\n");
+}
+
+TEST_F(DosFileTest, WholeLinesGoAfterWhatAnAppendedFileHolds) {
+  Write(C("ON.CSV"), "old\r\n");
+  DiskRoom room;
+  host::DosFile f;
+  ASSERT_EQ(f.OpenAppend("C:\\ON.CSV"), 0);
+  room.bytes = 2;
+  EXPECT_EQ(f.WriteWhole("new\r\n"), err::kDiskWriteError);
+  room.bytes = SIZE_MAX;
+  EXPECT_EQ(f.WriteWhole("next\r\n"), 0);
+  EXPECT_EQ(Read(C("ON.CSV")), "old\r\nnext\r\n");
 }
 
 }  // namespace

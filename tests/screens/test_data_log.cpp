@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "log_test_support.h"
+#include "tests/support/disk_room.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/screens/data_log.h"
 #include "platform/keys.h"
@@ -105,6 +107,54 @@ TEST_F(DataLogTest, EachPagePreparationAddsAHeaderBlock) {
   EXPECT_EQ(ReadFile("DATA.CSV"),
             "ZEIT;U_BATT\r\n14:05:09;48.3\r\n"
             "ZEIT;I_BATT;U_BATT\r\n14:06:10;1.5;49.0\r\n");
+}
+
+// The fault a user met: paging the banner wrote the header again in the middle of the file.
+TEST_F(DataLogTest, APagePreparationWithTheSameColumnsAddsNoHeader) {
+  UseTags({{"U_BATT", "###.#", 48.26, true}, {"I_BATT", "##.#", 1.5, true}});
+  GetSettings().logFileName = "DATA.CSV";
+  OpenDataLog();
+  for (int page = 0; page < 3; ++page) {
+    WriteLogHeader();
+    WriteLogTime();
+    WriteLogValues();
+  }
+  // Another profile with the same marked names keeps the columns too.
+  UseTags({{"U_BATT", "###.#", 49, true}, {"T_BATT", "##", 20}, {"I_BATT", "##.#", 2, true}});
+  WriteLogHeader();
+  WriteLogTime();
+  WriteLogValues();
+  CloseDataLog();
+  EXPECT_EQ(ReadFile("DATA.CSV"),
+            "ZEIT;U_BATT;I_BATT\r\n14:05:09;48.3;1.5\r\n14:05:09;48.3;1.5\r\n14:05:09;48.3;1.5\r\n"
+            "14:05:09;49.0;2.0\r\n");
+  // A new file gets its header again.
+  GetSettings().overwriteLog = true;
+  OpenDataLog();
+  WriteLogHeader();
+  CloseDataLog();
+  EXPECT_EQ(ReadFile("DATA.CSV"), "ZEIT;U_BATT;I_BATT\r\n");
+}
+
+// The fault a user met: on a full disk a row was cut mid-value, and the rows after the
+// space came back were glued to it.
+TEST_F(DataLogTest, AFullThenFreeDiskLeavesOnlyWholeRows) {
+  UseTags({{"U_BATT", "###.##", 130.34, true}, {"I_BATT", "##.#", 33.6, true}});
+  GetSettings().logFileName = "DATA.CSV";
+  OpenDataLog();
+  WriteLogHeader();
+  testsupport::DiskRoom room;
+  for (size_t roomBefore : {SIZE_MAX, size_t{13}, size_t{0}, size_t{5}, SIZE_MAX, SIZE_MAX}) {
+    room.bytes = roomBefore;
+    host::AdvanceFakeClock(1000);
+    WriteLogTime();
+    WriteLogValues();
+  }
+  EXPECT_EQ(LogRowsLost(), 3);
+  CloseDataLog();
+  EXPECT_EQ(ReadFile("DATA.CSV"),
+            "ZEIT;U_BATT;I_BATT\r\n14:05:10;130.34;33.6\r\n14:05:14;130.34;33.6\r\n"
+            "14:05:15;130.34;33.6\r\n");
 }
 
 TEST_F(DataLogTest, RowsAreSkippedQuietlyWithoutAFile) {

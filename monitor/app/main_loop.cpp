@@ -12,6 +12,7 @@
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
+#include "monitor/screens/data_log.h"
 #include "monitor/screens/status_help.h"
 #include "monitor/screens/tag_display.h"
 #include "platform/clock.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr int kBusyThreshold = 825;
 constexpr int kBannerPageMax = 5;
 constexpr int kDebugBarCells = 65;
+constexpr int kRowsLostColumn = 78;
 
 host::Screen& Scr() { return host::ActiveScreen(); }
 
@@ -94,6 +96,21 @@ bool LogRowDue(const MainLoop& loop, const Settings& settings) {
   // The seconds of the year start again at New Year and step back when summer time ends:
   // a clock that went back makes a row due too, or none would come for up to a year.
   return loop.lastLogTime + settings.logSeconds <= loop.now || loop.now < loop.lastLogTime;
+}
+
+// Rows of the data log or lines of the protocol file that a full disk did not take: one
+// mark at the right end of the title row, which the page leaves blank.
+void ShowRowsLostMark() {
+  if (LogRowsLost() + TheProtocolFile().rowsLost == 0) return;
+  Scr().GotoXY(kRowsLostColumn, IsKind(DeviceKind::Ztr) ? 1 : 2);
+  Scr().Write("!");
+}
+
+// The report was decoded into one table and its profile key chose another, whose page
+// and log columns are set up now but whose table is still empty: its values come with
+// the next report, and only then are they drawn and logged.
+bool ValuesOfAnotherTable(const Receiver& rx) {
+  return rx.decodedProfile != 0 && rx.decodedProfile != ActiveProfile();
 }
 
 void StartLogRow(MainLoop& loop) {
@@ -330,10 +347,15 @@ bool RunPass() {
     SetUpPage();
     loop.now = host::SecondsOfYear();  // the marking and questions may have taken a while
   }
+  ShowRowsLostMark();
   if (IsKind(DeviceKind::Ztr)) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
-  StartLogRow(loop);
-  DrawValues(loop);
-  if (loop.logLineDue) TheLoopHooks().writeLogValues();
+  if (ValuesOfAnotherTable(rx)) {
+    loop.logLineDue = false;
+  } else {
+    StartLogRow(loop);
+    DrawValues(loop);
+    if (loop.logLineDue) TheLoopHooks().writeLogValues();
+  }
   rx.fill = 0;
   StoreKmh();
   Scr().GotoXY(80, 25);

@@ -344,7 +344,10 @@ void ReceiveReport() {
     Attempt(p, skips);
   } while (!rx.abortSeen && rx.invalid);
   UpdateDrivingFlags(rx);
-  if (!rx.invalid) ApplyProfileKey();
+  if (!rx.invalid) {
+    rx.decodedProfile = ActiveProfile();
+    ApplyProfileKey();
+  }
 }
 
 }  // namespace mon

@@ -50,6 +50,7 @@ struct Receiver {
   bool drivingWithSpeed = false;  // kind KdxFahralt or Ztr
   bool abortSeen = false;         // an abort key was found during this call
   int idleAttempts = 0;           // attempts in a row that took no byte
+  int16_t decodedProfile = 0;     // profile whose table holds the last valid report, 0 = none
   ReceiverLinks links;
 };
 

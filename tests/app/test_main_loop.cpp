@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/screens/data_log.h"
 #include "platform/keys.h"
 #include "tests/app/main_loop_test_support.h"
 #include "toolkit/window_manager.h"
@@ -340,6 +341,46 @@ TEST_F(MainLoopTest, LogRowEveryIntervalMarkedOnThePage) {
   EXPECT_EQ(marks, "*    *    * ");
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(headers, 1);
+}
+
+// The fault a user met: with a MORV charger the first row was all zeros, the first
+// report having gone into the VKR table while the page and log were set up for MORV.
+TEST_F(MainLoopTest, AMorvLogStartsWithMorvValues) {
+  Settings& settings = GetSettings();
+  settings.logOn = true;
+  settings.logSeconds = 0;
+  std::vector<int> headers;
+  std::vector<double> rows;
+  TheLoopHooks().writeLogHeader = [&headers] { headers.push_back(ActiveProfile()); };
+  TheLoopHooks().writeLogValues = [&rows] { rows.push_back(ActiveLinkProfile().table[kUBattSlot].value); };
+  std::vector<uint32_t> words = Words();
+  words[kPenerSlot] = 288;  // a MORV charger
+  words[kUBattSlot] = 18980;
+  ASSERT_TRUE(Pass(words, 1000));
+  EXPECT_EQ(ActiveProfile(), 2);
+  EXPECT_EQ(headers, std::vector<int>{2});
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(host::ActiveScreen().Get(2, 2).ch, ' ');
+  framedProfile = ActiveProfile();  // the charger's stream goes on: no new marker first
+  for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(Pass(words, 1000));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0], 0.0);
+  EXPECT_EQ(rows[0], rows[1]);
+  EXPECT_EQ(headers, std::vector<int>{2});
+}
+
+TEST_F(MainLoopTest, LostRowsAreMarkedOnTheTitleRow) {
+  ASSERT_TRUE(Pass(Words()));
+  EXPECT_EQ(host::ActiveScreen().Get(78, 2).ch, ' ');
+  TheDataLog().rowsLost = 1;
+  ASSERT_TRUE(Pass(Words()));
+  EXPECT_EQ(host::ActiveScreen().Get(78, 2).ch, '!');
+  TheDataLog().rowsLost = 0;
+  TheProtocolFile().rowsLost = 2;
+  host::ActiveScreen().ClrScr();
+  ASSERT_TRUE(Pass(Words()));
+  EXPECT_EQ(host::ActiveScreen().Get(78, 2).ch, '!');
+  ResetDataLog();
 }
 
 TEST_F(MainLoopTest, LogTimeCountsFromTheEndOfTheMarking) {

@@ -58,11 +58,12 @@ std::string PictureText(double value, const std::string& picture) {
   return buf;
 }
 
-// For each of the first `count` reports of the seed's VKR stream, the values of the named
+// For each of the first `count` reports of the seed's VKR (or MORV) stream, the values of the named
 // tags as text, decoded from the report's own bytes (word i follows the marker at byte 4i).
 std::vector<std::vector<std::string>> SentTexts(const std::vector<std::string>& names,
-                                                int count, int seed = kSeed) {
-  const mon::LinkProfile profile = mon::VkrProfile();
+                                                int count, int seed = kSeed,
+                                                int profileNumber = mon::kVkrProfile) {
+  const mon::LinkProfile profile = profileNumber == mon::kMorvProfile ? mon::MorvProfile() : mon::VkrProfile();
   std::vector<int> slots;
   for (const std::string& name : names) {
     int slot = 0;
@@ -73,6 +74,7 @@ std::vector<std::vector<std::string>> SentTexts(const std::vector<std::string>& 
   }
   vkrsim::StreamOptions options;
   options.seed = static_cast<uint64_t>(seed);
+  options.profile = profileNumber;
   vkrsim::Stream stream;
   vkrsim::StartStream(stream, options);
   std::vector<std::vector<std::string>> sent;
@@ -264,6 +266,49 @@ TEST_F(LoggingE2E, TagFileLogWritesTheSentValuesEverySecond) {
   for (size_t i = 2; i < file.lines.size(); ++i)
     EXPECT_NE(file.lines[i].substr(0, 8), file.lines[i - 1].substr(0, 8)) << text;
   EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "U_BATT\r\nI_BATT\r\nT_END\r\n");
+}
+
+// The fault a user met: with a MORV charger the first row was all zeros.
+TEST_F(LoggingE2E, MorvLogStartsWithMorvValues) {
+  e2e::WriteWholeFile(work_.File("SEL.TAG"), "U_BATT\r\nI_BATT\r\nPENER\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--profile", "morv"}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartMonitor("E LOG:DATA LOGSEC:1 TAGFILE:SEL", "MORV - monitor program on COM1"));
+  WaitForFile("DATA.CSV", [](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= 3; });
+  EndWithF10();
+
+  const std::string text = e2e::ReadWholeFile(work_.File("DATA.CSV"));
+  std::vector<std::vector<std::string>> rows;
+  ASSERT_NO_FATAL_FAILURE(CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;PENER", 2, rows))
+      << text;
+  EXPECT_TRUE(RowsFollowStream(rows, SentTexts({"U_BATT", "I_BATT", "PENER"}, 600, kSeed, mon::kMorvProfile)))
+      << text;
+}
+
+// The fault a user met: paging the banner wrote the header again in the middle of the log.
+TEST_F(LoggingE2E, BannerPagingWritesNoSecondHeader) {
+  const std::vector<std::string> names = {"U_BATT", "I_BATT", "T_END", "U_NETZ", "I_NETZ", "F_OUT", "T_BATT"};
+  std::string tagFile;
+  for (const std::string& n : names) tagFile += n + "\r\n";
+  e2e::WriteWholeFile(work_.File("BIG.TAG"), tagFile);
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("E BANNER LOG:DATA LOGSEC:1 TAGFILE:BIG", " U_BATT :"));
+  // Seven entries: the second space reaches the device page through a page preparation.
+  for (const char* gone : {" U_BATT :", " T_BATT :"}) {
+    tmux_->SendKeys({"Space"});
+    EXPECT_TRUE(tmux_->WaitForTextGone(gone)) << tmux_->Capture();
+  }
+  EXPECT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
+  const size_t before = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("DATA.CSV"))).lines.size();
+  WaitForFile("DATA.CSV", [before](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= before + 2; });
+  EndWithF10();
+
+  const std::string text = e2e::ReadWholeFile(work_.File("DATA.CSV"));
+  std::vector<std::vector<std::string>> rows;
+  // One header, in slot order, and every row with its columns.
+  ASSERT_NO_FATAL_FAILURE(
+      CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;F_OUT;U_BATT;I_BATT;I_NETZ;T_END;T_BATT;U_NETZ", 3, rows))
+      << text;
 }
 
 TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {

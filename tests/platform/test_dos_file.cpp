@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,46 @@ TEST_F(DosFileTest, WholeLinesGoAfterWhatAnAppendedFileHolds) {
   room.bytes = SIZE_MAX;
   EXPECT_EQ(f.WriteWhole("next\r\n"), 0);
   EXPECT_EQ(Read(C("ON.CSV")), "old\r\nnext\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The same on a real small disk, where the system itself runs out of room mid-row.
+TEST_F(DosFileTest, WholeLinesOnASmallDiskThatFillsAndEmpties) {
+  const std::string small = C("SMALL");
+  Mkdir(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  host::DosFile f;
+  ASSERT_EQ(f.Create("C:\\SMALL\\LOG.CSV"), 0);
+  ASSERT_EQ(f.WriteWhole("ZEIT;U_BATT\r\n"), 0);
+  {
+    std::ofstream fill(small + "/FILL", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && fill; ++i) fill << block << std::flush;
+  }
+  int failed = 0;
+  for (int i = 0; i < 400; ++i) failed += f.WriteWhole("12:00:00;" + std::to_string(100000 + i) + "\r\n") != 0;
+  EXPECT_GT(failed, 0);
+  std::filesystem::remove(small + "/FILL");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(f.WriteWhole("12:00:01;" + std::to_string(200000 + i) + "\r\n"), 0);
+  ASSERT_EQ(f.Close(), 0);
+  const std::string text = Read(small + "/LOG.CSV");
+  ASSERT_TRUE(text.ends_with("12:00:01;200004\r\n"));
+  size_t lines = 0;
+  for (size_t at = 0; at < text.size(); ++lines) {
+    const size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(at, end - at);
+    EXPECT_TRUE(line == "ZEIT;U_BATT" || (line.size() == 15 && line[8] == ';')) << line;
+    at = end + 2;
+  }
+  EXPECT_EQ(lines, 1u + 400u - failed + 5u);
 }
 
 }  // namespace

@@ -313,6 +313,21 @@ void ApplyProfileKey() {
   if (target >= 1 && target <= ProfileCount()) ActiveProfile() = static_cast<int16_t>(target);
 }
 
+// The profile key chose another table: the same report, decoded with it, gives that
+// table its first values, so the page and the log now set up for it never show an
+// empty table. Only a report of the same shape can be read with both.
+void DecodeIntoChosenTable(Pass& p) {
+  if (ActiveProfile() == p.rx.decodedProfile) return;
+  const Frame chosen = FrameOf(ActiveLinkProfile());
+  if (chosen.wordSize != p.frame.wordSize || chosen.words != p.frame.words ||
+      std::memcmp(chosen.marker, p.frame.marker, sizeof chosen.marker) != 0) {
+    return;
+  }
+  DecodeReport(p);
+  if (!p.rx.invalid) p.rx.decodedProfile = ActiveProfile();
+  p.rx.invalid = false;  // the report itself was valid
+}
+
 }  // namespace
 
 Receiver& TheReceiver() {
@@ -347,6 +362,7 @@ void ReceiveReport() {
   if (!rx.invalid) {
     rx.decodedProfile = ActiveProfile();
     ApplyProfileKey();
+    DecodeIntoChosenTable(p);
   }
 }
 

@@ -352,21 +352,38 @@ TEST_F(MainLoopTest, AMorvLogStartsWithMorvValues) {
   std::vector<int> headers;
   std::vector<double> rows;
   TheLoopHooks().writeLogHeader = [&headers] { headers.push_back(ActiveProfile()); };
-  TheLoopHooks().writeLogValues = [&rows] { rows.push_back(ActiveLinkProfile().table[kUBattSlot].value); };
+  TheLoopHooks().writeLogValues = [&rows] { rows.push_back(ActiveLinkProfile().table[kPenerSlot].value); };
   std::vector<uint32_t> words = Words();
-  words[kPenerSlot] = 288;  // a MORV charger
-  words[kUBattSlot] = 18980;
+  words[kPenerSlot] = 288;  // a MORV charger: 288 / 3600 in the MORV table, 288 / 28.8 in the VKR one
   ASSERT_TRUE(Pass(words, 1000));
   EXPECT_EQ(ActiveProfile(), 2);
   EXPECT_EQ(headers, std::vector<int>{2});
+  EXPECT_EQ(rows, std::vector<double>{288 / 3600.0});
+  framedProfile = ActiveProfile();  // the charger's stream goes on: no new marker first
+  ASSERT_TRUE(Pass(words, 1000));
+  EXPECT_EQ(rows, (std::vector<double>{288 / 3600.0, 288 / 3600.0}));
+  EXPECT_EQ(headers, std::vector<int>{2});
+}
+
+// A chosen table that cannot read the report (here a word its encoding refuses) gets its
+// values from the next report; until then nothing of the other table is drawn or logged.
+TEST_F(MainLoopTest, ATableThatCannotReadTheReportWaitsForTheNext) {
+  GetSettings().logOn = true;
+  std::vector<double> rows;
+  TheLoopHooks().writeLogValues = [&rows] { rows.push_back(ActiveLinkProfile().table[kUBattSlot].value); };
+  Profile(2).table[kUBattSlot].encoding = 3;  // non-negative 16 bits only
+  std::vector<uint32_t> words = Words();
+  words[kPenerSlot] = 288;
+  words[kUBattSlot] = 0x9000;
+  ASSERT_TRUE(Pass(words, 1000));
+  EXPECT_EQ(ActiveProfile(), 2);
   EXPECT_TRUE(rows.empty());
   EXPECT_EQ(host::ActiveScreen().Get(2, 2).ch, ' ');
-  framedProfile = ActiveProfile();  // the charger's stream goes on: no new marker first
-  for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(Pass(words, 1000));
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_NE(rows[0], 0.0);
-  EXPECT_EQ(rows[0], rows[1]);
-  EXPECT_EQ(headers, std::vector<int>{2});
+  framedProfile = ActiveProfile();
+  words[kUBattSlot] = 18980;
+  ASSERT_TRUE(Pass(words, 1000));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_DOUBLE_EQ(rows[0], 18980 / 131.072);
 }
 
 TEST_F(MainLoopTest, LostRowsAreMarkedOnTheTitleRow) {

@@ -187,7 +187,7 @@ struct KeyCase {
 };
 
 // PENER is the profile key: a charger that sends 0 there is shown with profile 1 (VKR),
-// one that sends a value with profile 2 (MORV).
+// one that sends a value with profile 2 (MORV), from the report that chose it on.
 TEST_F(ReceiverReports, PenerChoosesTheProfileOfTheNextReport) {
   const KeyCase cases[] = {{1, 0, 1}, {1, 288, 2}, {2, 0, 1}, {2, 3600, 2}};
   for (const KeyCase& c : cases) {
@@ -203,6 +203,9 @@ TEST_F(ReceiverReports, PenerChoosesTheProfileOfTheNextReport) {
 
     Receive();
     EXPECT_EQ(ActiveProfile(), c.after);
+    // The chosen table holds this report already, so nothing shows its empty values.
+    EXPECT_DOUBLE_EQ(Value(c.after, kPenerSlot), c.penerRaw / (c.after == 1 ? 28.8 : 3600.0));
+    EXPECT_EQ(TheReceiver().decodedProfile, c.after);
     Receive();
     const double gener = c.after == 1 ? 7200 / 28.8 : 7200 / 3600.0;
     EXPECT_DOUBLE_EQ(Value(c.after, kGenerSlot), gener);

@@ -138,7 +138,7 @@ void DrawValues(MainLoop& loop) {
     return;
   }
   const LinkProfile& profile = ActiveLinkProfile();
-  for (int i = 1; i <= profile.tagCount && i < kTagSlots; ++i) {
+  for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
     if (profile.table[i].order > 0) ShowTag(profile.table[i]);
   }
 }

@@ -3,6 +3,7 @@
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/core/help_context.h"
+#include "monitor/core/profile_file.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
@@ -58,6 +59,13 @@ void ShowWaitingScreen(const Settings& settings) {
   scr.WriteLn();
 }
 
+bool LoadProfiles(const Settings& settings) {
+  ProfileFileError error;
+  if (LoadProfileFiles(settings.profileFiles, error)) return true;
+  host::StderrMessage(error.Text(settings.english));
+  return false;
+}
+
 bool OpenPort(const Settings& settings) {
   const LinkProfile& profile = ActiveLinkProfile();
   if (Async_Open(settings.comPort, profile.baud, profile.parity, 8, profile.stopBits)) return true;
@@ -88,9 +96,14 @@ void ClearReceiverState() {
 
 bool StartMonitor(int argc, const char* const* argv, int& exitCode) {
   exitCode = 0;
-  StartToolkit();
   Settings& settings = GetSettings();
   ApplyStartOptions(settings, argc, argv);
+  // Before the terminal is taken: a faulty file leaves one line on the normal screen.
+  if (!LoadProfiles(settings)) {
+    exitCode = kProfileFileExitCode;
+    return false;
+  }
+  StartToolkit();
   ShareSettingsWithToolkit(settings);
   InstallDataLogHooks();
   InstallBannerHooks();

@@ -6,6 +6,9 @@ namespace mon {
 
 struct Settings;
 
+// A profile file (PROFILE:file) that cannot be read or is faulty.
+constexpr int kProfileFileExitCode = 11;  // the DOS code of "Invalid format"
+
 int RunMonitor(int argc, const char* const* argv);
 
 // The steps, for tests: everything up to the opened port. False when the program ends

@@ -98,8 +98,9 @@ constexpr MorvChange kMorvChanges[] = {
 };
 constexpr double kMorvProfileKey = 111;
 
-LinkProfile ChargerProfile(int16_t alternate) {
+LinkProfile ChargerProfile(const char* name, int16_t alternate) {
   LinkProfile p;
+  p.name = name;
   p.baud = 9600;
   p.parity = 'e';
   p.stopBits = 1;
@@ -125,10 +126,10 @@ LinkProfile ChargerProfile(int16_t alternate) {
 
 }  // namespace
 
-LinkProfile VkrProfile() { return ChargerProfile(kMorvProfile); }
+LinkProfile VkrProfile() { return ChargerProfile("VKR", kMorvProfile); }
 
 LinkProfile MorvProfile() {
-  LinkProfile p = ChargerProfile(kVkrProfile);
+  LinkProfile p = ChargerProfile("MORV", kVkrProfile);
   for (const MorvChange& c : kMorvChanges) {
     TagRecord& slot = p.table[c.slot];
     slot.encoding = c.encoding;

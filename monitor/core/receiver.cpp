@@ -204,21 +204,22 @@ void CollectReport(Pass& p) {
 void DecodeReport(Pass& p) {
   const int ws = p.frame.wordSize;
   LinkProfile& profile = ActiveLinkProfile();
-  const int lastSlot = std::min(p.frame.words, kLastSlot - 1);
+  const int lastSlot = std::min(p.frame.words, LastSlot(profile) - 1);
   for (int i = 1; i <= lastSlot && !p.rx.invalid; ++i) {
     StoreWord(profile.table[i], &p.rx.buffer[i * ws], ws, p.rx.invalid);
   }
   if (!MarkerAt(p, (p.frame.words + 1) * ws)) p.rx.invalid = true;
 }
 
-// Two failures in a row: try the other profile.
+// Two failures in a row: try the next profile of the chain 1, 2, 3, ..., 1 (with the two
+// built-in ones alone: the other one of the pair).
 void SwitchProfile(Pass& p) {
   int16_t target = p.rx.nextProfile;
-  const int16_t other = static_cast<int16_t>(ActiveProfile() % 2 + 1);
-  if (target == ActiveProfile() || target < 1 || target > ProfileCount()) target = other;
+  const int16_t following = NextInChain(ActiveProfile());
+  if (target == ActiveProfile() || target < 1 || target > ProfileCount()) target = following;
   if (target > ProfileCount()) return;
   ActiveProfile() = target;
-  p.rx.nextProfile = static_cast<int16_t>(ActiveProfile() % 2 + 1);
+  p.rx.nextProfile = NextInChain(ActiveProfile());
   ApplyLineSettings(p);
   p.rx.failures = 0;
   p.frame = FrameOf(ActiveLinkProfile());
@@ -336,6 +337,12 @@ Receiver& TheReceiver() {
 }
 
 void ResetReceiver() { TheReceiver() = Receiver{}; }
+
+int16_t NextInChain(int profile) {
+  const int count = ProfileCount();
+  if (count < 1) return 1;
+  return static_cast<int16_t>((profile >= 1 && profile < count) ? profile + 1 : 1);
+}
 
 uint32_t FrameMarkerOf(const LinkProfile& profile) {
   const double ref = profile.table[0].reference;

@@ -10,8 +10,7 @@
 // their words into the active tag table.
 namespace mon {
 
-// Large enough for (reportWords + 2) words of the largest device kind (76 words).
-constexpr int kMaxReportWords = 76;
+// Large enough for (reportWords + 2) words of the largest device kind.
 constexpr int kReceiveBufferSize = (kMaxReportWords + 2) * 4;
 // A hunt ends after this many tries without the marker (at least; see HuntLimit).
 constexpr int kHuntTries = 275;
@@ -62,6 +61,8 @@ void ResetReceiver();
 // abort key (F10, Esc, Ctrl-C) waits in the key queue, which it leaves there.
 void ReceiveReport();
 
+// The profile after this one in the chain of the automatic switch: 1, 2, 3, ..., 1.
+int16_t NextInChain(int profile);
 // The frame marker of a profile: its slot-0 reference as a 32-bit pattern (16 bits with
 // 2-byte words).
 uint32_t FrameMarkerOf(const LinkProfile& profile);

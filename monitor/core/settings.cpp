@@ -111,6 +111,8 @@ void ApplyOption(Settings& s, std::string_view word) {
     s.english = false;
   } else if (Match("COM", word)) {
     if (tk::OptionInt() == 1 || tk::OptionInt() == 2) s.comPort = tk::OptionInt();
+  } else if (Match("PROFILE", word)) {
+    if (!tk::OptionText().empty()) s.profileFiles.push_back(tk::OptionText());
   } else if (Match("KM", word)) {
     if (tk::OptionInt() > kMinKm && tk::OptionInt() < kMaxKm) s.kmConstant = tk::OptionInt();
   } else if (Match("", BareValue(word))) {

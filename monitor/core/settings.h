@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The option settings of one run: defaults, then the option file beside the program, then
 // the command line (which therefore wins).
@@ -31,6 +32,7 @@ struct Settings {
   bool english = false;
   int16_t comPort = 1;
   int16_t kmConstant = 6000;  // motor turns per km
+  std::vector<std::string> profileFiles;  // PROFILE:file, in the order given
 
   bool operator==(const Settings&) const = default;
 };

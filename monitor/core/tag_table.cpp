@@ -8,7 +8,6 @@
 namespace mon {
 namespace {
 
-constexpr int kMaxTags = kLastSlot - 1;  // slots 1..67 between the end markers
 constexpr int kKmzReportWords = 25;
 
 TagRecord EndMarker() {
@@ -21,7 +20,9 @@ TagRecord EndMarker() {
 }
 
 // Walks never leave the slots between the end markers, whatever a profile claims.
-int SlotLimit(int count) { return std::clamp(count, 0, kMaxTags); }
+int SlotLimit(const LinkProfile& p, int count) {
+  return std::min(std::max(count, 0), std::max(LastSlot(p) - 1, 0));
+}
 
 uint16_t Low16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 
@@ -58,12 +59,14 @@ LinkProfile& Profile(int index) { return TagState().profiles.at(static_cast<size
 
 LinkProfile& ActiveLinkProfile() { return Profile(ActiveProfile()); }
 
-TagTable EmptyTagTable() {
-  TagTable t{};
-  t[0] = EndMarker();
-  t[kLastSlot] = EndMarker();
+TagTable EmptyTagTable(int reportWords) {
+  TagTable t(static_cast<size_t>(std::clamp(reportWords, 0, kMaxReportWords) + 2));
+  t.front() = EndMarker();
+  t.back() = EndMarker();
   return t;
 }
+
+int LastSlot(const LinkProfile& profile) { return static_cast<int>(profile.table.size()) - 1; }
 
 TagRecord& Slot(int profile, int index) {
   return Profile(profile).table.at(static_cast<size_t>(index));
@@ -73,7 +76,7 @@ TagRecord& ActiveSlot(int index) { return Slot(ActiveProfile(), index); }
 
 int FindTagSlot(std::string_view name) {
   const LinkProfile& p = ActiveLinkProfile();
-  const int last = SlotLimit(p.tagCount);
+  const int last = SlotLimit(p, p.tagCount);
   for (int i = 1; i <= last; ++i) {
     if (p.table[i].name == name) return i;
   }
@@ -136,18 +139,19 @@ DeviceKind DeviceKindOf(int reportWords) {
 
 void UpdateDeviceKind() { CurrentDeviceKind() = DeviceKindOf(ActiveLinkProfile().reportWords); }
 
-void AdjustKmzDivisor(int kmConstant) {
-  const double divisor = std::round(kmConstant * 0.75);
-  for (LinkProfile& p : TagState().profiles) {
-    if (p.reportWords != kKmzReportWords) continue;
-    const int last = SlotLimit(p.reportWords);
-    for (int i = 1; i <= last; ++i) {
-      if (p.table[i].name == "KMZ") {
-        p.table[i].divisor = divisor;
-        break;
-      }
+void AdjustKmzDivisor(LinkProfile& p, int kmConstant) {
+  if (p.reportWords != kKmzReportWords) return;
+  const int last = SlotLimit(p, p.reportWords);
+  for (int i = 1; i <= last; ++i) {
+    if (p.table[i].name == "KMZ") {
+      p.table[i].divisor = std::round(kmConstant * 0.75);
+      return;
     }
   }
+}
+
+void AdjustKmzDivisor(int kmConstant) {
+  for (LinkProfile& p : TagState().profiles) AdjustKmzDivisor(p, kmConstant);
 }
 
 }  // namespace mon

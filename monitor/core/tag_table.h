@@ -5,13 +5,18 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The connected device as a table of named values (tags), one table per link profile.
 // Word i of a report is decoded into slot i of the active profile's table.
 namespace mon {
 
-constexpr int kTagSlots = 69;        // slots 0..68; 0 and 68 are end markers
+// A table holds reportWords + 2 slots: the words between two end markers. The shipped
+// charger tables have 69 (slots 0..68); the largest device kind's reports have 76 words.
+constexpr int kTagSlots = 69;
 constexpr int kLastSlot = kTagSlots - 1;
+constexpr int kMaxReportWords = 76;
+constexpr int kMaxTagSlots = kMaxReportWords + 2;
 constexpr int kMaxTagName = 15;
 constexpr int kMaxPicture = 17;
 // Reference of the end-marker slots; rounded to 32 bits it is the frame marker's pattern.
@@ -33,9 +38,20 @@ struct TagRecord {
   double reference = 0;  // end markers: frame marker; PENER: profile key
 };
 
-using TagTable = std::array<TagRecord, kTagSlots>;
+// Slot 0, the words of a report, and an end marker last.
+using TagTable = std::vector<TagRecord>;
+
+// Fixed text of a device page, drawn as its frame (CP437).
+struct PageLine {
+  uint8_t row = 0;
+  uint8_t column = 0;
+  std::string text;
+  bool operator==(const PageLine&) const = default;
+};
 
 struct LinkProfile {
+  std::string name;              // for titles and machine-readable output
+
   uint16_t baud = 9600;
   char parity = 'e';
   int16_t stopBits = 1;
@@ -44,6 +60,7 @@ struct LinkProfile {
   int16_t reportWords = 0;       // data words per report
   int16_t tagCount = 0;          // slots searched by name, shown and logged
   TagTable table;
+  std::vector<PageLine> pageLines;  // the page of a profile from a file; none when built in
 };
 
 // Numeric values are the device codes (2 is unused).
@@ -78,10 +95,12 @@ inline int16_t& ActiveProfile() { return TagState().activeProfile; }
 inline int16_t& LockedProfile() { return TagState().lockedProfile; }
 inline DeviceKind& CurrentDeviceKind() { return TagState().deviceKind; }
 
-// A table with the two end markers set and slots 1..67 empty.
-TagTable EmptyTagTable();
+// A table of reportWords + 2 slots with the two end markers set and the others empty.
+TagTable EmptyTagTable(int reportWords = kTagSlots - 2);
+// The end marker that closes a table: its last slot.
+int LastSlot(const LinkProfile& profile);
 
-// Slot access for pages, logs, marking and banner: slots 0..68 (walks use 1..tagCount).
+// Slot access for pages, logs, marking and banner: slots 0..LastSlot (walks use 1..tagCount).
 // std::out_of_range outside the table.
 TagRecord& Slot(int profile, int index);
 TagRecord& ActiveSlot(int index);
@@ -106,5 +125,7 @@ void UpdateDeviceKind();
 
 // The divisor of KMZ in every profile with 25-word reports: round(kmConstant * 0.75).
 void AdjustKmzDivisor(int kmConstant);
+// The same for one profile (a simulator's copy).
+void AdjustKmzDivisor(LinkProfile& profile, int kmConstant);
 
 }  // namespace mon

@@ -173,6 +173,18 @@ std::vector<std::string> ChargerFrameLines(int profile, bool english, int comPor
   return lines;
 }
 
+void DrawPageLines(const std::vector<PageLine>& pageLines) {
+  host::Screen& screen = host::ActiveScreen();
+  // Cell by cell: text up to column 80 of row 25 must not scroll the page.
+  for (const PageLine& line : pageLines) {
+    for (std::size_t i = 0; i < line.text.size(); ++i) {
+      const int column = line.column + static_cast<int>(i);
+      if (column > host::kScreenCols) break;
+      screen.Put(column, line.row, {static_cast<uint8_t>(line.text[i]), screen.textAttr});
+    }
+  }
+}
+
 void DrawChargerFrame(std::string_view versionText) {
   const Settings& settings = GetSettings();
   const int16_t profile = ActiveProfile();
@@ -187,11 +199,10 @@ void DrawChargerFrame(std::string_view versionText) {
     else
       screen.Write(lines[i]);
   }
+  const bool known = profile >= 1 && profile <= ProfileCount();
+  if (lines.empty() && known) DrawPageLines(Profile(profile).pageLines);
   LockedProfile() = profile;
-  int16_t next = profile;
-  if (profile == kVkrProfile) next = kMorvProfile;
-  if (profile == kMorvProfile) next = kVkrProfile;
-  TheReceiver().nextProfile = next;
+  TheReceiver().nextProfile = known ? NextInChain(profile) : profile;
 }
 
 }  // namespace mon

@@ -91,7 +91,7 @@ void CreateLogFile(const std::string& fileName) {
 template <typename Visit>
 void ForMarkedSlots(Visit visit) {
   const LinkProfile& profile = ActiveLinkProfile();
-  for (int i = 1; i <= profile.tagCount && i < kLastSlot; ++i) {
+  for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
     if (profile.table[i].marked) visit(profile.table[i]);
   }
 }

@@ -91,7 +91,7 @@ uint16_t FieldKey(int slot) { return static_cast<uint16_t>(kFieldKeyBase + slot)
 
 // The slot of a field key; 0 for other keys.
 int FieldSlot(uint16_t key) {
-  if (key <= kFieldKeyBase || key >= kFieldKeyBase + kTagSlots) return 0;
+  if (key <= kFieldKeyBase || key >= kFieldKeyBase + kMaxTagSlots) return 0;
   return key - kFieldKeyBase;
 }
 
@@ -191,7 +191,7 @@ void ResetPagePreparation() { gPrep = PagePreparation{}; }
 std::vector<int> TabOrder() {
   const LinkProfile& profile = ActiveLinkProfile();
   std::vector<int> order;
-  for (int s = 1; s <= profile.tagCount && s < kLastSlot; ++s)
+  for (int s = 1; s <= profile.tagCount && s < LastSlot(profile); ++s)
     if (profile.table[static_cast<size_t>(s)].order > 0) order.push_back(s);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return profile.table[static_cast<size_t>(a)].order < profile.table[static_cast<size_t>(b)].order;

@@ -188,7 +188,7 @@ bool ReadTagFile(std::string_view dosPath, bool bannerOn) {
   while (file.ReadLine(line)) {
     const TagLine tag = SplitTagLine(line);
     if (tag.name.empty()) continue;  // a blank line names no tag
-    for (int s = 1; s <= profile.tagCount && s < kLastSlot; ++s) {
+    for (int s = 1; s <= profile.tagCount && s < LastSlot(profile); ++s) {
       TagRecord& slot = profile.table[static_cast<size_t>(s)];
       if (slot.name != tag.name) continue;
       slot.marked = 1;
@@ -210,7 +210,7 @@ bool WriteLastTagFile() {
     file.Write("\r\n");
   }
   const LinkProfile& profile = ActiveLinkProfile();
-  for (int s = 1; s <= profile.tagCount && s < kLastSlot; ++s) {
+  for (int s = 1; s <= profile.tagCount && s < LastSlot(profile); ++s) {
     const TagRecord& slot = profile.table[static_cast<size_t>(s)];
     if (!slot.marked || HasBannerEntry(s)) continue;
     file.Write(slot.name);

@@ -167,7 +167,7 @@ double MeantValue(const ChargeState& s, std::string_view name) {
 
 SlotValues MeantValues(const ChargeState& s, const mon::LinkProfile& profile) {
   SlotValues values{};
-  const int words = std::min<int>(profile.reportWords, mon::kLastSlot - 1);
+  const int words = std::min<int>(profile.reportWords, mon::LastSlot(profile) - 1);
   for (int i = 1; i <= words; ++i) values[i] = MeantValue(s, profile.table[i].name);
   return values;
 }

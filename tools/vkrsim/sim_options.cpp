@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "monitor/core/profile_file.h"
 
 namespace vkrsim {
 namespace {
@@ -44,6 +48,26 @@ bool Fail(std::string& error, const char* text) {
   return false;
 }
 
+// A host file, read whole.
+bool LoadProfileFile(SimOptions& o, const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "--profile-file: cannot open " + path;
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  mon::LinkProfile profile;
+  mon::ProfileFileError fault;
+  if (!mon::ParseProfileText(text.str(), path, profile, fault)) {
+    error = fault.Text(true);
+    return false;
+  }
+  o.profileFile = path;
+  o.fileProfile = std::move(profile);
+  return true;
+}
+
 struct OptionSpec {
   const char* name;
   bool takesValue;
@@ -63,6 +87,14 @@ constexpr OptionSpec kOptions[] = {
      [](SimOptions& o, const std::string& v, std::string& e) {
        if (v != "vkr" && v != "morv") return Fail(e, "--profile is vkr or morv");
        o.profile = v == "vkr" ? 1 : 2;
+       return true;
+     }},
+    {"--profile-file", true, LoadProfileFile},
+    {"--km", true,
+     [](SimOptions& o, const std::string& v, std::string& e) {
+       uint64_t km = 0;
+       if (!ToUnsigned(v, km) || km <= 600 || km >= 32767) return Fail(e, "--km needs a whole number 601 .. 32766");
+       o.kmConstant = static_cast<int>(km);
        return true;
      }},
     {"--fast", false, [](SimOptions& o, const std::string&, std::string&) { return o.fast = true; }},
@@ -129,7 +161,8 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
 std::string HelpText() {
   return
       "usage: vkrsim (--pty | --device PATH | --out FILE|-) [options]\n"
-      "Sends the report stream of a VKR or MORV charger.\n"
+      "Sends the report stream of a VKR or MORV charger, or of a device that a\n"
+      "profile file describes.\n"
       "\n"
       "  --pty            open a pseudo-terminal; its path is the first line on stdout.\n"
       "                   While no program has the other side open the stream goes on\n"
@@ -139,6 +172,12 @@ std::string HelpText() {
       "                   parity, 1 stop bit\n"
       "  --out FILE       write to a file, - for stdout\n"
       "  --profile P      vkr (default) or morv (sends a non-zero PENER)\n"
+      "  --profile-file F play the device a monitor profile file describes (its line\n"
+      "                   settings and report layout): a drive cycle for the driving\n"
+      "                   kinds (motor speed up and down, distance, currents,\n"
+      "                   temperatures), a charge of a standing vehicle otherwise\n"
+      "  --km N           motor turns per km of the drive (default 6000, as the\n"
+      "                   monitor's KM option)\n"
       "  --fast           no line pacing: as fast as the reader takes the bytes\n"
       "                   (pauses of --gap are kept on a pty or device, dropped in a file)\n"
       "  --reports N      stop after N reports (not with --replay)\n"

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "monitor/core/tag_table.h"
 
 // The simulator's command line.
 namespace vkrsim {
@@ -22,6 +25,9 @@ struct SimOptions {
   uint64_t seed = 1;
   bool protfile = false;
   std::string replay;          // capture to play back instead of the model
+  std::string profileFile;     // --profile-file: the device that file describes
+  std::optional<mon::LinkProfile> fileProfile;
+  int kmConstant = 6000;       // motor turns per km of the drive
   bool help = false;
 };
 

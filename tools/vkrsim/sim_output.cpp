@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -14,9 +15,17 @@
 namespace vkrsim {
 namespace {
 
-const host::SerialSettings kLine{9600, 'E', 8, 1};
+const host::SerialSettings kChargerLine{9600, 'E', 8, 1};
 
-bool OpenPty(Output& out, std::string& error) {
+// The charger's line, or that of the device a profile file describes.
+host::SerialSettings LineOf(const SimOptions& options) {
+  if (!options.fileProfile) return kChargerLine;
+  const mon::LinkProfile& p = *options.fileProfile;
+  const char parity = static_cast<char>(std::toupper(static_cast<unsigned char>(p.parity)));
+  return {p.baud, parity, 8, p.stopBits};
+}
+
+bool OpenPty(Output& out, const host::SerialSettings& line, std::string& error) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
     error = std::string("openpty: ") + std::strerror(errno);
@@ -24,7 +33,7 @@ bool OpenPty(Output& out, std::string& error) {
   }
   out.ptyPath = ttyname(slave);
   // Raw, so that the other side sees the bytes as sent; the settings stay with the pty.
-  host::SerialApplySettings(slave, kLine);
+  host::SerialApplySettings(slave, line);
   close(slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -32,14 +41,15 @@ bool OpenPty(Output& out, std::string& error) {
   return true;
 }
 
-bool OpenDevice(Output& out, const std::string& path, std::string& error) {
+bool OpenDevice(Output& out, const std::string& path, const host::SerialSettings& line,
+                std::string& error) {
   // Non-blocking for the open only: without CLOCAL yet, it would wait for a carrier.
   int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  if (!host::SerialApplySettings(fd, kLine)) {
+  if (!host::SerialApplySettings(fd, line)) {
     error = path + ": not a serial device";
     close(fd);
     return false;
@@ -116,8 +126,8 @@ bool OpenOutput(Output& out, const SimOptions& options, std::string& error) {
   out.protfile = options.protfile;
   out.ownsFd = true;
   switch (options.sink) {
-    case SinkKind::Pty: return OpenPty(out, error);
-    case SinkKind::Device: return OpenDevice(out, options.target, error);
+    case SinkKind::Pty: return OpenPty(out, LineOf(options), error);
+    case SinkKind::Device: return OpenDevice(out, options.target, LineOf(options), error);
     case SinkKind::File: return OpenFile(out, options.target, error);
     case SinkKind::None: break;
   }

@@ -97,6 +97,8 @@ int RunModel(Simulator& sim) {
   so.hot = sim.options.hot;
   so.seed = sim.options.seed;
   so.byteRate = sim.pacer.byteRate;
+  so.fileProfile = sim.options.fileProfile;
+  so.kmConstant = sim.options.kmConstant;
   Stream stream;
   StartStream(stream, so);
   Flow flow = Flow::Go;
@@ -112,6 +114,13 @@ int RunModel(Simulator& sim) {
 
 }  // namespace
 
+double LineByteRate(const SimOptions& options) {
+  if (!options.fileProfile) return ByteRate();
+  const mon::LinkProfile& p = *options.fileProfile;
+  const int parityBits = (p.parity == 'n' || p.parity == 'N') ? 0 : 1;
+  return ByteRate(p.baud, 1 + 8 + parityBits + p.stopBits);
+}
+
 bool StopRequested(const Simulator& sim) {
   if (sim.wakeFd < 0) return false;
   pollfd p{sim.wakeFd, POLLIN, 0};
@@ -119,7 +128,7 @@ bool StopRequested(const Simulator& sim) {
 }
 
 int RunSimulator(Simulator& sim) {
-  StartPacer(sim.pacer, ByteRate(), sim.options.fast);
+  StartPacer(sim.pacer, LineByteRate(sim.options), sim.options.fast);
   sim.out->wakeFd = sim.wakeFd;
   return sim.options.replay.empty() ? RunModel(sim) : RunReplay(sim);
 }

@@ -26,5 +26,7 @@ struct Simulator {
 // failure with error set.
 int RunSimulator(Simulator& sim);
 bool StopRequested(const Simulator& sim);
+// Bytes a second on the line: the charger's, or that of the profile file's device.
+double LineByteRate(const SimOptions& options);
 
 }  // namespace vkrsim

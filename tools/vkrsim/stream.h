@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "monitor/core/tag_table.h"
 #include "tools/vkrsim/charge_model.h"
+#include "tools/vkrsim/drive_model.h"
 #include "tools/vkrsim/noise.h"
 #include "tools/vkrsim/pacing.h"
 #include "tools/vkrsim/rng.h"
@@ -20,6 +22,8 @@ struct StreamOptions {
   uint64_t seed = 1;
   double sectionSeconds = 60;
   double byteRate = ByteRate();
+  std::optional<mon::LinkProfile> fileProfile;  // --profile-file: that device instead
+  int kmConstant = 6000;                        // motor turns per km of the drive
 };
 
 // What goes out next: silence first, then the bytes. The first chunk carries the opening
@@ -35,11 +39,16 @@ struct Stream {
   StreamOptions options;
   mon::LinkProfile profile;
   ChargeState charge;
+  DriveState drive;      // the vehicle of a driving or charging controller's profile
+  bool fromFile = false;
   Rng noiseRng;
   uint64_t reports = 0;  // reports handed out so far
 };
 
 void StartStream(Stream& stream, const StreamOptions& options);
+// The values of the next report of a profile from a file: the drive for the driving kinds,
+// the charge (with the standing vehicle's counters) for the others.
+SlotValues DeviceValues(const Stream& stream);
 Chunk NextChunk(Stream& stream);
 
 }  // namespace vkrsim

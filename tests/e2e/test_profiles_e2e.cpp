@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tests/e2e/monitor_e2e_support.h"
+#include "tests/support/tmux_session.h"
+
+// The example profiles through the whole chain: vkrsim plays the device a file describes,
+// the monitor loads the same file with PROFILE, finds it by the automatic switch (profiles
+// 1 and 2 fail on its reports) and shows its page.
+namespace {
+
+using e2e::TmuxSession;
+
+struct Cell {
+  int col, row;
+  std::string text;
+};
+
+// A number shown in a cell (blanks around it); false when there is none.
+bool NumberIn(const std::string& cells, double& value) {
+  char* end = nullptr;
+  const std::string trimmed = cells.substr(cells.find_first_not_of(' ') == std::string::npos
+                                               ? cells.size()
+                                               : cells.find_first_not_of(' '));
+  if (trimmed.empty()) return false;
+  value = std::strtod(trimmed.c_str(), &end);
+  return end != trimmed.c_str();
+}
+
+class ProfilesE2E : public testing::Test {
+ protected:
+  // The example copied into the work folder and loaded by its DOS name there.
+  void Start(const std::string& example, const std::vector<std::string>& simOptions,
+             const std::string& monitorOptions, const std::string& ready) {
+    e2e::WriteWholeFile(work_.File(example),
+                        e2e::ReadWholeFile(e2e::SourcePath("examples/profiles/" + example)));
+    std::vector<std::string> options = {"--profile-file", work_.File(example)};
+    options.insert(options.end(), simOptions.begin(), simOptions.end());
+    sim_ = std::make_unique<e2e::SimulatorProcess>(options);
+    ASSERT_FALSE(sim_->Pty().empty());
+    e2e::TmuxOptions o;
+    o.env = {{"COM1", sim_->Pty()}};
+    o.workDir = work_.Path();
+    tmux_ = std::make_unique<TmuxSession>(
+        e2e::MonitorCommand("E PROFILE:" + example + " " + monitorOptions), o);
+    ASSERT_TRUE(tmux_->Started());
+    ASSERT_TRUE(tmux_->WaitForText(ready, 15000)) << tmux_->Capture();
+  }
+  std::vector<std::string> Rows() const { return e2e::ScreenRows(tmux_->Capture()); }
+  std::string CellsAt(int col, int row, int width) const {
+    return e2e::ScreenCells(Rows(), col, row, width);
+  }
+  // Waits until the cell holds a number for which `ok` holds.
+  bool WaitForNumber(int col, int row, int width, bool (*ok)(double), double& value,
+                     int timeoutMs = 8000) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+      if (NumberIn(CellsAt(col, row, width), value) && ok(value)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+  void EndWithF10() {
+    tmux_->SendKeys({"F10"});
+    EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
+    EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+  }
+  e2e::TempFolder work_;
+  std::unique_ptr<e2e::SimulatorProcess> sim_;
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+struct PageCase {
+  const char* file;
+  const char* title;
+  std::vector<Cell> fixed;  // fixed lines and key labels
+  Cell value;               // a value cell: digits in it
+};
+
+TEST_F(ProfilesE2E, EachExampleShowsItsPageWithValuesInTheirCells) {
+  const std::vector<PageCase> cases = {
+      {"ZTR.PRF", "ZTR - motor controller (example)",
+       {{2, 1, "ZTR - motor controller (example)"}, {52, 1, " help = F1, "}, {75, 1, " F10 "},
+        {2, 5, "motor   [1/min]:"}, {2, 24, "status bits:"}},
+       {20, 19, "###.##"}},
+      {"KDX_FAHR.PRF", "KDX driving - combined drive and charge controller (example)",
+       {{1, 1, "\xDA\xC4\xC4"}, {3, 4, "distance   [km]:"}, {57, 24, " F1,"}, {74, 24, " F10 "},
+        {44, 8, "average   [km/h]:"}},
+       {20, 4, "######.#"}},
+      {"KDX_ALT.PRF", "KDX driving, older layout - combined controller (example)",
+       {{3, 18, "T stage    [\xF8" "C]:"}, {57, 24, " F1,"}, {74, 24, " F10 "}, {42, 18, "\xC6"}},
+       {20, 16, "###.##"}},
+      {"KDX_LADE.PRF", "KDX charging - combined drive and charge controller (example)",
+       {{3, 4, "status:"}, {54, 4, " F1,"}, {75, 4, " F10"}, {2, 13, "time [min]"}},
+       {34, 9, "####.##"}},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NO_FATAL_FAILURE(Start(c.file, {}, "", c.title));
+    ASSERT_TRUE(tmux_->WaitForText(host::Cp437ToUtf8(c.fixed.back().text))) << tmux_->Capture();
+    for (const Cell& f : c.fixed)
+      EXPECT_EQ(CellsAt(f.col, f.row, static_cast<int>(f.text.size())), f.text)
+          << f.col << "," << f.row << "\n" << tmux_->Capture();
+    double v = 0;
+    EXPECT_TRUE(WaitForNumber(c.value.col, c.value.row, static_cast<int>(c.value.text.size()),
+                              [](double x) { return x > 0; }, v))
+        << tmux_->Capture();
+    EndWithF10();
+  }
+}
+
+// The motor controller: title and key labels on row 1, the debug line on row 2, and KMH
+// from UPM_FEIN through the KM option.
+TEST_F(ProfilesE2E, MotorControllerRowsAndSpeedFromTheKmOption) {
+  ASSERT_NO_FATAL_FAILURE(Start("ZTR.PRF", {}, "DEBUG KM:3000", "help = F1,"));
+  EXPECT_TRUE(tmux_->WaitForText("|-")) << tmux_->Capture();
+  EXPECT_EQ(CellsAt(1, 2, 1), "|") << tmux_->Capture();
+  EXPECT_EQ(CellsAt(52, 1, 12), " help = F1, ") << tmux_->Capture();
+  // At cruising speed the speed changes little from report to report.
+  double rpm = 0, kmh = 0;
+  ASSERT_TRUE(WaitForNumber(20, 5, 5, [](double x) { return x > 3000; }, rpm, 30000))
+      << tmux_->Capture();
+  const std::vector<std::string> rows = Rows();
+  ASSERT_TRUE(NumberIn(e2e::ScreenCells(rows, 20, 5, 5), rpm));
+  ASSERT_TRUE(NumberIn(e2e::ScreenCells(rows, 20, 9, 5), kmh));
+  EXPECT_NEAR(kmh, rpm / 3000 * 60, 3) << tmux_->Capture();
+  EndWithF10();
+}
+
+int SecondsOf(double hhmmss) {
+  const int v = static_cast<int>(hhmmss);
+  return v / 10000 * 3600 + v / 100 % 100 * 60 + v % 100;
+}
+
+int NowSeconds() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+// F2/F3 trip and total distance, F4/F5 stopwatch and time of day, KMHMIT while driving.
+TEST_F(ProfilesE2E, DrivingKeysSwitchDistanceAndStopwatch) {
+  ASSERT_NO_FATAL_FAILURE(Start("KDX_FAHR.PRF", {}, "", "average   [km/h]:"));
+  double km = 0, zeit = 0, avg = 0;
+  ASSERT_TRUE(WaitForNumber(20, 4, 8, [](double x) { return x >= 1234.5; }, km)) << tmux_->Capture();
+  tmux_->SendKeys({"F2"});  // the trip from here
+  EXPECT_TRUE(WaitForNumber(20, 4, 8, [](double x) { return x < 1; }, km)) << tmux_->Capture();
+  tmux_->SendKeys({"F3"});  // the total again
+  EXPECT_TRUE(WaitForNumber(20, 4, 8, [](double x) { return x >= 1234.5; }, km)) << tmux_->Capture();
+  // Without a stopwatch ZEIT is the time of day.
+  ASSERT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x > 0; }, zeit)) << tmux_->Capture();
+  EXPECT_LE(std::abs(SecondsOf(zeit) - NowSeconds()) % 86400, 5) << zeit;
+  tmux_->SendKeys({"F4"});  // the stopwatch starts
+  EXPECT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x >= 2 && x < 60; }, zeit))
+      << tmux_->Capture();
+  // The average since the start: the vehicle moves during most of the cycle.
+  EXPECT_TRUE(WaitForNumber(62, 8, 5, [](double x) { return x > 0; }, avg, 20000))
+      << tmux_->Capture();
+  ASSERT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x >= 10 && x < 60; }, zeit, 15000))
+      << tmux_->Capture();
+  tmux_->SendKeys({"F5"});  // the time of day again
+  EXPECT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x > 100; }, zeit)) << tmux_->Capture();
+  EXPECT_LE(std::abs(SecondsOf(zeit) - NowSeconds()) % 86400, 5) << zeit;
+  tmux_->SendKeys({"F4"});  // back to the running stopwatch, not a new start
+  ASSERT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x < 100; }, zeit)) << tmux_->Capture();
+  EXPECT_GE(zeit, 10) << tmux_->Capture();
+  EndWithF10();
+}
+
+// Cells with ink in rows first..last from column 15 on (where the big digits stand).
+int InkIn(const std::vector<std::string>& rows, int first, int last) {
+  int n = 0;
+  for (int row = first; row <= last; ++row) {
+    const std::string cells = e2e::ScreenCells(rows, 15, row, 66);
+    for (char c : cells) n += c != ' ';
+  }
+  return n;
+}
+
+// The banner reads KMZ less the trip base, as the page does.
+TEST_F(ProfilesE2E, BannerShowsTheTripDistanceAfterF2) {
+  e2e::WriteWholeFile(work_.File("KM.TAG"), "KMZ\r\nUPM_FEIN\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start("KDX_FAHR.PRF", {}, "BANNER TAGFILE:KM", " KMZ :"));
+  const int total = InkIn(Rows(), 1, 5);  // 1234.5 in big digits
+  ASSERT_GT(total, 0) << tmux_->Capture();
+  tmux_->SendKeys({"F2"});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  int trip = total;
+  do {
+    trip = InkIn(Rows(), 1, 5);
+    if (trip < total / 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < end);
+  // About 0.0 km: three big characters in place of six.
+  EXPECT_LT(trip, total / 2) << tmux_->Capture();
+  EXPECT_GT(trip, 0) << tmux_->Capture();
+  EXPECT_EQ(CellsAt(2, 3, 5), "KMZ :") << tmux_->Capture();
+  EndWithF10();
+}
+
+// The on/off log fills its KMZ, AHZ, T_KÜHL and RECUP columns from a driving profile.
+TEST_F(ProfilesE2E, OnOffLogHasTheDistanceColumns) {
+  ASSERT_NO_FATAL_FAILURE(Start("KDX_FAHR.PRF", {"--gap", "12,40"}, "CHECKUSER",
+                                "Geben Sie Ihren Namen ein"));
+  tmux_->SendText("Cy");
+  tmux_->SendKeys({"Enter"});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string text;
+  do {
+    text = e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV"));
+    if (text.find(";Off;") != std::string::npos && text.ends_with("\r\n")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  } while (std::chrono::steady_clock::now() < end);
+  EndWithF10();
+  const e2e::FileLines file = e2e::SplitCrLfLines(text);
+  ASSERT_GE(file.lines.size(), 2u) << text;
+  const std::vector<std::string> fields = e2e::SplitFields(file.lines[1]);
+  ASSERT_EQ(fields.size(), 25u) << file.lines[1];
+  EXPECT_EQ(fields[0], "Cy");
+  // Columns: 3 U_BATT, 4 AHZ, 5 T_BATT, 6 T_KÜHL, 7 KMZ, 8 LADU4, 9 GENER, 10 RECUP; the
+  // same from 15 on at the switch-off.
+  for (int column : {3, 4, 5, 6, 7, 9, 10, 11, 12, 15, 16, 17, 18, 19, 21, 22, 23, 24}) {
+    double v = 0;
+    EXPECT_TRUE(NumberIn(fields[column - 1], v)) << column << ": " << file.lines[1];
+  }
+  EXPECT_EQ(fields[7], "") << "no LADU4 in this profile: " << file.lines[1];
+  double on = 0, off = 0;
+  ASSERT_TRUE(NumberIn(fields[6], on));
+  ASSERT_TRUE(NumberIn(fields[18], off));
+  EXPECT_GE(on, 1234.5);
+  EXPECT_GE(off, on) << "the counter never runs back: " << file.lines[1];
+}
+
+}  // namespace

@@ -240,4 +240,20 @@ TEST_F(ProfilesE2E, OnOffLogHasTheDistanceColumns) {
   EXPECT_GE(off, on) << "the counter never runs back: " << file.lines[1];
 }
 
+// A faulty file ends the start-up before the terminal is taken: one line, exit code 11.
+TEST_F(ProfilesE2E, FaultyFileEndsTheStartWithOneLine) {
+  e2e::WriteWholeFile(work_.File("BAD.PRF"), "words 14\ncolour blue\n");
+  e2e::TmuxOptions o;
+  o.workDir = work_.Path();
+  o.env = {{"COM1", "/dev/null"}};
+  tmux_ = std::make_unique<TmuxSession>(
+      e2e::MonitorCommand("E PROFILE:BAD.PRF 2>err.txt"), o);
+  ASSERT_TRUE(tmux_->Started());
+  EXPECT_EQ(tmux_->WaitForExit(), 11) << tmux_->Capture();
+  EXPECT_EQ(e2e::ReadWholeFile(work_.File("err.txt")),
+            "PROFILE BAD.PRF, line 2: unknown field \"colour\"\n");
+  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+  EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"BAD.PRF", "err.txt"}));
+}
+
 }  // namespace

@@ -38,10 +38,10 @@ bool NumberIn(const std::string& cells, double& value) {
 class ProfilesE2E : public testing::Test {
  protected:
   // The example copied into the work folder and loaded by its DOS name there.
+  // Profiles named in monitorOptions come before the example's.
   void Start(const std::string& example, const std::vector<std::string>& simOptions,
              const std::string& monitorOptions, const std::string& ready) {
-    e2e::WriteWholeFile(work_.File(example),
-                        e2e::ReadWholeFile(e2e::SourcePath("examples/profiles/" + example)));
+    Copy(example);
     std::vector<std::string> options = {"--profile-file", work_.File(example)};
     options.insert(options.end(), simOptions.begin(), simOptions.end());
     sim_ = std::make_unique<e2e::SimulatorProcess>(options);
@@ -50,9 +50,13 @@ class ProfilesE2E : public testing::Test {
     o.env = {{"COM1", sim_->Pty()}};
     o.workDir = work_.Path();
     tmux_ = std::make_unique<TmuxSession>(
-        e2e::MonitorCommand("E PROFILE:" + example + " " + monitorOptions), o);
+        e2e::MonitorCommand("E " + monitorOptions + " PROFILE:" + example), o);
     ASSERT_TRUE(tmux_->Started());
     ASSERT_TRUE(tmux_->WaitForText(ready, 15000)) << tmux_->Capture();
+  }
+  void Copy(const std::string& example) {
+    e2e::WriteWholeFile(work_.File(example),
+                        e2e::ReadWholeFile(e2e::SourcePath("examples/profiles/" + example)));
   }
   std::vector<std::string> Rows() const { return e2e::ScreenRows(tmux_->Capture()); }
   std::string CellsAt(int col, int row, int width) const {
@@ -115,6 +119,18 @@ TEST_F(ProfilesE2E, EachExampleShowsItsPageWithValuesInTheirCells) {
         << tmux_->Capture();
     EndWithF10();
   }
+}
+
+// The automatic switch walks the whole chain: the motor controller's reports fail on the two
+// charger profiles and on the charging controller's (profile 3), and profile 4 reads them.
+TEST_F(ProfilesE2E, AutomaticSwitchGoesOnPastProfileThree) {
+  Copy("KDX_LADE.PRF");
+  ASSERT_NO_FATAL_FAILURE(
+      Start("ZTR.PRF", {}, "PROFILE:KDX_LADE.PRF", "ZTR - motor controller (example)"));
+  double rpm = 0;
+  EXPECT_TRUE(WaitForNumber(20, 5, 5, [](double x) { return x > 0; }, rpm)) << tmux_->Capture();
+  EXPECT_EQ(CellsAt(52, 1, 12), " help = F1, ") << tmux_->Capture();
+  EndWithF10();
 }
 
 // The motor controller: title and key labels on row 1, the debug line on row 2, and KMH

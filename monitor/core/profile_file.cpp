@@ -285,10 +285,10 @@ bool ReadLine(Reader& r, int line, std::string_view text) {
 
 // --- the checks once the whole file is read ---
 
-bool Position(Reader& r, int line, long row, long column, size_t width) {
+// A shown slot's place on the page (row 0: not shown, any column).
+bool Position(Reader& r, int line, long row, long column) {
   if (row == 0) return true;
-  const long lastColumn = column + static_cast<long>(width > 0 ? width : 1) - 1;
-  if (column < 1 || lastColumn > host::kScreenCols)
+  if (column < 1 || column > host::kScreenCols)
     return Fail(r, line, "column " + std::to_string(column) + " is off the 80 x 25 page",
                 "Spalte " + std::to_string(column) + " liegt au\xE1" "erhalb der Seite 80 x 25");
   return true;
@@ -325,7 +325,7 @@ bool BuildSlot(Reader& r, const RawSlot& raw, std::map<std::pair<long, long>, in
   if (!ToInt(v[7], column) || column < 0 || column > host::kScreenCols)
     return Fail(r, line, "column " + Quoted(v[7].text) + " is off the 80 x 25 page",
                 "Spalte " + Quoted(v[7].text) + " liegt au\xE1" "erhalb der Seite 80 x 25");
-  if (!Position(r, line, row, column, 1)) return false;
+  if (!Position(r, line, row, column)) return false;
   if (!IntIn(r, line, v[8], 0, 255, "order", order)) return false;
   if (row != 0) {
     auto [at, fresh] = places.emplace(std::make_pair(row, column), static_cast<int>(number));
@@ -355,8 +355,9 @@ bool BuildText(Reader& r, const RawText& raw) {
   if (!ToInt(v[0], row) || row < 1 || row > host::kScreenRows)
     return Fail(r, raw.line, "row " + Quoted(v[0].text) + " is off the 80 x 25 page",
                 "Zeile " + Quoted(v[0].text) + " liegt au\xE1" "erhalb der Seite 80 x 25");
-  if (!ToInt(v[1], column) || column < 1 || column > host::kScreenCols ||
-      !Position(r, raw.line, row, column, text.size()))
+  const bool fits = ToInt(v[1], column) && column >= 1 &&
+                    column + static_cast<long>(text.size()) - 1 <= host::kScreenCols;
+  if (!fits)
     return Fail(r, raw.line, "text at column " + v[1].text + " runs off the 80 x 25 page",
                 "Text ab Spalte " + v[1].text + " l\x84uft aus der Seite 80 x 25");
   r.draft.pageLines.push_back({static_cast<uint8_t>(row), static_cast<uint8_t>(column), text});

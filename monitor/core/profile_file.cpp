@@ -19,7 +19,8 @@ namespace {
 
 constexpr size_t kMaxFileBytes = 64 * 1024;  // a profile of 76 slots is about 6 KiB
 constexpr int kMaxProfileName = 15;
-constexpr int kSlotValues = 9;  // number, name, encoding, divisor, offset, picture, row, column, order
+constexpr int kSlotValues =
+    9;  // number, name, encoding, divisor, offset, picture, row, column, order
 constexpr int kTextValues = 3;  // row, column, text
 constexpr int kBaudRates[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600};
 constexpr char kParities[] = "eonms";
@@ -54,6 +55,11 @@ struct Reader {
   int nameLine = 0;
 };
 
+// A word of the file in a message: messages are CP437, like everything the monitor shows.
+std::string Quoted(const Reader& r, std::string_view text) {
+  return "\"" + (r.utf8 ? host::Utf8ToCp437(text) : std::string(text)) + "\"";
+}
+
 bool Fail(Reader& r, int line, std::string english, std::string german) {
   r.error.file = std::string(r.fileName);
   r.error.line = line;
@@ -61,8 +67,6 @@ bool Fail(Reader& r, int line, std::string english, std::string german) {
   r.error.german = std::move(german);
   return false;
 }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -72,32 +76,38 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// Blank-separated words; "..." holds blanks and '#', with \" and \\ inside; '#' outside
-// quotes starts a comment.
+// A quoted word from text[i], which is the opening quote; \" and \\ stand for " and \.
+bool QuotedWord(Reader& r, int line, std::string_view text, size_t& i, Token& t) {
+  t = Token{"", true};
+  for (++i; i < text.size() && text[i] != '"'; ++i) {
+    const bool escape = text[i] == '\\' && i + 1 < text.size() &&
+                        (text[i + 1] == '"' || text[i + 1] == '\\');
+    if (escape) ++i;
+    t.text += text[i];
+  }
+  if (i >= text.size())
+    return Fail(r, line, "quote not closed", "Anf\x81hrungszeichen nicht geschlossen");
+  ++i;
+  return true;
+}
+
+bool EndsBareWord(char c) { return c == ' ' || c == '\t' || c == '#'; }
+
+// Blank-separated words; "..." holds blanks and '#'; '#' outside quotes starts a comment.
 bool Tokenize(Reader& r, int line, std::string_view text, std::vector<Token>& out) {
   size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t') {
+  while (i < text.size() && text[i] != '#') {
+    if (text[i] == ' ' || text[i] == '\t') {
       ++i;
-    } else if (c == '#') {
-      break;
-    } else if (c == '"') {
-      Token t{"", true};
-      ++i;
-      for (;;) {
-        if (i >= text.size()) return Fail(r, line, "quote not closed", "Anf\x81hrungszeichen nicht geschlossen");
-        if (text[i] == '"') break;
-        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
-        t.text += text[i++];
-      }
-      ++i;
-      out.push_back(std::move(t));
-    } else {
-      Token t;
-      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '#') t.text += text[i++];
-      out.push_back(std::move(t));
+      continue;
     }
+    Token t;
+    if (text[i] == '"') {
+      if (!QuotedWord(r, line, text, i, t)) return false;
+    } else {
+      while (i < text.size() && !EndsBareWord(text[i])) t.text += text[i++];
+    }
+    out.push_back(std::move(t));
   }
   return true;
 }
@@ -118,8 +128,10 @@ bool ToReal(const Token& t, double& value) {
 bool IntIn(Reader& r, int line, const Token& t, long lo, long hi, const char* what, long& value) {
   if (ToInt(t, value) && value >= lo && value <= hi) return true;
   const std::string range = std::to_string(lo) + " .. " + std::to_string(hi);
-  return Fail(r, line, std::string(what) + " must be a whole number " + range + ", not " + Quoted(t.text),
-              std::string(what) + " muss eine ganze Zahl " + range + " sein, nicht " + Quoted(t.text));
+  return Fail(
+      r, line,
+      std::string(what) + " must be a whole number " + range + ", not " + Quoted(r, t.text),
+      std::string(what) + " muss eine ganze Zahl " + range + " sein, nicht " + Quoted(r, t.text));
 }
 
 bool OneOf(Reader& r, int line, const Token& t, std::span<const int> allowed, const char* what,
@@ -128,8 +140,8 @@ bool OneOf(Reader& r, int line, const Token& t, std::span<const int> allowed, co
   for (int a : allowed) list += (list.empty() ? "" : ", ") + std::to_string(a);
   if (ToInt(t, value) && std::find(allowed.begin(), allowed.end(), value) != allowed.end())
     return true;
-  return Fail(r, line, std::string(what) + " must be one of " + list + ", not " + Quoted(t.text),
-              std::string(what) + " muss einer von " + list + " sein, nicht " + Quoted(t.text));
+  return Fail(r, line, std::string(what) + " must be one of " + list + ", not " + Quoted(r, t.text),
+              std::string(what) + " muss einer von " + list + " sein, nicht " + Quoted(r, t.text));
 }
 
 // CP437 text of a word, converted from UTF-8 unless the file says it is CP437.
@@ -160,8 +172,10 @@ bool ToCp437(Reader& r, int line, std::string_view raw, std::string& out) {
 bool Count(Reader& r, int line, const std::vector<Token>& values, size_t wanted, const char* field,
            const char* english, const char* german) {
   if (values.size() == wanted) return true;
-  return Fail(r, line, std::string(field) + ": " + std::to_string(wanted) + " values wanted (" + english + ")",
-              std::string(field) + ": " + std::to_string(wanted) + " Werte erwartet (" + german + ")");
+  return Fail(
+      r, line,
+      std::string(field) + ": " + std::to_string(wanted) + " values wanted (" + english + ")",
+      std::string(field) + ": " + std::to_string(wanted) + " Werte erwartet (" + german + ")");
 }
 
 // --- the fields ---
@@ -188,8 +202,8 @@ bool FieldParity(Reader& r, int line, const std::vector<Token>& v) {
   if (!Count(r, line, v, 1, "parity", "e, o, n, m or s", "e, o, n, m oder s")) return false;
   const std::string p = Lower(v[0].text);
   if (p.size() != 1 || std::string_view(kParities).find(p[0]) == std::string_view::npos)
-    return Fail(r, line, "parity must be e, o, n, m or s, not " + Quoted(v[0].text),
-                "parity muss e, o, n, m oder s sein, nicht " + Quoted(v[0].text));
+    return Fail(r, line, "parity must be e, o, n, m or s, not " + Quoted(r, v[0].text),
+                "parity muss e, o, n, m oder s sein, nicht " + Quoted(r, v[0].text));
   r.draft.parity = p[0];
   return true;
 }
@@ -228,8 +242,8 @@ bool FieldCharset(Reader& r, int line, const std::vector<Token>& v) {
   if (!Count(r, line, v, 1, "charset", "utf-8 or cp437", "utf-8 oder cp437")) return false;
   const std::string c = Lower(v[0].text);
   if (c != "utf-8" && c != "cp437")
-    return Fail(r, line, "charset must be utf-8 or cp437, not " + Quoted(v[0].text),
-                "charset muss utf-8 oder cp437 sein, nicht " + Quoted(v[0].text));
+    return Fail(r, line, "charset must be utf-8 or cp437, not " + Quoted(r, v[0].text),
+                "charset muss utf-8 oder cp437 sein, nicht " + Quoted(r, v[0].text));
   r.utf8 = c == "utf-8";
   return true;
 }
@@ -274,13 +288,14 @@ bool ReadLine(Reader& r, int line, std::string_view text) {
     if (!f.repeats) {
       auto [at, fresh] = r.seen.emplace(key, line);
       if (!fresh)
-        return Fail(r, line, key + " given twice (first on line " + std::to_string(at->second) + ")",
-                    key + " doppelt angegeben (zuerst in Zeile " + std::to_string(at->second) + ")");
+        return Fail(
+            r, line, key + " given twice (first on line " + std::to_string(at->second) + ")",
+            key + " doppelt angegeben (zuerst in Zeile " + std::to_string(at->second) + ")");
     }
     return f.apply(r, line, std::vector<Token>(tokens.begin() + 1, tokens.end()));
   }
-  return Fail(r, line, "unknown field " + Quoted(tokens.front().text),
-              "unbekanntes Feld " + Quoted(tokens.front().text));
+  return Fail(r, line, "unknown field " + Quoted(r, tokens.front().text),
+              "unbekanntes Feld " + Quoted(r, tokens.front().text));
 }
 
 // --- the checks once the whole file is read ---
@@ -290,7 +305,9 @@ bool Position(Reader& r, int line, long row, long column) {
   if (row == 0) return true;
   if (column < 1 || column > host::kScreenCols)
     return Fail(r, line, "column " + std::to_string(column) + " is off the 80 x 25 page",
-                "Spalte " + std::to_string(column) + " liegt au\xE1" "erhalb der Seite 80 x 25");
+                "Spalte " + std::to_string(column) +
+                    " liegt au\xE1"
+                    "erhalb der Seite 80 x 25");
   return true;
 }
 
@@ -300,41 +317,53 @@ bool BuildSlot(Reader& r, const RawSlot& raw, std::map<std::pair<long, long>, in
   long number = 0, encoding = 0, row = 0, column = 0, order = 0;
   const long words = r.draft.reportWords;
   if (!ToInt(v[0], number) || number < 1 || number > words)
-    return Fail(r, line, "slot number " + Quoted(v[0].text) + " out of range 1 .. " + std::to_string(words),
-                "Slotnummer " + Quoted(v[0].text) + " au\xE1" "erhalb 1 .. " + std::to_string(words));
+    return Fail(
+        r, line,
+        "slot number " + Quoted(r, v[0].text) + " out of range 1 .. " + std::to_string(words),
+        "Slotnummer " + Quoted(r, v[0].text) +
+            " au\xE1"
+            "erhalb 1 .. " +
+            std::to_string(words));
   TagRecord& slot = r.draft.table[static_cast<size_t>(number)];
   std::string name, picture;
   if (!ToCp437(r, line, v[1].text, name) || !ToCp437(r, line, v[5].text, picture)) return false;
   if (name.size() > static_cast<size_t>(kMaxTagName))
-    return Fail(r, line, "name " + Quoted(v[1].text) + " longer than 15 characters",
-                "Name " + Quoted(v[1].text) + " l\x84nger als 15 Zeichen");
+    return Fail(r, line, "name " + Quoted(r, v[1].text) + " longer than 15 characters",
+                "Name " + Quoted(r, v[1].text) + " l\x84nger als 15 Zeichen");
   if (picture.size() > static_cast<size_t>(kMaxPicture))
-    return Fail(r, line, "picture " + Quoted(v[5].text) + " longer than 17 characters",
-                "Bild " + Quoted(v[5].text) + " l\x84nger als 17 Zeichen");
+    return Fail(r, line, "picture " + Quoted(r, v[5].text) + " longer than 17 characters",
+                "Bild " + Quoted(r, v[5].text) + " l\x84nger als 17 Zeichen");
   double divisor = 0, offset = 0;
   if (!IntIn(r, line, v[2], 0, 255, "encoding", encoding)) return false;
   if (!ToReal(v[3], divisor) || divisor == 0)
-    return Fail(r, line, "divisor must be a number other than 0, not " + Quoted(v[3].text),
-                "Teiler muss eine Zahl au\xE1" "er 0 sein, nicht " + Quoted(v[3].text));
+    return Fail(r, line, "divisor must be a number other than 0, not " + Quoted(r, v[3].text),
+                "Teiler muss eine Zahl au\xE1"
+                "er 0 sein, nicht " +
+                    Quoted(r, v[3].text));
   if (!ToReal(v[4], offset))
-    return Fail(r, line, "offset must be a number, not " + Quoted(v[4].text),
-                "Offset muss eine Zahl sein, nicht " + Quoted(v[4].text));
+    return Fail(r, line, "offset must be a number, not " + Quoted(r, v[4].text),
+                "Offset muss eine Zahl sein, nicht " + Quoted(r, v[4].text));
   if (!ToInt(v[6], row) || row < 0 || row > host::kScreenRows)
-    return Fail(r, line, "row " + Quoted(v[6].text) + " is off the 80 x 25 page (0 = not shown)",
-                "Zeile " + Quoted(v[6].text) + " liegt au\xE1" "erhalb der Seite 80 x 25 (0 = nicht gezeigt)");
+    return Fail(r, line, "row " + Quoted(r, v[6].text) + " is off the 80 x 25 page (0 = not shown)",
+                "Zeile " + Quoted(r, v[6].text) +
+                    " liegt au\xE1"
+                    "erhalb der Seite 80 x 25 (0 = nicht gezeigt)");
   if (!ToInt(v[7], column) || column < 0 || column > host::kScreenCols)
-    return Fail(r, line, "column " + Quoted(v[7].text) + " is off the 80 x 25 page",
-                "Spalte " + Quoted(v[7].text) + " liegt au\xE1" "erhalb der Seite 80 x 25");
+    return Fail(r, line, "column " + Quoted(r, v[7].text) + " is off the 80 x 25 page",
+                "Spalte " + Quoted(r, v[7].text) +
+                    " liegt au\xE1"
+                    "erhalb der Seite 80 x 25");
   if (!Position(r, line, row, column)) return false;
   if (!IntIn(r, line, v[8], 0, 255, "order", order)) return false;
   if (row != 0) {
     auto [at, fresh] = places.emplace(std::make_pair(row, column), static_cast<int>(number));
     if (!fresh)
-      return Fail(r, line, "slot " + std::to_string(number) + " stands where slot " +
-                               std::to_string(at->second) + " stands (row " + std::to_string(row) +
-                               ", column " + std::to_string(column) + ")",
-                  "Slot " + std::to_string(number) + " steht, wo Slot " + std::to_string(at->second) +
-                      " steht (Zeile " + std::to_string(row) + ", Spalte " + std::to_string(column) + ")");
+      return Fail(
+          r, line,
+          "slot " + std::to_string(number) + " stands where slot " + std::to_string(at->second) +
+              " stands (row " + std::to_string(row) + ", column " + std::to_string(column) + ")",
+          "Slot " + std::to_string(number) + " steht, wo Slot " + std::to_string(at->second) +
+              " steht (Zeile " + std::to_string(row) + ", Spalte " + std::to_string(column) + ")");
   }
   slot.name = name;
   slot.picture = picture;
@@ -353,8 +382,10 @@ bool BuildText(Reader& r, const RawText& raw) {
   std::string text;
   if (!ToCp437(r, raw.line, v[2].text, text)) return false;
   if (!ToInt(v[0], row) || row < 1 || row > host::kScreenRows)
-    return Fail(r, raw.line, "row " + Quoted(v[0].text) + " is off the 80 x 25 page",
-                "Zeile " + Quoted(v[0].text) + " liegt au\xE1" "erhalb der Seite 80 x 25");
+    return Fail(r, raw.line, "row " + Quoted(r, v[0].text) + " is off the 80 x 25 page",
+                "Zeile " + Quoted(r, v[0].text) +
+                    " liegt au\xE1"
+                    "erhalb der Seite 80 x 25");
   const bool fits = ToInt(v[1], column) && column >= 1 &&
                     column + static_cast<long>(text.size()) - 1 <= host::kScreenCols;
   if (!fits)
@@ -367,7 +398,8 @@ bool BuildText(Reader& r, const RawText& raw) {
 bool Finish(Reader& r) {
   if (!r.haveWords)
     return Fail(r, r.lastLine, "words missing: the report size (76, 25, 24 or 14)",
-                "words fehlt: die Berichtsgr\x94\xE1" "e (76, 25, 24 oder 14)");
+                "words fehlt: die Berichtsgr\x94\xE1"
+                "e (76, 25, 24 oder 14)");
   r.draft.tagCount = r.draft.reportWords;
   r.draft.table = EmptyTagTable(r.draft.reportWords);
   // A word without a slot line is taken as it comes and never spoils a report.
@@ -375,8 +407,8 @@ bool Finish(Reader& r) {
   std::string name;
   if (!ToCp437(r, r.nameLine, r.rawName, name)) return false;
   if (name.size() > static_cast<size_t>(kMaxProfileName))
-    return Fail(r, r.nameLine, "name " + Quoted(r.rawName) + " longer than 15 characters",
-                "Name " + Quoted(r.rawName) + " l\x84nger als 15 Zeichen");
+    return Fail(r, r.nameLine, "name " + Quoted(r, r.rawName) + " longer than 15 characters",
+                "Name " + Quoted(r, r.rawName) + " l\x84nger als 15 Zeichen");
   r.draft.name = name;
   std::map<std::pair<long, long>, int> places;
   std::vector<bool> given(r.draft.table.size(), false);
@@ -456,7 +488,10 @@ bool ReadProfileFile(std::string_view dosPath, LinkProfile& out, ProfileFileErro
   host::DosFile file;
   if (const int code = file.OpenRead(dosPath)) {
     fault.english = "cannot be opened: " + host::DosErrorText(code);
-    fault.german = "kann nicht ge\x94" "ffnet werden: " + host::DosErrorText(code);
+    fault.german =
+        "kann nicht ge\x94"
+        "ffnet werden: " +
+        host::DosErrorText(code);
     error = fault;
     return false;
   }
@@ -468,7 +503,9 @@ bool ReadProfileFile(std::string_view dosPath, LinkProfile& out, ProfileFileErro
     text.append(block, got);
     if (text.size() > kMaxFileBytes) {
       fault.english = "larger than 64 KiB: no profile file";
-      fault.german = "gr\x94\xE1" "er als 64 KiB: keine Profildatei";
+      fault.german =
+          "gr\x94\xE1"
+          "er als 64 KiB: keine Profildatei";
       error = fault;
       return false;
     }

@@ -108,6 +108,8 @@ TEST(ProfileFile, EveryFaultNamesFileAndLine) {
   const std::vector<BadCase> cases = {
       {"unknown field", WithLine("colour blue\n"), 14, "unknown field \"colour\"",
        "unbekanntes Feld \"colour\""},
+      {"unknown field, shown in CP437", WithLine("Gr\xC3\xB6\xC3\x9F" "e 12\n"), 14,
+       "unknown field \"Gr\x94\xE1" "e\"", "unbekanntes Feld \"Gr\x94\xE1" "e\""},
       {"report size of no device kind", Replaced("words 14", "words 67"), 7,
        "words must be one of 76, 25, 24, 14, not \"67\"",
        "words muss einer von 76, 25, 24, 14 sein, nicht \"67\""},

@@ -32,7 +32,8 @@ Target CycleTarget(double t) {
     const double wobble = kCruiseWobbleRpm * std::sin((c - kAccelerateEnd) * 0.6);
     return {kTopSpeedRpm + wobble, 45, false};
   }
-  if (c < kBrakeEnd) return {kTopSpeedRpm * (1 - Ease((c - kCruiseEnd) / (kBrakeEnd - kCruiseEnd))), 0, true};
+  if (c < kBrakeEnd)
+    return {kTopSpeedRpm * (1 - Ease((c - kCruiseEnd) / (kBrakeEnd - kCruiseEnd))), 0, true};
   return {0, 0, false};
 }
 
@@ -76,12 +77,18 @@ bool DriveValue(const DriveState& s, std::string_view name, double& value) {
     double DriveState::*field;
   };
   static constexpr Entry kValues[] = {
-      {"UPM_FEIN", &DriveState::rpm},           {"FAHRPEDAL", &DriveState::pedal},
-      {"I_MOTOR_SOLL", &DriveState::currentSet}, {"I_MOTOR_IST", &DriveState::current},
-      {"I_BATT", &DriveState::batteryCurrent},  {"U_BATT", &DriveState::batteryVoltage},
-      {"KMZ", &DriveState::distanceKm},         {"AHZ", &DriveState::ampereHours},
-      {"RECUP", &DriveState::recuperated},      {"T_END", &DriveState::stageTemp},
-      {"T_K\x9AHL", &DriveState::coolantTemp},  {"T_BATT", &DriveState::batteryTemp},
+      {"UPM_FEIN", &DriveState::rpm},
+      {"FAHRPEDAL", &DriveState::pedal},
+      {"I_MOTOR_SOLL", &DriveState::currentSet},
+      {"I_MOTOR_IST", &DriveState::current},
+      {"I_BATT", &DriveState::batteryCurrent},
+      {"U_BATT", &DriveState::batteryVoltage},
+      {"KMZ", &DriveState::distanceKm},
+      {"AHZ", &DriveState::ampereHours},
+      {"RECUP", &DriveState::recuperated},
+      {"T_END", &DriveState::stageTemp},
+      {"T_K\x9AHL", &DriveState::coolantTemp},
+      {"T_BATT", &DriveState::batteryTemp},
       {"GENER", &DriveState::energyWh},
   };
   for (const Entry& e : kValues) {

@@ -233,7 +233,11 @@ TEST_F(ProfilesE2E, OnOffLogHasTheDistanceColumns) {
   std::string text;
   do {
     text = e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV"));
-    if (text.find(";Off;") != std::string::npos && text.ends_with("\r\n")) break;
+    // The header line holds ";Off;" too: wait for the period line after it.
+    const e2e::FileLines lines = e2e::SplitCrLfLines(text);
+    if (lines.lines.size() >= 2 && lines.complete &&
+        lines.lines[1].find(";Off;") != std::string::npos)
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   } while (std::chrono::steady_clock::now() < end);
   EndWithF10();

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/core/profile_file.h"
+#include "monitor/core/tag_table.h"
 #include "platform/cp437.h"
 #include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/tmux_session.h"
@@ -89,6 +91,60 @@ struct PageCase {
   Cell value;               // a value cell: digits in it
 };
 
+// Cells of the page that the monitor writes over the fixed lines: values, key labels,
+// bars, the log mark.
+class Covered {
+ public:
+  void Add(int col, int row, int width) {
+    for (int c = col; c < col + width && c <= 80; ++c)
+      if (row >= 1 && row <= 25 && c >= 1) cells_[row][c] = true;
+  }
+  bool At(int col, int row) const { return cells_[row][col]; }
+
+ private:
+  bool cells_[26][81] = {};
+};
+
+bool IsBarTag(const std::string& name) {
+  for (const char* bar : {"FAHRPEDAL", "I_MOTOR_SOLL", "I_MOTOR_IST", "DAMPFRAD", "I_BATT"})
+    if (name == bar) return true;
+  return false;
+}
+
+// Every fixed line stands where the file puts it, and every shown slot holds a number of its
+// picture's width.
+void ExpectWholePage(const std::vector<std::string>& rows, const mon::LinkProfile& p,
+                     const std::vector<Cell>& labels, const std::string& capture) {
+  const mon::DeviceKind kind = mon::DeviceKindOf(p.reportWords);
+  const bool driving = kind != mon::DeviceKind::KdxLaden;
+  const bool withSpeed = kind == mon::DeviceKind::KdxFahralt || kind == mon::DeviceKind::Ztr;
+  Covered covered;
+  kind == mon::DeviceKind::Ztr ? covered.Add(1, 1, 1) : covered.Add(2, 2, 1);
+  for (const Cell& l : labels) covered.Add(l.col, l.row, static_cast<int>(l.text.size()));
+  for (size_t i = 1; i + 1 < p.table.size(); ++i) {
+    const mon::TagRecord& slot = p.table[i];
+    if (slot.row == 0 || slot.order == 0) continue;
+    covered.Add(slot.column, slot.row, static_cast<int>(slot.picture.size()));
+    if (driving && IsBarTag(slot.name)) covered.Add(36, slot.row, 43);
+    if (withSpeed && slot.name == "T_END") covered.Add(42, slot.row, 34);
+    const std::string cells =
+        e2e::ScreenCells(rows, slot.column, slot.row, static_cast<int>(slot.picture.size()));
+    EXPECT_NE(cells.find_first_of("0123456789"), std::string::npos)
+        << slot.name << " at " << int(slot.column) << "," << int(slot.row) << "\n" << capture;
+    EXPECT_EQ(cells.find_first_not_of(" -.0123456789"), std::string::npos)
+        << slot.name << ": " << cells << "\n" << capture;
+  }
+  for (const mon::PageLine& line : p.pageLines) {
+    for (size_t i = 0; i < line.text.size(); ++i) {
+      const int col = line.column + static_cast<int>(i);
+      if (covered.At(col, line.row)) continue;
+      EXPECT_EQ(e2e::ScreenCells(rows, col, line.row, 1), line.text.substr(i, 1))
+          << "fixed line at " << int(line.column) << "," << int(line.row) << ", cell " << col
+          << "\n" << capture;
+    }
+  }
+}
+
 TEST_F(ProfilesE2E, EachExampleShowsItsPageWithValuesInTheirCells) {
   const std::vector<PageCase> cases = {
       {"ZTR.PRF", "ZTR - motor controller (example)",
@@ -117,6 +173,16 @@ TEST_F(ProfilesE2E, EachExampleShowsItsPageWithValuesInTheirCells) {
     EXPECT_TRUE(WaitForNumber(c.value.col, c.value.row, static_cast<int>(c.value.text.size()),
                               [](double x) { return x > 0; }, v))
         << tmux_->Capture();
+    mon::LinkProfile profile;
+    mon::ProfileFileError error;
+    ASSERT_TRUE(mon::ParseProfileText(e2e::ReadWholeFile(work_.File(c.file)), c.file, profile,
+                                      error))
+        << error.Text(true);
+    std::vector<Cell> labels;
+    for (const Cell& f : c.fixed)
+      if (f.text.find("F1") != std::string::npos) labels.push_back(f);
+    const std::string capture = tmux_->Capture();
+    ExpectWholePage(e2e::ScreenRows(capture), profile, labels, capture);
     EndWithF10();
   }
 }

@@ -63,26 +63,102 @@ struct GlyphCase {
   std::array<const char*, 5> rows;
 };
 
-TEST_F(Banner, GlyphsComeFromTheFontOrTheDiamond) {
-  const GlyphCase cases[] = {
-      {'8', {"LUUUL", "ULLLU", "F...F", "ULLLU", "....."}},
-      {'g', {".....", ".LLLL", "F...F", ".UUUF", ".LLLU"}},
-      {'y', {".....", "L...L", "F...F", ".UUUF", ".LLLU"}},
-      {'j', {"...U.", "...F.", "...F.", "ULLU.", "....."}},
-      {'J', {"..UFU", "...F.", "...F.", "ULLU.", "....."}},
+// The whole font, row by row as the font table gives it.
+// clang-format off
+constexpr GlyphCase kFont[] = {
       {'%', {"F..LU", "..LU.", ".LU..", "LU..L", "U...U"}},
-      {0xF8, {".LUL.", "..U..", ".....", ".....", "....."}},
+      {'\'', {".UF..", ".U...", ".....", ".....", "....."}},
+      {'(', {"..LU.", ".F...", ".F...", "..UL.", "....."}},
+      {')', {".UL..", "...F.", "...F.", ".LU..", "....."}},
+      {'-', {".....", ".....", "UUUUU", ".....", "....."}},
+      {'.', {".....", ".....", ".....", ".FF..", "....."}},
+      {'/', {"...LU", "..LU.", ".LU..", "LU...", "....."}},
+      {'0', {"LUUUL", "F...F", "F...F", "ULLLU", "....."}},
+      {'1', {".LF..", "..F..", "..F..", ".LFL.", "....."}},
+      {'2', {"LUUUL", "...LU", ".LU..", "FLLLL", "....."}},
+      {'3', {"LUUUL", "..LLU", "....F", "ULLLU", "....."}},
+      {'4', {"..LF.", ".F.F.", "FLLFL", "...F.", "....."}},
+      {'5', {"FUUUU", "FLLL.", "....F", "ULLLU", "....."}},
+      {'6', {".LUU.", "FLLL.", "F...F", "ULLLU", "....."}},
+      {'7', {"UUUUF", "...F.", "..F..", "..F..", "....."}},
+      {'8', {"LUUUL", "ULLLU", "F...F", "ULLLU", "....."}},
+      {'9', {"LUUUL", "F...F", ".UUUF", ".LLU.", "....."}},
+      {':', {".....", ".FF..", ".....", ".FF..", "....."}},
+      {'=', {".....", "LLLLL", "LLLLL", ".....", "....."}},
+      {'A', {".LUL.", "F...F", "FUUUF", "F...F", "....."}},
+      {'B', {"FUUUL", "FLLLU", "F...F", "FLLLU", "....."}},
+      {'C', {"LUUUL", "F....", "F....", "ULLLU", "....."}},
+      {'D', {"FUUUL", "F...F", "F...F", "FLLLU", "....."}},
+      {'E', {"FUUUU", "FLLL.", "F....", "FLLLL", "....."}},
+      {'F', {"FUUUU", "FLLL.", "F....", "F....", "....."}},
+      {'G', {"LUUUL", "F....", "F..UF", "ULLLU", "....."}},
+      {'H', {"F...F", "FLLLF", "F...F", "F...F", "....."}},
+      {'I', {".UFU.", "..F..", "..F..", ".LFL.", "....."}},
+      {'J', {"..UFU", "...F.", "...F.", "ULLU.", "....."}},
+      {'K', {"F...F", "FLLU.", "FUUL.", "F...F", "....."}},
+      {'L', {"F....", "F....", "F....", "FLLLL", "....."}},
+      {'M', {"FL.LF", "F.F.F", "F...F", "F...F", "....."}},
+      {'N', {"FL..F", "FUL.F", "F.ULF", "F..UF", "....."}},
+      {'O', {"LUUUL", "F...F", "F...F", "ULLLU", "....."}},
+      {'P', {"FUUUL", "FLLLU", "F....", "F....", "....."}},
+      {'Q', {"LUUUL", "F...F", "F.L.F", "ULLUL", "....."}},
+      {'R', {"FUUUL", "FLLLU", "F.UL.", "F...F", "....."}},
+      {'S', {"LUUUL", "ULLL.", "....F", "ULLLU", "....."}},
+      {'T', {"UUFUU", "..F..", "..F..", "..F..", "....."}},
+      {'U', {"F...F", "F...F", "F...F", "ULLLU", "....."}},
+      {'V', {"F...F", "F...F", "F...F", ".ULU.", "....."}},
+      {'W', {"F...F", "F...F", "F.F.F", "ULULU", "....."}},
+      {'X', {"F...F", ".ULU.", ".LUL.", "F...F", "....."}},
+      {'Y', {"F...F", "UL.LU", "..F..", "..F..", "....."}},
+      {'Z', {"FUUUU", ".UL..", "..UL.", "LLLLF", "....."}},
+      {'[', {".FUU.", ".F...", ".F...", ".FLL.", "....."}},
+      {']', {".UUF.", "...F.", "...F.", ".LLF.", "....."}},
+      {'a', {".....", ".LLLL", "F...F", "ULLLF", "....."}},
+      {'b', {"F....", "FLLL.", "F...F", "FLLLU", "....."}},
+      {'c', {".....", ".LLLL", "F....", "ULLLL", "....."}},
+      {'d', {"....F", ".LLLF", "F...F", "ULLLF", "....."}},
+      {'e', {".....", ".LLL.", "FLLLF", "ULLLL", "....."}},
+      {'f', {"..LUL", ".LFL.", "..F..", ".LFL.", "....."}},
+      {'g', {".....", ".LLLL", "F...F", ".UUUF", ".LLLU"}},
+      {'h', {"F....", "FLLL.", "F...F", "F...F", "....."}},
+      {'i', {"..U..", "..F..", "..F..", ".LFL.", "....."}},
+      {'j', {"...U.", "...F.", "...F.", "ULLU.", "....."}},
+      {'k', {"F....", "F.LUU", "FF...", "F.ULL", "....."}},
+      {'l', {".F...", ".F...", ".F...", ".ULU.", "....."}},
+      {'m', {".....", "LL.L.", "F.F.F", "F.F.F", "....."}},
+      {'n', {".....", "LLLL.", "F...F", "F...F", "....."}},
+      {'o', {".....", ".LLL.", "F...F", "ULLLU", "....."}},
+      {'p', {".....", "LLLL.", "F...F", "FUUU.", "F...."}},
+      {'q', {".....", ".LLLL", "F...F", ".UUUF", "....F"}},
+      {'r', {".....", ".L.L.", ".FU..", ".F...", "....."}},
+      {'s', {".....", ".LLL.", "ULLL.", ".LLLU", "....."}},
+      {'t', {".F...", "UFU..", ".F...", ".ULU.", "....."}},
+      {'u', {".....", "L...L", "F...F", "ULLLU", "....."}},
+      {'v', {".....", "L...L", "F...F", ".ULU.", "....."}},
+      {'w', {".....", "L...L", "F.F.F", "ULULU", "....."}},
+      {'x', {".....", "L...L", ".ULU.", "LU.UL", "....."}},
+      {'y', {".....", "L...L", "F...F", ".UUUF", ".LLLU"}},
+      {'z', {".....", "LLLLL", "..LU.", "LFLLL", "....."}},
+      {'~', {".....", "LUL.L", "...U.", ".....", "....."}},
       {0xED, {"....L", "LUUFL", "FLU.F", "LUUU.", "....."}},
-      {' ', {".....", ".....", ".....", ".....", "....."}},
-      {0xFF, {".....", ".....", ".....", ".....", "....."}},
-      {'+', {"..F..", ".F.F.", "F.c.F", ".F.F.", "..F.."}},
-      {',', {"..F..", ".F.F.", "F.c.F", ".F.F.", "..F.."}},
-      {0x84, {"..F..", ".F.F.", "F.c.F", ".F.F.", "..F.."}},
-  };
-  for (const GlyphCase& c : cases) {
-    const auto glyph = GlyphOf(c.ch);
+      {0xF8, {".LUL.", "..U..", ".....", ".....", "....."}},
+};
+// clang-format on
+constexpr std::array<const char*, 5> kBlank = {".....", ".....", ".....", ".....", "....."};
+constexpr std::array<const char*, 5> kDiamond = {"..F..", ".F.F.", "F.c.F", ".F.F.", "..F.."};
+
+// Every byte: its font glyph, the blank glyph for space and 0xFF, the diamond for the rest.
+TEST_F(Banner, EveryByteHasTheGlyphOfTheFontOrTheDiamond) {
+  static_assert(std::size(kFont) == 76);
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t ch = static_cast<uint8_t>(b);
+    const GlyphCase* font = nullptr;
+    for (const GlyphCase& c : kFont)
+      if (c.ch == ch) font = &c;
+    const auto& rows = font ? font->rows : (ch == ' ' || ch == 0xFF) ? kBlank : kDiamond;
+    const auto glyph = GlyphOf(ch);
     for (int r = 0; r < 5; ++r)
-      EXPECT_EQ(glyph[r], Cells(c.rows[r], static_cast<char>(c.ch))) << int(c.ch) << " row " << r + 1;
+      EXPECT_EQ(glyph[r], Cells(rows[r], static_cast<char>(ch))) << "byte " << b << " row " << r + 1;
   }
 }
 

@@ -26,6 +26,7 @@ TEST(InstallPathLine, FirstPathLineGetsTheDirectory) {
       {{"set path=c:\\dos"}, {"set path=c:\\dos;C:\\MON"}},  // case kept
       {{"PATH C:\\DOS;C:\\MON"}, {"PATH C:\\DOS;C:\\MON;"}},  // already there: only ";"
       {{"path c:\\mon;c:\\dos"}, {"path c:\\mon;c:\\dos;"}},
+      {{"PATH C:\\MONITOR"}, {"PATH C:\\MONITOR;C:\\MON"}},  // a longer name is not the directory
       {{"PATH A", "PATH B"}, {"PATH A;C:\\MON", "PATH B"}},   // only the first
       {{"PATHS=1"}, {"PATHS=1;C:\\MON"}},                     // begins with PATH
       {{"@ECHO OFF", "REM PATH X", " PATH Y"}, {"@ECHO OFF", "REM PATH X", " PATH Y"}},

@@ -313,7 +313,9 @@ void WaitEvent(uint16_t& key, ZoneList& list) {
   // Mouse cells count from the current text area, as the zones do.
   const Rect area = CurrentArea();
   const Origin origin{area.x1 - 1, area.y1 - 1};
-  WaitForRelease();
+  // A polling caller waits out only a button it already saw held: a click that came since
+  // its last poll is the event this poll is for.
+  if (!settings.ReturnOnAnyEvent || Mouse().last.buttons != 0) WaitForRelease();
   key = 0;
   SelectStartZone(list);
   for (;;) {

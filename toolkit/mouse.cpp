@@ -33,6 +33,7 @@ void HideMouse() {
 host::MouseState GetMouse() {
   host::MouseState state = host::GetMouseState();
   state.buttons &= 7;
+  Mouse().last = state;
   return state;
 }
 

@@ -8,6 +8,7 @@ namespace tk {
 struct MouseDriver {
   bool present = false;
   bool visible = false;
+  host::MouseState last;  // the latest reading
 };
 
 MouseDriver& Mouse();

@@ -328,6 +328,22 @@ TEST_F(HotZonesTest, OtherButtonsAndAHeldButtonAreNoClick) {
   EXPECT_EQ(Wait(), keys::kEsc);
 }
 
+// A polling caller (the monitor's loop polls once per report) gets the click that came
+// since its last poll; a button still held from that click chooses nothing again.
+TEST_F(HotZonesTest, PollTakesTheClickThatCameSinceTheLastPoll) {
+  WaitSettings().ClickActivates = true;
+  Add({{5, 3, 'A', "[A]"}, {21, 3, 'B', "[B]"}});
+  host::ScriptClick(22, 3);
+  EXPECT_EQ(Poll({}), 'B');
+  EXPECT_EQ(Poll({}), 0);  // its release
+  host::ScriptMouse({host::kMouseLeft, 4 * 8, 2 * 8});
+  host::ScriptMouse({host::kMouseLeft, 4 * 8, 2 * 8});  // still down
+  host::ScriptMouse({0, 4 * 8, 2 * 8});
+  EXPECT_EQ(Poll({}), 'A');
+  EXPECT_EQ(Poll({}), 0);
+  EXPECT_TRUE(host::ScriptEmpty());
+}
+
 TEST_F(HotZonesTest, MouseCellsCountFromTheWindowsTextArea) {
   struct Case {
     uint8_t flags;

@@ -198,6 +198,77 @@ TEST_F(MainLoopTest, ChargerPageKeyLabels) {
   EXPECT_EQ(Row(24, 73, 77), "<F10>");
 }
 
+struct KeyLabel {
+  int x, y;
+  std::string text;  // as registered, "~" around the key; empty: no label
+};
+
+struct LabelCase {
+  const char* name;
+  DeviceKind kind;
+  int reportWords;
+  bool banner, wide, english;
+  KeyLabel f1, f10;
+};
+
+// The text a label shows: the "~" markers are not drawn.
+std::string Shown(const std::string& label) {
+  std::string out;
+  for (char c : label)
+    if (c != '~') out += c;
+  return out;
+}
+
+// Every row of the key-label table: text and place of both labels, and a click on the F10
+// label ends the loop.
+TEST_F(MainLoopTest, KeyLabelsOfEveryKindAndOfTheBanner) {
+  const LabelCase cases[] = {
+      {"banner", DeviceKind::Vkr, 67, true, false, true,
+       {2, 20, "Help <~F1~>"}, {2, 21, "Exit <~F10~>"}},
+      {"banner German", DeviceKind::Vkr, 67, true, false, false,
+       {2, 20, "Hilfe <~F1~>"}, {2, 21, "Ende <~F10~>"}},
+      {"wide banner", DeviceKind::Vkr, 67, true, true, true, {}, {}},
+      {"Vkr", DeviceKind::Vkr, 67, false, false, true, {74, 20, "<~F1~>"}, {73, 24, "<~F10~>"}},
+      {"KdxLaden", DeviceKind::KdxLaden, 76, false, false, false,
+       {54, 4, " ~F1~,"}, {75, 4, " ~F10~"}},
+      {"KdxFahren", DeviceKind::KdxFahren, 25, false, false, true,
+       {57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}},
+      {"KdxFahralt", DeviceKind::KdxFahralt, 24, false, false, false,
+       {57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}},
+      {"Ztr", DeviceKind::Ztr, 14, false, false, true,
+       {52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}},
+      {"None", DeviceKind::None, 30, false, false, true, {}, {}},
+  };
+  tk::WaitSettings().ClickActivates = true;  // as start-up sets it
+  for (const LabelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestartLoop();
+    tk::ResetInput();  // the F10 of the row before
+    GetSettings().english = c.english;
+    GetSettings().bannerOn = c.banner;
+    TheLoopHooks().bannerCount = [&c] { return c.banner ? 2 : 0; };
+    TheLoopHooks().bannerWide = [&c] { return c.wide; };
+    if (c.kind == DeviceKind::Vkr) {
+      UseProfile(1);
+    } else {
+      UseProfile(RegisterDriveProfile(c.kind, c.reportWords));
+    }
+    host::ActiveScreen().ClrScr();
+    ASSERT_TRUE(Pass(Words()));
+    if (c.f1.text.empty()) {
+      for (int row = 1; row <= host::kScreenRows; ++row)
+        EXPECT_EQ(Row(row).find("F1"), std::string::npos) << "row " << row;
+      continue;
+    }
+    for (const KeyLabel& label : {c.f1, c.f10}) {
+      const std::string shown = Shown(label.text);
+      EXPECT_EQ(Row(label.y, label.x, label.x + static_cast<int>(shown.size()) - 1), shown);
+    }
+    host::ScriptClick(c.f10.x + static_cast<int>(Shown(c.f10.text).find("F10")), c.f10.y);
+    EXPECT_FALSE(Pass(Words()));
+  }
+}
+
 // The debug line: '|', 65 cells, then the busy counter or '|'.
 std::string DebugLine(int cellsBefore, char first, char second, char end) {
   return "|" + std::string(cellsBefore, first) + std::string(65 - cellsBefore, second) + end;

@@ -8,6 +8,7 @@
 #include "monitor/screens/status_help.h"
 #include "monitor/screens/status_tables.h"
 #include "page_test_support.h"
+#include "platform/cp437.h"
 #include "tests/support/golden_screen.h"
 #include "platform/keys.h"
 
@@ -299,6 +300,134 @@ TEST_F(StatusHelpTest, ContextStaysWithin255Characters) {
   for (int i = 0; i < 60; ++i) AddHelpKeyword("WORD");
   EXPECT_EQ(HelpContext().size(), kMaxHelpContext);
   EXPECT_EQ(HelpContext().substr(0, 6), "|WORD|");
+}
+
+struct Texts {
+  const char* english;
+  const char* german;
+};
+
+// The status help's texts as the device documentation words them (UTF-8 here).
+// clang-format off
+const Texts kChargerBits[] = {
+    {" BIT0  evaluation     1  :   malfunction, error",
+     " BIT0  Wertigkeit     1  :   nicht bereit, Störung"},
+    {" BIT1  evaluation     2  :   overvoltage mains",
+     " BIT1  Wertigkeit     2  :   Netzüberspannung"},
+    {" BIT2  evaluation     4  :   overvoltage battery       (U_OVER)",
+     " BIT2  Wertigkeit     4  :   Batterie überspannung     (U_OVER)"},
+    {" BIT3  evaluation     8  :   error temp.-sensor #1",
+     " BIT3  Wertigkeit     8  :   Bruch Temp.-Sensor 1"},
+    {" BIT4  evaluation    16  :   error temp.-sensor #2",
+     " BIT4  Wertigkeit    16  :   Bruch Temp.-Sensor 2"},
+    {" BIT5  evaluation    32  :   overtemperature battery",
+     " BIT5  Wertigkeit    32  :   Batt.-Temp zu hoch"},
+    {" BIT6  evaluation    64  :   maximum energy overflow",
+     " BIT6  Wertigkeit    64  :   Energieüberschreitung"},
+    {" BIT7  evaluation   128  :   maximum charge overflow",
+     " BIT7  Wertigkeit   128  :   Ladungsüberschreitung"},
+    {" BIT8  evaluation   256  :   maximum time overflow",
+     " BIT8  Wertigkeit   256  :   Zeitüberschreitung"},
+    {" BIT9  evaluation   512  :   -                        (CAN_TOUT)",
+     " BIT9  Wertigkeit   512  :   -                        (CAN_TOUT)"},
+    {" BIT10 evaluation  1024  :   -                        (U_UNDER)",
+     " BIT10 Wertigkeit  1024  :   -                        (U_UNDER)"},
+    {" BIT11 evaluation  2048  :   -                       (U_LAD_LIM)",
+     " BIT11 Wertigkeit  2048  :   -                       (U_LAD_LIM)"},
+    {" BIT12 evaluation  4096  :   -                       (I_NETZ_LIM)",
+     " BIT12 Wertigkeit  4096  :   -                       (I_NETZ_LIM)"},
+    {" BIT13 evaluation  8192  :   -                       (I_LAD_LIM)",
+     " BIT13 Wertigkeit  8192  :   -                       (I_LAD_LIM)"},
+    {" BIT14 evaluation 16384  :   -                       (TEMP_OVER)",
+     " BIT14 Wertigkeit 16384  :   -                       (TEMP_OVER)"},
+    {" BIT15 evaluation 32768  :   -                         (DC_ERR)",
+     " BIT15 Wertigkeit 32768  :   -                         (DC_ERR)"},
+};
+const Texts kBatteryBits[] = {
+    {" BIT0  evaluation     1  :   malfunction, error",
+     " BIT0  Wertigkeit     1  :   nicht bereit, Störung"},
+    {" BIT1  evaluation     2  :   overvoltage mains",
+     " BIT1  Wertigkeit     2  :   Netzüberspannung"},
+    {" BIT2  evaluation     4  :   overvoltage battery",
+     " BIT2  Wertigkeit     4  :   Batterie Überspannung"},
+    {" BIT3  evaluation     8  :   error temp.-sensor #1",
+     " BIT3  Wertigkeit     8  :   Bruch Temp.-Sensor 1"},
+    {" BIT4  evaluation    16  :   error temp.-sensor #2",
+     " BIT4  Wertigkeit    16  :   Bruch Temp.-Sensor 2"},
+    {" BIT5  evaluation    32  :   overtemperature battery",
+     " BIT5  Wertigkeit    32  :   Batt.-Temp zu hoch"},
+    {" BIT6  evaluation    64  :   maximum energy overflow",
+     " BIT6  Wertigkeit    64  :   Energieüberschreitung"},
+    {" BIT7  evaluation   128  :   maximum charge overflow",
+     " BIT7  Wertigkeit   128  :   Ladungsüberschreitung"},
+    {" BIT8  evaluation   256  :   maximum time overflow",
+     " BIT8  Wertigkeit   256  :   Zeitüberschreitung"},
+    {" BIT9  evaluation   512  :   no maintainance charge was done",
+     " BIT9  Wertigkeit   512  :   Wartungsladung muß zwingend durchgeführt werden !"},
+    {" BIT10 evaluation  1024  :   safety-stop: overtemperature during init.-charge",
+     " BIT10 Wertigkeit  1024  :   Abbruch wegen Batt.-Übertemperatur bei Init-Ladung"},
+    {" BIT11 evaluation  2048  :   safety-stop: timeout during init. or maint.-charge",
+     " BIT11 Wertigkeit  2048  :   Zeitüberschreitung bei Init.- bzw. Wartungsladung"},
+    {" BIT12 evaluation  4096  :   safety-stop: precharge was not successful",
+     " BIT12 Wertigkeit  4096  :   Abbruch, da Vorladephase nicht erfolgreich gewesen"},
+    {" BIT13 evaluation  8192  :   safety-stop: timeout during main-charge section",
+     " BIT13 Wertigkeit  8192  :   Abbruch, da Zeitüberschreitung in Hauptladephase"},
+    {" BIT14 evaluation 16384  :   safety-stop: temp-rise during main-charge section",
+     " BIT14 Wertigkeit 16384  :   Abbruch wegen Temperaturanstieg in Hauptladephase"},
+    {" BIT15 evaluation 32768  :   safety-stop: timeout during over-charge section",
+     " BIT15 Wertigkeit 32768  :   Abbruch, da Zeitüberschreitung in Nachladephase"},
+};
+const Texts kCounterLines[] = {
+    {" Pilot  : software amp.-hour counter",
+     " Pilot  : Software Ah-Zähler, muß mit Hardwarezählerstand korrespondieren"},
+    {" OvrChrg: total overcharged amp.-hours (reset after maint.-chrg)",
+     " OvrChrg: Überladene Ampere-Stunden seit der letzten Wartungsladung"},
+    {" DisChrg: total discharged amp.-hours",
+     " DisChrg: gesamt entladene Ampere-Stunden"},
+    {" NormChr: total normal-charged amp.-hours",
+     " NormChr: gesamt im Normal-Modus geladene Ampere-Stunden"},
+    {" FastChr: total fast-charged amp.-hours",
+     " FastChr: gesamt im Fast-Modus geladene Ampere-Stunden"},
+    {" NextEqu: discharged amp.-hours for the next equalisation charge",
+     " NextEqu: Stand von 'DisChrg' für nächste autom. Auslösung der Ausgleichsladung"},
+};
+// clang-format on
+const std::string kRule(79, '-');
+const Texts kChargerHeadings[] = {
+    {" HELP: interpretation of value STATUS", " HILFE:  Bedeutung des Wertes für STATUS"},
+    {kRule.c_str(), kRule.c_str()},
+    {" STATUS                           standard             special 1     special 2",
+     " STATUS                           Standard             Spezial 1     Spezial 2"},
+    {kRule.c_str(), kRule.c_str()},
+};
+const Texts kBatteryHeading = {
+    "_STATUS______________________INTERPRETATION____________________________________",
+    "_STATUS______________________BEDEUTUNG_________________________________________"};
+const Texts kCounterHeading = {
+    "_COUNTER__DESCRIPTION__________________________________________________________",
+    "_ZÄHLER___BEDEUTUNG____________________________________________________________"};
+
+std::string Expected(const Texts& t, bool english) {
+  return host::Utf8ToCp437(english ? t.english : t.german);
+}
+
+template <size_t N, typename Lines>
+void ExpectLines(const Texts (&expected)[N], const Lines& lines, bool english, const char* table) {
+  ASSERT_EQ(lines.size(), N) << table;
+  for (size_t i = 0; i < N; ++i)
+    EXPECT_EQ(lines[i], Expected(expected[i], english)) << table << " line " << i << " english " << english;
+}
+
+TEST(StatusTables, EveryLineAsWorded) {
+  for (bool english : {true, false}) {
+    ExpectLines(kChargerBits, StatusBitLines(StatusVariant::Charger, english), english, "charger bits");
+    ExpectLines(kBatteryBits, StatusBitLines(StatusVariant::BatterySystem, english), english,
+                "battery bits");
+    ExpectLines(kChargerHeadings, ChargerHeadingLines(english), english, "charger headings");
+    ExpectLines(kCounterLines, CounterLines(english), english, "counter lines");
+    EXPECT_EQ(BatteryHeadingLine(english), Expected(kBatteryHeading, english));
+    EXPECT_EQ(CounterHeadingLine(english), Expected(kCounterHeading, english));
+  }
 }
 
 TEST(StatusTables, EveryLineFitsOneScreenRow) {

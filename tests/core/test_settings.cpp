@@ -65,10 +65,12 @@ const std::vector<OptionCase>& OptionCases() {
       {{"LOG=DATA"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.CSV"; }},
       {{"/LOGFILE:A:\\RUN\\DAY"},
        [](Settings& s) { s.logOn = true; s.logFileName = "A:\\RUN\\DAY.CSV"; }},
+      {{"LOGFILE"}, [](Settings& s) { s.logOn = true; }},
       {{"LOG:X", "LOG"}, [](Settings& s) { s.logOn = true; s.logFileName = "X.CSV"; }},
       {{"LOGSEC:5"}, [](Settings& s) { s.logOn = true; s.logSeconds = 5; }},
       {{"LOGSEC=30"}, [](Settings& s) { s.logOn = true; s.logSeconds = 30; }},
       {{"LOGSEC:5", "LOGSEC:-3"}, [](Settings& s) { s.logOn = true; s.logSeconds = 5; }},
+      {{"LOGSEC:5", "LOGSEC:0"}, [](Settings& s) { s.logOn = true; }},  // 0: asked again
       {{"MONO"}, [](Settings& s) { s.monoDisplay = true; }},
       {{"NOBAR"}, [](Settings& s) { s.barsOn = false; }},
       {{"OVERWRITE"}, [](Settings& s) { s.overwriteLog = true; }},

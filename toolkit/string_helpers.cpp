@@ -64,9 +64,10 @@ bool DecimalNumberText(double value, const std::string& picture, std::string& s)
   int before = static_cast<int>(std::count(picture.begin(), picture.begin() + point, '#'));
   int after = static_cast<int>(std::count(picture.begin() + point + 1, picture.end(), '#'));
   s = after == 0 ? FixedText(value, before, 0) + "." : FixedText(value, before + after + 1, after);
-  // Positions counted from 1, as the picture's point position P.
+  // The integer part must fit the places before the point. Literals before the point
+  // ("U=###.#") give no room: counting them would let a value lose its leading digits.
   size_t sPoint = s.find('.') + 1;
-  return sPoint <= point + 1;
+  return sPoint <= static_cast<size_t>(before) + 1;
 }
 
 void ZeroFill(const std::string& picture, std::string& s) {

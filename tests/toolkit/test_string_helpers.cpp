@@ -53,6 +53,7 @@ TEST(FormatPicture, DecimalMode) {
       {22, "##.###", "22.000"},
       {0, "#", "0"},
       {12.34, "U=###.# V", "U= 12.3 V"},  // literals stay
+      {1234.5, "U=###.# V", "U=###.# V"},  // four places for three: not "U=123.. V"
       {1.5, "#.#.#", "1.5. "},            // a second point moves the cursor as well
       {2.0, "", ""},
       {12345, "#####", "12345"},
@@ -115,6 +116,7 @@ TEST_F(MatchOptionTest, FormsThatMatch) {
       {"TIMEOUT", "TIMEOUT:30", true, "30", 30, 30},
       {"TIMEOUT", "TIMEOUT:40000", true, "40000", 40000, 0},
       {"TIMEOUT", "TIMEOUT:-32768", true, "-32768", -32768, -32768},
+      {"TIMEOUT", "TIMEOUT:-32769", true, "-32769", -32769, 0},
       {"TIMEOUT", "TIMEOUT:32767.4", true, "32767.4", 32767.4, 0},
       {"KM", "KM:6000X", true, "6000X", 6000, 6000},
       {"KM", "KM:2.5", true, "2.5", 2.5, 3},

@@ -81,6 +81,7 @@ TEST(InstallListItems, ItemsInOrderThenEmpty) {
       {";,A", {"A"}},
       {"A;", {"A", ""}},
       {"ONE", {"ONE"}},
+      {"1", {"1"}},  // the cursor on the last character still reads it
       {"", {""}},
   };
   for (const auto& c : cases) {
@@ -92,9 +93,11 @@ TEST(InstallListItems, ItemsInOrderThenEmpty) {
 }
 
 TEST(InstallListItems, CursorInsideAnItemOrOutOfRange) {
-  int cursor = 3;  // inside BB
+  int cursor = 3;  // on the start of BB
   EXPECT_EQ(inst::NextListItem("A;BB;C", cursor), "BB");
   EXPECT_EQ(inst::NextListItem("A;BB;C", cursor), "C");
+  cursor = 4;  // inside BB: the whole item
+  EXPECT_EQ(inst::NextListItem("A;BB;C", cursor), "BB");
   cursor = 0;
   EXPECT_EQ(inst::NextListItem("A;B", cursor), "");
   EXPECT_EQ(cursor, 4);

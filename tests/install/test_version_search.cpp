@@ -103,6 +103,7 @@ TEST_F(VersionSearchTest, ReplaceDecisionByStampAndSize) {
       {true, later, 100, 27},      // newer
       {true, Stamp(2002, 6, 1, 12), 100, 27},  // equal stamp and size
       {true, Stamp(2002, 6, 1, 12), 99, 'f'},  // equal stamp, other size
+      {true, Stamp(2002, 6, 1, 11), 100, 'f'},  // older by the time of day alone
   };
   for (const auto& c : cases) {
     Program("A:\\MON.EXE", A("MON.EXE"), Stamp(2002, 6, 1, 12), 100);

@@ -159,7 +159,7 @@ struct SkipCase {
 // Reports are numbered by their U_BATT word; the one decoded tells how many were skipped.
 TEST_F(ReceiverReports, BacklogSkipsWholeReports) {
   const SkipCase cases[] = {
-      {1200, false, 3}, {3000, false, 5}, {551, false, 1},
+      {1200, false, 3}, {3000, false, 5}, {551, false, 1}, {824, false, 1},
       {550, false, 0},  {300, false, 0},  {3000, true, 0},
   };
   std::vector<Words> numbered;

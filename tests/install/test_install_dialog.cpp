@@ -169,6 +169,47 @@ TEST_F(InstallDialogTest, RowsOfBothLanguages) {
   }
 }
 
+struct ZoneRow {
+  int x, y;
+  uint16_t key;
+  std::string english, german;
+};
+
+// The zone list in the order the dialog adds it: place, key and label of every zone.
+TEST_F(InstallDialogTest, ZonesInTheirOrderWithKeysAndLabels) {
+  SetPorts(2);
+  St().ini.COMCHECK = "1;2";
+  St().options.comPort = 2;
+  const std::string dir = Padded("C:\\MON", 76);
+  std::vector<ZoneRow> rows = {
+      {2, 12, 'b', "Install with ~B~atchfile   ", "Installieren mit ~B~atchfile    "},
+      {2, 14, 'p', "Install and adapt ~P~ATH   ", "Installieren und ~P~ATH anpassen"},
+      {2, 16, 'f', "Copy the ~f~iles only      ", "Nur ~F~iles kopieren            "},
+      {2, 18, kEsc, "Abbort with ~ESC~          ", "Abbrechen with ~ESC~            "},
+      {12, 4, 'd', " ~D~eutsch ", ">~D~eutsch<"},
+      {23, 4, 'e', ">~E~nglish<", " ~E~nglish "},
+      {2, 7, 'l', "~l~ocalise a new directory ", "neues Directory ~l~okalisieren  "},
+      {2, 9, 'i', dir, dir},
+      {2, 21, '1', " COM~1~ ", " COM~1~ "},
+      {9, 21, '2', ">COM~2~<", ">COM~2~<"},
+  };
+  for (char c = 'A'; c <= 'Z'; ++c) rows.push_back({1, 1, static_cast<uint16_t>(c), "", ""});
+  for (bool english : {true, false}) {
+    SCOPED_TRACE(english ? "English" : "German");
+    St().options.english = english;
+    inst::DrawInstallDialog(St());
+    const std::vector<tk::HotZone>& zones = St().run.ZoneList.zones;
+    ASSERT_EQ(zones.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ZoneRow& r = rows[i];
+      EXPECT_EQ(zones[i].X, r.x) << "zone " << i + 1;
+      EXPECT_EQ(zones[i].Y, r.y) << "zone " << i + 1;
+      EXPECT_EQ(zones[i].Key, r.key) << "zone " << i + 1;
+      EXPECT_EQ(zones[i].Label, english ? r.english : r.german) << "zone " << i + 1;
+    }
+  }
+}
+
 TEST_F(InstallDialogTest, TextsOnTheWindowColourAndZonesOnBlack) {
   struct Case {
     bool mono;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "monitor/app/loop_hooks.h"
@@ -198,28 +199,49 @@ TEST_F(PagePrep, F10EndsTheMarking) {
   EXPECT_TRUE(tk::Input().QuitFlag);
 }
 
+struct KeyZone {
+  int x, y;
+  uint16_t key;
+  std::string label;  // "~" around the highlighted key
+};
+
 struct KindCase {
   DeviceKind kind;
   bool english;
-  int f1x, f1y;
-  const char* f1;  // as shown
-  int escX, escY;
-  const char* esc;
+  std::vector<KeyZone> zones;  // added after the fields, before the four pass keys
 };
 
+// The text a label shows: the "~" markers are not drawn.
+std::string Shown(const std::string& label) {
+  std::string out;
+  for (char c : label)
+    if (c != '~') out += c;
+  return out;
+}
+
 TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
+  using keys::kEsc, keys::kF1, keys::kF2;
   const KindCase cases[] = {
-      {DeviceKind::Vkr, true, 74, 20, "<F1>", 73, 24, "<ESC>"},
-      {DeviceKind::Vkr, false, 74, 20, "<F1>", 73, 24, "<ESC>"},
-      {DeviceKind::KdxLaden, true, 45, 4, "help with F1", 58, 4, " ESC to leave marking"},
-      {DeviceKind::KdxLaden, false, 45, 4, "Hilfe mit F1", 58, 4, "ESC beendet Markieren"},
-      {DeviceKind::KdxFahren, true, 43, 24, "help with F1,", 56, 24, "  ESC to leave marking"},
-      {DeviceKind::KdxFahralt, false, 43, 24, "Hilfe mit F1,", 56, 24, " ESC beendet Markieren"},
-      {DeviceKind::Ztr, true, 52, 1, " help = F1, ", 64, 1, " leave with ESC  "},
-      {DeviceKind::Ztr, false, 52, 1, " Hilfe = F1 ", 64, 1, " Verlassen = ESC "},
-      {DeviceKind::None, true, 0, 0, "", 0, 0, ""},
+      {DeviceKind::Vkr, true, {{74, 20, kF1, "<~F1~>"}, {73, 24, kEsc, "<~ESC~>"}}},
+      {DeviceKind::Vkr, false, {{74, 20, kF1, "<~F1~>"}, {73, 24, kEsc, "<~ESC~>"}}},
+      {DeviceKind::KdxLaden, true,
+       {{45, 4, kF1, "help with ~F1~"}, {58, 4, kEsc, " ~ESC~ to leave marking"}}},
+      {DeviceKind::KdxLaden, false,
+       {{45, 4, kF1, "Hilfe mit ~F1~"}, {58, 4, kEsc, "~ESC~ beendet Markieren"}}},
+      {DeviceKind::KdxFahren, true,
+       {{43, 24, kF1, "help with ~F1~,"}, {56, 24, kEsc, "  ~ESC~ to leave marking"}, {1, 1, kF2, ""}}},
+      {DeviceKind::KdxFahren, false,
+       {{43, 24, kF1, "Hilfe mit ~F1~,"}, {56, 24, kEsc, " ~ESC~ beendet Markieren"}, {1, 1, kF2, ""}}},
+      {DeviceKind::KdxFahralt, true,
+       {{43, 24, kF1, "help with ~F1~,"}, {56, 24, kEsc, "  ~ESC~ to leave marking"}, {1, 1, kF2, ""}}},
+      {DeviceKind::KdxFahralt, false,
+       {{43, 24, kF1, "Hilfe mit ~F1~,"}, {56, 24, kEsc, " ~ESC~ beendet Markieren"}, {1, 1, kF2, ""}}},
+      {DeviceKind::Ztr, true, {{52, 1, kF1, " help = ~F1~, "}, {64, 1, kEsc, " leave with ~ESC~  "}}},
+      {DeviceKind::Ztr, false, {{52, 1, kF1, " Hilfe = ~F1~ "}, {64, 1, kEsc, " Verlassen = ~ESC~ "}}},
+      {DeviceKind::None, true, {}},
   };
   for (const KindCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << (c.english ? " English" : " German"));
     ResetPagePreparation();
     CurrentDeviceKind() = c.kind;
     GetSettings().english = c.english;
@@ -227,12 +249,21 @@ TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
     host::ScriptKeys({keys::kF2, 'a', keys::kEsc, 'z'});
     StartMarking();
     RunMarking();
-    EXPECT_EQ(tk::NextKey(), 'z') << int(c.kind);  // Esc ended it
+    EXPECT_EQ(tk::NextKey(), 'z');  // Esc ended it
     tk::ResetInput();
-    if (c.f1x == 0) continue;
-    const std::string f1 = c.f1, esc = c.esc;
-    EXPECT_EQ(RowText(c.f1y, c.f1x, c.f1x + f1.size() - 1), f1) << int(c.kind) << c.english;
-    EXPECT_EQ(RowText(c.escY, c.escX, c.escX + esc.size() - 1), esc) << int(c.kind) << c.english;
+    if (c.zones.empty()) continue;
+    std::vector<KeyZone> expected = c.zones;
+    for (uint16_t key : {'x', 'o', '1', '0'}) expected.push_back({1, 1, key, ""});
+    const std::vector<tk::HotZone>& zones = ThePagePreparation().zones.zones;
+    ASSERT_GE(zones.size(), expected.size());
+    const std::size_t first = zones.size() - expected.size();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const KeyZone& e = expected[i];
+      const tk::HotZone& z = zones[first + i];
+      EXPECT_EQ((std::tuple{z.X, z.Y, z.Key, z.Label}), (std::tuple{e.x, e.y, e.key, e.label})) << i;
+      const std::string shown = Shown(e.label);
+      if (!shown.empty()) EXPECT_EQ(RowText(e.y, e.x, e.x + shown.size() - 1), shown) << e.label;
+    }
   }
 }
 

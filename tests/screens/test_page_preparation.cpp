@@ -262,7 +262,9 @@ TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
       const tk::HotZone& z = zones[first + i];
       EXPECT_EQ((std::tuple{z.X, z.Y, z.Key, z.Label}), (std::tuple{e.x, e.y, e.key, e.label})) << i;
       const std::string shown = Shown(e.label);
-      if (!shown.empty()) EXPECT_EQ(RowText(e.y, e.x, e.x + shown.size() - 1), shown) << e.label;
+      if (!shown.empty()) {
+        EXPECT_EQ(RowText(e.y, e.x, e.x + shown.size() - 1), shown) << e.label;
+      }
     }
   }
 }

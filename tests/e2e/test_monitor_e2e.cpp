@@ -192,6 +192,20 @@ TEST_F(MonitorE2E, LivePageOfBothProfilesChanges) {
   }
 }
 
+// The monitor polls keys and mouse once per report: a click on the F10 label that arrives
+// between two polls ends it.
+TEST_F(MonitorE2E, ClickOnTheF10LabelEnds) {
+  Simulator sim({"--profile", "vkr", "--seed", "7"});
+  ASSERT_FALSE(sim.Pty().empty());
+  ASSERT_NO_FATAL_FAILURE(Start("E", sim.Pty(), "VKR  - monitor program on COM1"));
+  ASSERT_TRUE(tmux_->WaitForText("to quit")) << tmux_->Capture();  // the page's last row
+  EXPECT_EQ(Cells(Rows(tmux_->Capture()), 73, 24, 5), "<F10>");
+  tmux_->SendBytes("\x1b[<0;74;24M");  // press and release on the "F"
+  tmux_->SendBytes("\x1b[<0;74;24m");
+  EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
+  EXPECT_TRUE(TerminalRestored(*tmux_)) << tmux_->Capture();
+}
+
 TEST_F(MonitorE2E, NoDeviceEndsWithTheOpenError) {
   ASSERT_NO_FATAL_FAILURE(Start("E", "/nonexistent", "**ERROR: Async_Open failed"));
   EXPECT_EQ(tmux_->WaitForExit(), 0);

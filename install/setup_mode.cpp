@@ -6,12 +6,31 @@
 
 namespace inst {
 
+namespace {
+
+// Whether one entry of a PATH value names the directory: C:\MONITOR is not C:\MON.
+bool PathHoldsDir(const std::string& pathValue, const std::string& dir) {
+  const std::string wanted = tk::UpperStr(dir);
+  size_t start = 0;
+  while (start <= pathValue.size()) {
+    size_t end = pathValue.find(';', start);
+    if (end == std::string::npos) end = pathValue.size();
+    std::string entry = tk::UpperStr(tk::StripBlanks(pathValue.substr(start, end - start)));
+    if (entry.size() > 3 && entry.back() == '\\') entry.pop_back();
+    if (!entry.empty() && entry == wanted) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ChooseSetupMode(InstallerState& st, uint16_t actionKey) {
   PassState& p = st.pass;
   p.AdaptPath = false;
   p.MakeBatch = false;
   // Startable already, whatever was chosen.
-  if (tk::UpperStr(p.PathValue).find(p.TargetDir) != std::string::npos) return;
+  if (PathHoldsDir(p.PathValue, p.TargetDir)) return;
   FindBatchInPath(p);
   p.AdaptPath = !p.BatchInPath;
   p.MakeBatch = true;

@@ -153,7 +153,9 @@ TEST_F(BatchFileTest, ChooseSetupMode) {
     bool adaptPath, makeBatch;
   } cases[] = {
       {"C:\\DOS;c:\\mon", 'b', false, false},  // startable already
-      {"C:\\DOS;C:\\MONITOR", 'p', false, false},  // a plain substring test
+      {"C:\\DOS; C:\\MON\\;C:\\UTIL", 'p', false, false},
+      {"C:\\DOS;C:\\MONITOR", 'p', true, false},  // a longer name is another directory
+      {"C:\\MONITOR;C:\\UTIL", 'x', false, true},
       {"C:\\DOS", 'p', true, false},
       {"C:\\DOS", 'b', false, true},
       {"C:\\DOS", 'f', false, false},

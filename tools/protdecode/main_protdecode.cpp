@@ -1,0 +1,86 @@
+// protdecode: a protocol file or a capture of the charger line to the data log's CSV or to
+// JSON lines, through the monitor's own receiver and tag tables.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "monitor/core/tag_table.h"
+#include "tools/common/host_file.h"
+#include "tools/protdecode/offline_receiver.h"
+#include "tools/protdecode/protdecode_options.h"
+#include "tools/protdecode/protocol_text.h"
+#include "tools/protdecode/report_output.h"
+
+namespace {
+
+constexpr int kExitDamaged = 1;
+constexpr int kExitNoInput = 2;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "protdecode: %s\n", message.c_str());
+  return kExitNoInput;
+}
+
+std::string Count(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string SummaryLine(const protdecode::DecodeSummary& s) {
+  long total = 0;
+  std::string perProfile;
+  for (const auto& [profile, count] : s.reportsPerProfile) {
+    total += count;
+    perProfile += (perProfile.empty() ? "" : ", ") + protdecode::ProfileName(profile) + " " +
+                  std::to_string(count);
+  }
+  std::string line = Count(static_cast<size_t>(total), "report", "reports") + " decoded";
+  if (!perProfile.empty()) line += " (" + perProfile + ")";
+  line += ", " + std::to_string(s.invalidReports) + " invalid, " +
+          Count(s.skippedBytes, "byte", "bytes") + " skipped in resynchronisation";
+  if (s.trailingBytes > 0) line += ", " + std::to_string(s.trailingBytes) + " left at the end";
+  return line;
+}
+
+void TellDamage(const protdecode::DecodeOptions& options, const protdecode::Capture& capture) {
+  std::string line = options.input + " line " + std::to_string(capture.damageLine) +
+                     " is damaged (" + capture.damage + "); decoded up to it";
+  if (options.form == protdecode::InputForm::Detect) line += " (--binary reads a capture)";
+  std::fprintf(stderr, "protdecode: %s\n", line.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  protdecode::DecodeOptions options;
+  std::string error;
+  if (!protdecode::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "protdecode: %s\n%s", error.c_str(), protdecode::HelpText().c_str());
+    return kExitNoInput;
+  }
+  if (options.help) {
+    std::fputs(protdecode::HelpText().c_str(), stdout);
+    return 0;
+  }
+  std::string content;
+  if (!tools::ReadHostFile(options.input, content, error)) return Fail(error);
+  if (content.empty()) return Fail(options.input + " is empty");
+
+  mon::ResetTagTable();
+  if (options.tagFile.empty()) {
+    protdecode::MarkAllTags();
+  } else if (!protdecode::MarkTagsFromFile(options.tagFile)) {
+    return Fail("the tag file " + options.tagFile + " cannot be read");
+  }
+  const protdecode::Capture capture = protdecode::ReadCapture(content, options.form);
+  content = {};
+
+  tools::OutputFile out;
+  if (!out.Open(options.output, error)) return Fail(error);
+  protdecode::ReportOutput output{.json = options.json};
+  const protdecode::DecodeSummary summary = protdecode::DecodeCapture(
+      capture.bytes, [&](const protdecode::DecodedReport& r) { out.Write(ReportText(output, r)); });
+  if (!out.Close(error)) return Fail(error);
+  if (capture.Damaged()) TellDamage(options, capture);
+  std::fprintf(stderr, "protdecode: %s\n", SummaryLine(summary).c_str());
+  return capture.Damaged() ? kExitDamaged : 0;
+}

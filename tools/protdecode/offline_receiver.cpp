@@ -1,0 +1,105 @@
+#include "tools/protdecode/offline_receiver.h"
+
+#include <algorithm>
+
+#include "monitor/core/byte_source.h"
+#include "monitor/core/device_events.h"
+#include "monitor/core/receiver.h"
+#include "monitor/core/settings.h"
+#include "monitor/core/tag_table.h"
+#include "monitor/screens/charger_page.h"
+
+namespace protdecode {
+
+namespace {
+
+using mon::Receiver;
+
+struct Run {
+  mon::MemoryByteSource source;
+  DecodeSummary summary;
+  size_t coveredEnd = 0;  // end of the last valid report in the capture
+  long number = 0;
+};
+
+void StartReceiver(Run& run) {
+  mon::ResetSettings();
+  mon::ResetDeviceEvents();
+  mon::ResetReceiver();
+  mon::ActiveProfile() = 1;
+  mon::LockedProfile() = 0;
+  mon::Settings& settings = mon::GetSettings();
+  settings.timeoutMs = 0;  // one capture, one port
+  Receiver& rx = mon::TheReceiver();
+  // Bytes come one after the other as on the line: none wait, so no report is skipped
+  // as backlog and no new line setting throws the rest of the capture away.
+  run.source.countCap = 0;
+  rx.links.source = &run.source;
+  rx.links.abortPending = [&run] { return run.source.pos >= run.source.data.size(); };
+  rx.links.idle = [](int) {};
+  rx.appliedProfile = mon::ActiveProfile();
+  rx.nextProfile = 1;
+}
+
+size_t ReportBytes(const mon::LinkProfile& profile) {
+  const int ws = profile.wordSize == 2 ? 2 : 4;
+  return static_cast<size_t>(std::clamp<int>(profile.reportWords, 0, mon::kMaxReportWords) + 2) *
+         static_cast<size_t>(ws);
+}
+
+// What the main loop does after a report: the page of a new profile is drawn (which locks
+// the profile and chooses the next one of the switch), and the buffer counts as empty.
+void AfterReport(Receiver& rx) {
+  if (mon::ActiveProfile() != mon::LockedProfile()) mon::DrawChargerFrame(mon::kVersionText);
+  rx.fill = 0;
+}
+
+// The profile key of a report chooses the table for the reports from the next one on; a
+// decoder that looks back can give the report itself the table its key asks for.
+bool DecodeWithKeyProfile(const Receiver& rx) {
+  if (mon::ActiveProfile() == rx.reportProfile) return true;
+  return mon::DecodeHeldReport(rx, mon::ActiveLinkProfile());
+}
+
+void CountReport(Run& run, const std::function<void(const DecodedReport&)>& onReport) {
+  Receiver& rx = mon::TheReceiver();
+  const size_t end = run.source.pos;
+  const size_t span = ReportBytes(mon::Profile(rx.reportProfile));
+  const size_t start = end >= span ? end - span : 0;
+  if (!DecodeWithKeyProfile(rx)) {
+    ++run.summary.invalidReports;
+    return;
+  }
+  // Back-to-back reports share the marker between them.
+  run.summary.skippedBytes -= end - std::max(start, run.coveredEnd);
+  run.coveredEnd = end;
+  const int profile = mon::ActiveProfile();
+  ++run.summary.reportsPerProfile[profile];
+  onReport({++run.number, start, profile});
+}
+
+}  // namespace
+
+DecodeSummary DecodeCapture(std::vector<uint8_t> bytes,
+                            const std::function<void(const DecodedReport&)>& onReport) {
+  Run run;
+  run.summary.totalBytes = bytes.size();
+  run.summary.skippedBytes = bytes.size();
+  run.source.data = std::move(bytes);
+  StartReceiver(run);
+  Receiver& rx = mon::TheReceiver();
+  for (;;) {
+    const uint16_t resyncs = rx.resyncs;
+    mon::ReceiveReport();
+    run.summary.invalidReports += static_cast<uint16_t>(rx.resyncs - resyncs);
+    if (rx.invalid) break;  // the capture ran out
+    CountReport(run, onReport);
+    AfterReport(rx);
+  }
+  rx.links = {};
+  run.summary.trailingBytes = run.summary.totalBytes - run.coveredEnd;
+  run.summary.skippedBytes -= run.summary.trailingBytes;
+  return run.summary;
+}
+
+}  // namespace protdecode

@@ -1,0 +1,73 @@
+#include "tools/protdecode/protdecode_options.h"
+
+#include "tools/common/tool_options.h"
+
+namespace protdecode {
+
+namespace {
+
+bool SetForm(DecodeOptions& o, InputForm form, std::string& error) {
+  if (o.form != InputForm::Detect && o.form != form) {
+    error = "give only one of --text and --binary";
+    return false;
+  }
+  o.form = form;
+  return true;
+}
+
+constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
+    {"--help", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"-h", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"--text", false,
+     [](DecodeOptions& o, const std::string&, std::string& e) { return SetForm(o, InputForm::Text, e); }},
+    {"--binary", false,
+     [](DecodeOptions& o, const std::string&, std::string& e) { return SetForm(o, InputForm::Binary, e); }},
+    {"--tags", true,
+     [](DecodeOptions& o, const std::string& v, std::string&) {
+       o.tagFile = v;
+       return true;
+     }},
+    {"--json", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.json = true; }},
+    {"-o", true,
+     [](DecodeOptions& o, const std::string& v, std::string&) {
+       o.output = v;
+       return true;
+     }},
+};
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, DecodeOptions& o, std::string& error) {
+  o = DecodeOptions{};
+  std::vector<std::string> files;
+  if (!tools::ParseCommandLine(args, kOptions, o, files, error)) return false;
+  if (o.help) return true;
+  if (files.size() != 1) {
+    error = files.empty() ? "give the protocol file or capture to decode" : "give only one input file";
+    return false;
+  }
+  o.input = files[0];
+  return true;
+}
+
+std::string HelpText() {
+  return
+      "usage: protdecode [options] FILE\n"
+      "Decodes a protocol file (Protfile.DAT) or a binary capture of the charger line into\n"
+      "the data log's CSV, one row per valid report, numbered in the first column (NR).\n"
+      "\n"
+      "  --text           read FILE as a protocol file (hex text)\n"
+      "  --binary         read FILE as a binary capture (as vkrsim --out writes it)\n"
+      "                   (without either, the content decides)\n"
+      "  --tags TAGFILE   the tags a tag file marks (the monitor's .TAG syntax);\n"
+      "                   without it every tag of the profile\n"
+      "  --json           JSON lines instead of CSV\n"
+      "  -o FILE          write to FILE instead of stdout\n"
+      "  --help           this text\n"
+      "\n"
+      "A summary goes to stderr: reports per profile, invalid reports, bytes skipped.\n"
+      "Exit codes: 0 decoded; 1 decoded up to damage in the protocol file (told on stderr);\n"
+      "2 no input (missing, unreadable or empty file, unreadable tag file, wrong options).\n";
+}
+
+}  // namespace protdecode

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/protdecode/protocol_text.h"
+
+// The decoder's command line.
+namespace protdecode {
+
+struct DecodeOptions {
+  std::string input;
+  std::string output;   // "" or "-": stdout
+  std::string tagFile;  // "": every tag
+  InputForm form = InputForm::Detect;
+  bool json = false;
+  bool help = false;
+};
+
+// False with a one-line reason for a wrong command line.
+bool ParseOptions(const std::vector<std::string>& args, DecodeOptions& options, std::string& error);
+std::string HelpText();
+
+}  // namespace protdecode

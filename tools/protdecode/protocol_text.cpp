@@ -1,0 +1,135 @@
+#include "tools/protdecode/protocol_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace protdecode {
+
+namespace {
+
+// How many characters from `at` on are the hex pair (0, 1 or 2); the byte when 2.
+int ReadPair(std::string_view text, size_t at, uint8_t& byte) {
+  const char* first = text.data() + at;
+  const char* end = first + std::min<size_t>(2, text.size() - at);
+  unsigned value = 0;
+  const auto result = std::from_chars(first, end, value, 16);
+  if (result.ec != std::errc()) return 0;
+  byte = static_cast<uint8_t>(value);
+  return static_cast<int>(result.ptr - first);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string CharText(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  char text[32];
+  if (byte >= 0x21 && byte < 0x7F) {
+    std::snprintf(text, sizeof text, "'%c'", c);
+  } else {
+    std::snprintf(text, sizeof text, "byte 0x%02X", byte);
+  }
+  return text;
+}
+
+struct LineResult {
+  int pairs = 0;
+  bool cutPair = false;  // ends in a single digit
+  std::string damage;    // empty when the line is sound
+};
+
+// One line without its line end: hex pairs separated by single blanks, blanks at its end.
+LineResult ReadLine(std::string_view line, std::vector<uint8_t>& out) {
+  LineResult r;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    uint8_t byte = 0;
+    const int digits = ReadPair(line, pos, byte);
+    if (digits == 0) {
+      if (r.pairs > 0 && IsBlank(line[pos])) {
+        // Blanks may trail the last pair; anything after them is damage.
+        while (pos < line.size() && IsBlank(line[pos])) ++pos;
+        if (pos == line.size()) break;
+      }
+      r.damage = CharText(line[pos]) + " at column " + std::to_string(pos + 1);
+      return r;
+    }
+    if (digits == 1) {
+      if (pos + 1 == line.size()) {
+        r.cutPair = true;
+        return r;
+      }
+      r.damage = CharText(line[pos + 1]) + " at column " + std::to_string(pos + 2);
+      return r;
+    }
+    if (r.pairs == kPairsPerLine) {
+      r.damage = "more than 16 hex pairs";
+      return r;
+    }
+    out.push_back(byte);
+    ++r.pairs;
+    pos += 2;
+    if (pos < line.size() && line[pos] == ' ') ++pos;
+    else if (pos < line.size()) {
+      r.damage = CharText(line[pos]) + " at column " + std::to_string(pos + 1);
+      return r;
+    }
+  }
+  return r;
+}
+
+bool OnlyLineEnds(std::string_view rest) {
+  for (char c : rest) {
+    if (c != '\r' && c != '\n' && !IsBlank(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Capture ReadProtocolText(std::string_view text) {
+  Capture capture;
+  capture.text = true;
+  size_t start = 0;
+  size_t lineNumber = 0;
+  while (start < text.size()) {
+    ++lineNumber;
+    const size_t newline = text.find('\n', start);
+    const bool ended = newline != std::string_view::npos;
+    std::string_view line = text.substr(start, ended ? newline - start : std::string_view::npos);
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t next = ended ? newline + 1 : text.size();
+    const bool last = OnlyLineEnds(text.substr(next));
+    const LineResult r = ReadLine(line, capture.bytes);
+    std::string damage = r.damage;
+    if (damage.empty() && r.cutPair && !last) damage = "a hex pair cut short";
+    if (damage.empty() && r.pairs < kPairsPerLine && !last) {
+      damage = std::to_string(r.pairs) + " hex pairs instead of 16";
+    }
+    if (!damage.empty()) {
+      capture.damageLine = lineNumber;
+      capture.damage = damage;
+      return capture;
+    }
+    if (last) break;
+    start = next;
+  }
+  return capture;
+}
+
+bool LooksLikeProtocolText(std::string_view content) {
+  uint8_t byte = 0;
+  if (content.empty() || ReadPair(content, 0, byte) != 2) return false;
+  return content.size() == 2 || content[2] == ' ' || content[2] == '\r' || content[2] == '\n';
+}
+
+Capture ReadCapture(std::string_view content, InputForm form) {
+  const bool text =
+      form == InputForm::Text || (form == InputForm::Detect && LooksLikeProtocolText(content));
+  if (text) return ReadProtocolText(content);
+  Capture capture;
+  capture.bytes.assign(content.begin(), content.end());
+  return capture;
+}
+
+}  // namespace protdecode

@@ -1,0 +1,83 @@
+#include "tools/protdecode/report_output.h"
+
+#include <cstring>
+
+#include "monitor/core/report_json.h"
+#include "monitor/core/tag_table.h"
+#include "monitor/screens/data_log.h"
+#include "monitor/screens/tag_file.h"
+#include "platform/dos_path.h"
+
+namespace protdecode {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kLogTimeColumn = "ZEIT";
+
+template <typename Visit>
+void ForEveryProfile(Visit visit) {
+  const int16_t active = mon::ActiveProfile();
+  for (int p = 1; p <= mon::ProfileCount(); ++p) {
+    mon::ActiveProfile() = static_cast<int16_t>(p);
+    visit(mon::ActiveLinkProfile());
+  }
+  mon::ActiveProfile() = active;
+}
+
+// The data log's header with the number column in place of the time.
+std::string CsvHeader() {
+  const std::string logHeader = mon::LogHeaderText();
+  return kNumberColumn + logHeader.substr(std::strlen(kLogTimeColumn));
+}
+
+std::string JsonLine(const DecodedReport& report) {
+  mon::JsonReport json;
+  json.head = {{"report", mon::JsonNumber(static_cast<double>(report.number))},
+               {"offset", mon::JsonNumber(static_cast<double>(report.offset))},
+               {"profile", mon::JsonString(ProfileName(report.profile))}};
+  const mon::LinkProfile& profile = mon::Profile(report.profile);
+  for (int i = 1; i <= profile.tagCount && i < mon::kLastSlot; ++i) {
+    const mon::TagRecord& slot = profile.table[static_cast<size_t>(i)];
+    if (slot.marked) json.values.emplace_back(slot.name, slot.value);
+  }
+  return mon::ReportJsonLine(json);
+}
+
+}  // namespace
+
+std::string ProfileName(int profile) {
+  if (profile == 1) return "VKR";
+  if (profile == 2) return "MORV";
+  return "profile " + std::to_string(profile);
+}
+
+void MarkAllTags() {
+  ForEveryProfile([](mon::LinkProfile& profile) {
+    for (int i = 1; i <= profile.tagCount && i < mon::kLastSlot; ++i) {
+      mon::TagRecord& slot = profile.table[static_cast<size_t>(i)];
+      slot.marked = slot.name.empty() ? 0 : 1;
+    }
+  });
+}
+
+bool MarkTagsFromFile(const std::string& hostPath) {
+  const std::string dosPath = host::HostToDosPath(hostPath);
+  if (dosPath.empty()) return false;
+  bool read = true;
+  ForEveryProfile([&](mon::LinkProfile&) { read = read && mon::ReadTagFile(dosPath, false); });
+  return read;
+}
+
+std::string ReportText(ReportOutput& output, const DecodedReport& report) {
+  if (output.json) return JsonLine(report) + "\n";
+  std::string text;
+  if (report.profile != output.headerProfile) {
+    output.headerProfile = report.profile;
+    text = CsvHeader() + kLineEnd;
+  }
+  text += std::to_string(report.number) + mon::LogValuesText() + kLineEnd;
+  return text;
+}
+
+}  // namespace protdecode

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "tools/protdecode/offline_receiver.h"
+
+// The decoded reports as the data log's CSV (";", ".", CR LF, a header of tag names at each
+// change of profile, the report's number where the log has the time) or as JSON lines.
+namespace protdecode {
+
+// First word of the CSV header: the column of report numbers.
+constexpr const char* kNumberColumn = "NR";
+
+// "VKR", "MORV", or "profile N" for others.
+std::string ProfileName(int profile);
+
+// Marks every named tag of every profile for the output.
+void MarkAllTags();
+// Marks the tags a tag file names, in every profile; false when it cannot be read.
+bool MarkTagsFromFile(const std::string& hostPath);
+
+struct ReportOutput {
+  bool json = false;
+  int headerProfile = 0;  // profile of the CSV header written last
+};
+
+// The text for one decoded report, whose values are in the active table: a header first
+// when its profile differs from the last one's (CSV), then the row or the JSON line.
+std::string ReportText(ReportOutput& output, const DecodedReport& report);
+
+}  // namespace protdecode

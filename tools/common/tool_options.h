@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,42 @@ bool ParseCommandLine(const std::vector<std::string>& args, const OptionSpec<Opt
     if (!spec->apply(options, value, error)) return false;
   }
   return true;
+}
+
+// Options with `input` and `help`: the table's options and exactly one input file.
+template <typename Options, size_t N>
+bool ParseToolOptions(const std::vector<std::string>& args, const OptionSpec<Options> (&table)[N],
+                      Options& options, const char* missingInput, std::string& error) {
+  options = Options{};
+  std::vector<std::string> files;
+  if (!ParseCommandLine(args, table, options, files, error)) return false;
+  if (options.help) return true;
+  if (files.size() != 1) {
+    error = files.empty() ? missingInput : "give only one input file";
+    return false;
+  }
+  options.input = files[0];
+  return true;
+}
+
+constexpr int kExitUsage = 2;
+
+// The start of a tool's main: -1 when the tool goes on with the options; otherwise the exit
+// code after the help (0) or the error and the help (kExitUsage) were printed.
+template <typename Options>
+int StartTool(const char* tool, int argc, char** argv, Options& options,
+              bool (*parse)(const std::vector<std::string>&, Options&, std::string&),
+              const std::string& help) {
+  std::string error;
+  if (!parse(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "%s: %s\n%s", tool, error.c_str(), help.c_str());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(help.c_str(), stdout);
+    return 0;
+  }
+  return -1;
 }
 
 }  // namespace tools

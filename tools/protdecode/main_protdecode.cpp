@@ -6,6 +6,7 @@
 
 #include "monitor/core/tag_table.h"
 #include "tools/common/host_file.h"
+#include "tools/common/tool_options.h"
 #include "tools/protdecode/offline_receiver.h"
 #include "tools/protdecode/protdecode_options.h"
 #include "tools/protdecode/protocol_text.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr int kExitDamaged = 1;
-constexpr int kExitNoInput = 2;
+constexpr int kExitNoInput = tools::kExitUsage;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "protdecode: %s\n", message.c_str());
@@ -52,15 +53,9 @@ void TellDamage(const protdecode::DecodeOptions& options, const protdecode::Capt
 
 int main(int argc, char** argv) {
   protdecode::DecodeOptions options;
+  const int code = tools::StartTool("protdecode", argc, argv, options, protdecode::ParseOptions, protdecode::HelpText());
+  if (code >= 0) return code;
   std::string error;
-  if (!protdecode::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::fprintf(stderr, "protdecode: %s\n%s", error.c_str(), protdecode::HelpText().c_str());
-    return kExitNoInput;
-  }
-  if (options.help) {
-    std::fputs(protdecode::HelpText().c_str(), stdout);
-    return 0;
-  }
   std::string content;
   if (!tools::ReadHostFile(options.input, content, error)) return Fail(error);
   if (content.empty()) return Fail(options.input + " is empty");

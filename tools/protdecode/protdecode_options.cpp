@@ -38,16 +38,7 @@ constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, DecodeOptions& o, std::string& error) {
-  o = DecodeOptions{};
-  std::vector<std::string> files;
-  if (!tools::ParseCommandLine(args, kOptions, o, files, error)) return false;
-  if (o.help) return true;
-  if (files.size() != 1) {
-    error = files.empty() ? "give the protocol file or capture to decode" : "give only one input file";
-    return false;
-  }
-  o.input = files[0];
-  return true;
+  return tools::ParseToolOptions(args, kOptions, o, "give the protocol file or capture to decode", error);
 }
 
 std::string HelpText() {

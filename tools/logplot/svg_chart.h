@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/logplot/data_log_reader.h"
+
+// A data log as one self-contained SVG chart: a panel per column, stacked, on one shared
+// axis of time (or report numbers); each panel with its tag name, its own value scale,
+// grid lines and the line of values. Points that fall on the same pixel column are
+// thinned to that column's minimum and maximum, so a day at one row a second stays small
+// and its peaks stay visible.
+namespace logplot {
+
+constexpr int kChartWidth = 1000;
+constexpr int kPlotLeft = 80;
+constexpr int kPlotWidth = 900;  // pixel columns of a panel
+
+struct ChartOptions {
+  std::string title;  // UTF-8
+};
+
+// The points of a series that stay: per pixel column the minimum and the maximum, in the
+// order they came. Indices into the series.
+std::vector<size_t> ThinnedPoints(const Series& series, double xLow, double xHigh);
+
+// The chart of the columns (all must have points).
+std::string RenderChart(const DataLog& log, const std::vector<const Series*>& columns,
+                        const ChartOptions& options);
+
+// Text for XML content and attributes: UTF-8 with & < > " ' escaped; invalid sequences and
+// control characters become "?".
+std::string XmlText(std::string_view utf8);
+
+}  // namespace logplot

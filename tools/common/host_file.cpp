@@ -18,7 +18,8 @@ int LastError() { return errno != 0 ? errno : EIO; }
 
 bool ReadHostFile(const std::string& path, std::string& content, std::string& error) {
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const bool standardInput = path == "-";
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = Reason(path, errno);
     return false;
@@ -28,7 +29,7 @@ bool ReadHostFile(const std::string& path, std::string& content, std::string& er
   size_t n = 0;
   while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, n);
   const int readError = std::ferror(file) ? LastError() : 0;
-  std::fclose(file);
+  if (!standardInput) std::fclose(file);
   if (readError != 0) {
     error = Reason(path, readError);
     return false;

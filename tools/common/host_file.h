@@ -6,7 +6,7 @@
 // Whole host files for the offline tools, with the reason when it fails.
 namespace tools {
 
-// False with "PATH: reason" in error when the file cannot be opened or read.
+// False with "PATH: reason" in error when the file cannot be opened or read; "-" reads stdin.
 bool ReadHostFile(const std::string& path, std::string& content, std::string& error);
 
 // Output to a host file or, for "" and "-", to stdout. Every failure is kept, so that a full

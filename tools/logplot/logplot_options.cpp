@@ -50,6 +50,7 @@ std::string HelpText() {
       "usage: logplot [options] LOGFILE\n"
       "Draws a data log (the monitor's CSV, or the CSV of protdecode) as one SVG chart: a\n"
       "panel per column on a shared time axis (report numbers for protdecode's CSV).\n"
+      "LOGFILE - reads stdin.\n"
       "\n"
       "  --columns A,B    only these columns, in this order\n"
       "  --title TEXT     the chart's title (default: the log's file name)\n"

@@ -46,6 +46,7 @@ std::string HelpText() {
       "usage: protdecode [options] FILE\n"
       "Decodes a protocol file (Protfile.DAT) or a binary capture of the charger line into\n"
       "the data log's CSV, one row per valid report, numbered in the first column (NR).\n"
+      "FILE - reads stdin.\n"
       "\n"
       "  --text           read FILE as a protocol file (hex text)\n"
       "  --binary         read FILE as a binary capture (as vkrsim --out writes it)\n"

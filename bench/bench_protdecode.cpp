@@ -1,0 +1,80 @@
+// protdecode throughput: a vkrsim capture held in memory decoded through the monitor's
+// receiver, alone (compare bench_receiver) and to CSV rows of all 67 tags or JSON lines,
+// reports per second.
+//   build/plain/bench/bench_protdecode
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "monitor/core/tag_table.h"
+#include "tools/protdecode/offline_receiver.h"
+#include "tools/protdecode/report_output.h"
+#include "tools/vkrsim/stream.h"
+
+namespace {
+
+constexpr int kReports = 20000;
+
+std::vector<uint8_t> Capture(int profile) {
+  vkrsim::StreamOptions options;
+  options.profile = profile;
+  options.seed = 7;
+  vkrsim::Stream stream;
+  vkrsim::StartStream(stream, options);
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < kReports; ++i) {
+    const vkrsim::Chunk chunk = vkrsim::NextChunk(stream);
+    bytes.insert(bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
+  }
+  return bytes;
+}
+
+void DecodeToText(benchmark::State& state, int profile, bool json) {
+  const std::vector<uint8_t> capture = Capture(profile);
+  long reports = 0;
+  size_t text = 0;
+  for (auto _ : state) {
+    mon::ResetTagTable();
+    protdecode::MarkAllTags();
+    protdecode::ReportOutput output{.json = json};
+    std::string out;
+    const protdecode::DecodeSummary summary =
+        protdecode::DecodeCapture(capture, [&](const protdecode::DecodedReport& r) {
+          out += protdecode::ReportText(output, r);
+          ++reports;
+        });
+    if (summary.invalidReports != 0) state.SkipWithError("invalid reports");
+    text += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(reports);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(capture.size()));
+  state.counters["text_bytes_per_report"] = static_cast<double>(text) / static_cast<double>(reports);
+}
+
+// The decoding alone, as the receiver bench measures the live receiver.
+void BM_ProtdecodeDecodeOnly(benchmark::State& state) {
+  const std::vector<uint8_t> capture = Capture(1);
+  long reports = 0;
+  for (auto _ : state) {
+    mon::ResetTagTable();
+    const protdecode::DecodeSummary summary =
+        protdecode::DecodeCapture(capture, [&](const protdecode::DecodedReport&) { ++reports; });
+    if (summary.invalidReports != 0) state.SkipWithError("invalid reports");
+  }
+  state.SetItemsProcessed(reports);
+}
+
+void BM_ProtdecodeVkrCsv(benchmark::State& state) { DecodeToText(state, 1, false); }
+void BM_ProtdecodeMorvCsv(benchmark::State& state) { DecodeToText(state, 2, false); }
+void BM_ProtdecodeVkrJson(benchmark::State& state) { DecodeToText(state, 1, true); }
+
+}  // namespace
+
+BENCHMARK(BM_ProtdecodeDecodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtdecodeVkrCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtdecodeMorvCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtdecodeVkrJson)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // JSON lines, through the monitor's own receiver and tag tables.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "monitor/core/tag_table.h"
@@ -63,17 +64,17 @@ int main(int argc, char** argv) {
   mon::ResetTagTable();
   if (options.tagFile.empty()) {
     protdecode::MarkAllTags();
-  } else if (!protdecode::MarkTagsFromFile(options.tagFile)) {
-    return Fail("the tag file " + options.tagFile + " cannot be read");
+  } else if (error = protdecode::MarkTagsFromFile(options.tagFile); !error.empty()) {
+    return Fail(error);
   }
-  const protdecode::Capture capture = protdecode::ReadCapture(content, options.form);
+  protdecode::Capture capture = protdecode::ReadCapture(content, options.form);
   content = {};
 
   tools::OutputFile out;
   if (!out.Open(options.output, error)) return Fail(error);
   protdecode::ReportOutput output{.json = options.json};
   const protdecode::DecodeSummary summary = protdecode::DecodeCapture(
-      capture.bytes, [&](const protdecode::DecodedReport& r) { out.Write(ReportText(output, r)); });
+      std::move(capture.bytes), [&](const protdecode::DecodedReport& r) { out.Write(ReportText(output, r)); });
   if (!out.Close(error)) return Fail(error);
   if (capture.Damaged()) TellDamage(options, capture);
   std::fprintf(stderr, "protdecode: %s\n", SummaryLine(summary).c_str());

@@ -61,12 +61,14 @@ void MarkAllTags() {
   });
 }
 
-bool MarkTagsFromFile(const std::string& hostPath) {
+std::string MarkTagsFromFile(const std::string& hostPath) {
+  // The monitor's reader opens DOS paths; with DOSDRIVE_ maps set a host file may lie
+  // outside every drive.
   const std::string dosPath = host::HostToDosPath(hostPath);
-  if (dosPath.empty()) return false;
+  if (dosPath.empty()) return "the tag file " + hostPath + " lies outside every DOS drive (DOSDRIVE_x)";
   bool read = true;
   ForEveryProfile([&](mon::LinkProfile&) { read = read && mon::ReadTagFile(dosPath, false); });
-  return read;
+  return read ? "" : "the tag file " + hostPath + " cannot be read";
 }
 
 std::string ReportText(ReportOutput& output, const DecodedReport& report) {

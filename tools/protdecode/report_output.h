@@ -15,8 +15,8 @@ std::string ProfileName(int profile);
 
 // Marks every named tag of every profile for the output.
 void MarkAllTags();
-// Marks the tags a tag file names, in every profile; false when it cannot be read.
-bool MarkTagsFromFile(const std::string& hostPath);
+// Marks the tags a tag file names, in every profile; "" or why the file cannot be read.
+std::string MarkTagsFromFile(const std::string& hostPath);
 
 struct ReportOutput {
   bool json = false;

@@ -58,6 +58,18 @@ TEST(ChartScale, ClockTicksFollowTheClock) {
   EXPECT_EQ(Labels(NumberScale(1, 2887)), (std::vector<std::string>{"500", "1000", "1500", "2000", "2500"}));
 }
 
+// A single point far from 0 (where one unit is lost in rounding) still gets a range and a
+// few ticks, and never an endless row of them.
+TEST(ChartScale, SinglePointsFarFromZeroGetAScale) {
+  for (double v : {4e14, -1e15, 123456789.5, 4e27}) {
+    SCOPED_TRACE(v);
+    for (const Scale& s : {NumberScale(v, v), ValueScale(v, v), ClockScale(v, v)}) {
+      EXPECT_GT(s.high, s.low);
+      EXPECT_LE(s.ticks.size(), 10u);
+    }
+  }
+}
+
 TEST(DataLogReader, FieldsOfTheLog) {
   int seconds = 0;
   EXPECT_TRUE(ParseClock("23:59:59", seconds));
@@ -68,7 +80,7 @@ TEST(DataLogReader, FieldsOfTheLog) {
   double v = 0;
   EXPECT_TRUE(ParseNumber("-12.50", v));
   EXPECT_EQ(v, -12.5);
-  for (const char* bad : {"", "#####.###", "1,5", "inf", "nan", "1e3", " 1", "+1"}) {
+  for (const char* bad : {"", "#####.###", "1,5", "inf", "nan", "1e3", " 1", "+1", "10000000000000000"}) {
     EXPECT_FALSE(ParseNumber(bad, v)) << bad;
   }
 }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kValueTicks = 4;   // steps over the range, about
 constexpr int kMaxTimeTicks = 8;
+constexpr int kMaxTicks = 64;    // a guard; the scales ask for far fewer
 constexpr double kSecondsPerDay = 86400;
 // Clock steps in seconds.
 constexpr double kClockSteps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,
@@ -29,7 +30,8 @@ int DecimalsOf(double step) {
 template <typename Label>
 std::vector<Tick> TicksBetween(double low, double high, double step, Label label) {
   std::vector<Tick> ticks;
-  for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; ++k) {
+  const double first = std::ceil(low / step - 1e-9);
+  for (double k = first; k * step <= high + step * 1e-9 && k < first + kMaxTicks; ++k) {
     double v = k * step;
     if (std::fabs(v) < step * 1e-9) v = 0;  // no "-0"
     ticks.push_back({v, label(v)});
@@ -48,11 +50,13 @@ std::string ClockLabel(double seconds, bool withSeconds) {
   return text;
 }
 
-// A range of at least one unit, for a single point or a flat line.
+// A range of at least one unit, for a single point or a flat line; wider for large
+// values, where a unit is lost in rounding.
 void Widen(double& min, double& max, double unit) {
   if (max > min) return;
-  min -= unit / 2;
-  max += unit / 2;
+  const double half = std::max(unit / 2, std::fabs(min) * 1e-9);
+  min -= half;
+  max += half;
 }
 
 }  // namespace

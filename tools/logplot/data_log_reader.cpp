@@ -10,6 +10,8 @@ namespace {
 
 constexpr char kSeparator = ';';
 constexpr int kSecondsPerDay = 86400;
+// Far beyond any picture of the data log; keeps the chart's arithmetic exact.
+constexpr double kMaxMagnitude = 1e15;
 
 struct HeaderKind {
   std::string_view word;
@@ -112,7 +114,7 @@ bool ParseNumber(std::string_view text, double& value) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
                                       std::chars_format::fixed);
   return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-         std::isfinite(value);
+         std::fabs(value) <= kMaxMagnitude;
 }
 
 DataLog ReadDataLog(std::string_view text) {

@@ -28,7 +28,7 @@ DataLog ReadDataLog(std::string_view text);
 
 // "hh:mm:ss" (two digits each) as seconds of the day.
 bool ParseClock(std::string_view text, int& seconds);
-// A finite number in the log's form ("-12.5", "144.80").
+// A number in the log's form ("-12.5", "144.80"), at most 1e15 in magnitude.
 bool ParseNumber(std::string_view text, double& value);
 
 }  // namespace logplot

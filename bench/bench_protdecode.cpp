@@ -39,7 +39,8 @@ void DecodeToText(benchmark::State& state, int profile, bool json) {
   for (auto _ : state) {
     mon::ResetTagTable();
     protdecode::MarkAllTags();
-    protdecode::ReportOutput output{.json = json};
+    protdecode::ReportOutput output;
+    output.json = json;
     std::string out;
     const protdecode::DecodeSummary summary =
         protdecode::DecodeCapture(capture, [&](const protdecode::DecodedReport& r) {

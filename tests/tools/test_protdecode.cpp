@@ -173,8 +173,9 @@ TEST_F(ToolTest, ProtocolFileCutByAFullDiskReportsTheDamage) {
   }
 }
 
-// A capture with VKR reports and then MORV reports: the CSV gets a header at the change, and
-// the report whose PENER key asked for MORV is decoded with the MORV table.
+// A capture with VKR reports and then MORV reports: the report whose PENER key asks for MORV
+// is decoded with the MORV table already (as the monitor's receiver does), and the CSV keeps
+// its one header, since the columns stay the same (as the data log does).
 TEST_F(ToolTest, ProfileKeyChangesTheTableFromTheReportThatCarriesIt) {
   ASSERT_EQ(Run(Vkrsim(), "--out " + P("v.bin") + " --fast --reports 3 --profile vkr --seed 2"), 0);
   ASSERT_EQ(Run(Vkrsim(), "--out " + P("m.bin") + " --fast --reports 3 --profile morv --seed 3"), 0);
@@ -184,22 +185,24 @@ TEST_F(ToolTest, ProfileKeyChangesTheTableFromTheReportThatCarriesIt) {
   EXPECT_NE(err.find("6 reports decoded (VKR 3, MORV 3), 0 invalid"), std::string::npos) << err;
   const std::vector<JsonReportLine> lines = ReadJsonReports(ReadAll(dir / "vm.json"));
   ASSERT_EQ(lines.size(), 6u);
+  const std::vector<SentReport> vkr = SentReports("vkr", 2, 0, 3);
   const std::vector<SentReport> morv = SentReports("morv", 3, 0, 3);
-  for (size_t k = 3; k < 6; ++k) {
+  for (size_t k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(lines[k].profile, "MORV");
-    const std::vector<double> expected = DecodedValues(mon::MorvProfile(), morv[k - 3].bytes);
+    const bool isMorv = k >= 3;
+    EXPECT_EQ(lines[k].profile, isMorv ? "MORV" : "VKR");
+    const std::vector<double> expected =
+        isMorv ? DecodedValues(mon::MorvProfile(), morv[k - 3].bytes) : DecodedValues(mon::VkrProfile(), vkr[k].bytes);
+    ASSERT_EQ(lines[k].values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[k].values[i].second, expected[i]);
   }
   ASSERT_EQ(Run(Protdecode(), P("vm.bin"), P("vm.csv")), 0) << err;
   const std::string csv = ReadAll(dir / "vm.csv");
-  const size_t second = csv.find("\r\nNR;");
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(csv.compare(second + 2, 3, "NR;"), 0);
-  const size_t lastVkrRow = csv.rfind("\r\n3;", second);
-  ASSERT_NE(lastVkrRow, std::string::npos);
-  EXPECT_EQ(csv.find("\r\n", lastVkrRow + 2), second);  // the header follows row 3 at once
-  EXPECT_EQ(csv.find("\r\n", second + 2) + 2, csv.find("\r\n4;", second) + 2);
+  EXPECT_EQ(csv.rfind("NR;", 0), 0u);
+  EXPECT_EQ(csv.find("\r\nNR;"), std::string::npos);
+  EXPECT_NE(csv.find("\r\n3;"), std::string::npos);
+  EXPECT_NE(csv.find("\r\n4;"), std::string::npos);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
 }
 
 // A tag file in the monitor's syntax picks the columns, in slot order; names are upper-cased

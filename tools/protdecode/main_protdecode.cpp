@@ -40,6 +40,11 @@ std::string SummaryLine(const protdecode::DecodeSummary& s) {
   line += ", " + std::to_string(s.invalidReports) + " invalid, " +
           Count(s.skippedBytes, "byte", "bytes") + " skipped in resynchronisation";
   if (s.trailingBytes > 0) line += ", " + std::to_string(s.trailingBytes) + " left at the end";
+  if (s.otherTableReports > 0) {
+    line += ", " + Count(static_cast<size_t>(s.otherTableReports), "report", "reports") +
+            " left out as the monitor leaves them out (decoded before the profile key chose "
+            "a table of another report size)";
+  }
   return line;
 }
 
@@ -72,7 +77,8 @@ int main(int argc, char** argv) {
 
   tools::OutputFile out;
   if (!out.Open(options.output, error)) return Fail(error);
-  protdecode::ReportOutput output{.json = options.json};
+  protdecode::ReportOutput output;
+  output.json = options.json;
   const protdecode::DecodeSummary summary = protdecode::DecodeCapture(
       std::move(capture.bytes), [&](const protdecode::DecodedReport& r) { out.Write(ReportText(output, r)); });
   if (!out.Close(error)) return Fail(error);

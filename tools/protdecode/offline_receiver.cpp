@@ -54,26 +54,22 @@ void AfterReport(Receiver& rx) {
   rx.fill = 0;
 }
 
-// The profile key of a report chooses the table for the reports from the next one on; a
-// decoder that looks back can give the report itself the table its key asks for.
-bool DecodeWithKeyProfile(const Receiver& rx) {
-  if (mon::ActiveProfile() == rx.reportProfile) return true;
-  return mon::DecodeHeldReport(rx, mon::ActiveLinkProfile());
-}
-
 void CountReport(Run& run, const std::function<void(const DecodedReport&)>& onReport) {
-  Receiver& rx = mon::TheReceiver();
-  const size_t end = run.source.pos;
-  const size_t span = ReportBytes(mon::Profile(rx.reportProfile));
-  const size_t start = end >= span ? end - span : 0;
-  if (!DecodeWithKeyProfile(rx)) {
-    ++run.summary.invalidReports;
+  const Receiver& rx = mon::TheReceiver();
+  // The receiver decodes a report whose profile key chose another table into that table
+  // too; when the tables' reports differ in shape it cannot, and the monitor then neither
+  // draws nor logs the report.
+  if (rx.decodedProfile != mon::ActiveProfile()) {
+    ++run.summary.otherTableReports;
     return;
   }
+  const size_t end = run.source.pos;
+  const size_t span = ReportBytes(mon::Profile(rx.decodedProfile));
+  const size_t start = end >= span ? end - span : 0;
   // Back-to-back reports share the marker between them.
   run.summary.skippedBytes -= end - std::max(start, run.coveredEnd);
   run.coveredEnd = end;
-  const int profile = mon::ActiveProfile();
+  const int profile = rx.decodedProfile;
   ++run.summary.reportsPerProfile[profile];
   onReport({++run.number, start, profile});
 }

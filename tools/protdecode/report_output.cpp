@@ -1,6 +1,7 @@
 #include "tools/protdecode/report_output.h"
 
 #include <cstring>
+#include <utility>
 
 #include "monitor/core/report_json.h"
 #include "monitor/core/tag_table.h"
@@ -74,9 +75,11 @@ std::string MarkTagsFromFile(const std::string& hostPath) {
 std::string ReportText(ReportOutput& output, const DecodedReport& report) {
   if (output.json) return JsonLine(report) + "\n";
   std::string text;
-  if (report.profile != output.headerProfile) {
-    output.headerProfile = report.profile;
-    text = CsvHeader() + kLineEnd;
+  // As the data log: a header in the middle only where the columns change.
+  std::string header = CsvHeader();
+  if (header != output.header) {
+    text = header + kLineEnd;
+    output.header = std::move(header);
   }
   text += std::to_string(report.number) + mon::LogValuesText() + kLineEnd;
   return text;

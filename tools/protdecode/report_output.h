@@ -3,8 +3,9 @@
 
 #include "tools/protdecode/offline_receiver.h"
 
-// The decoded reports as the data log's CSV (";", ".", CR LF, a header of tag names at each
-// change of profile, the report's number where the log has the time) or as JSON lines.
+// The decoded reports as the data log's CSV (";", ".", CR LF, a header of tag names first and
+// again when the columns change, the report's number where the log has the time) or as
+// JSON lines.
 namespace protdecode {
 
 // First word of the CSV header: the column of report numbers.
@@ -20,11 +21,11 @@ std::string MarkTagsFromFile(const std::string& hostPath);
 
 struct ReportOutput {
   bool json = false;
-  int headerProfile = 0;  // profile of the CSV header written last
+  std::string header;  // the CSV header written last
 };
 
-// The text for one decoded report, whose values are in the active table: a header first
-// when its profile differs from the last one's (CSV), then the row or the JSON line.
+// The text for one decoded report, whose values are in the active table: for CSV a header
+// first when the columns differ from the last header's, then the row; or the JSON line.
 std::string ReportText(ReportOutput& output, const DecodedReport& report);
 
 }  // namespace protdecode

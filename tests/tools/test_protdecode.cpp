@@ -205,6 +205,32 @@ TEST_F(ToolTest, ProfileKeyChangesTheTableFromTheReportThatCarriesIt) {
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
 }
 
+// A profile file as the monitor's PROFILE option loads it: the receiver's chain comes to it
+// after the built-in profiles fail, and from then on every report of the motor controller
+// (a 2-byte marker and 14 words of 2 bytes) is decoded with its table.
+TEST_F(ToolTest, ProfileFileDecodesAMotorControllerCapture) {
+  const std::string profile = std::string(std::getenv("CM_SOURCE_DIR")) + "/examples/profiles/ZTR.PRF";
+  ASSERT_EQ(Run(Vkrsim(), "--profile-file " + profile + " --out " + P("z.bin") + " --fast --reports 100"), 0) << err;
+  ASSERT_EQ(Run(Protdecode(), "--profile " + profile + " --json " + P("z.bin") + " -o " + P("z.json")), 0) << err;
+  const std::vector<JsonReportLine> lines = ReadJsonReports(ReadAll(dir / "z.json"));
+  ASSERT_GT(lines.size(), 50u);
+  EXPECT_NE(err.find(std::to_string(lines.size()) + " reports decoded (ZTR " + std::to_string(lines.size()) + ")"),
+            std::string::npos) << err;
+  const long size = static_cast<long>(ReadAll(dir / "z.bin").size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(lines[k].profile, "ZTR");
+    ASSERT_EQ(lines[k].values.size(), 14u);
+    EXPECT_EQ(lines[k].values[0].first, "UPM_FEIN");
+    if (k > 0) {
+      EXPECT_EQ(lines[k].offset, lines[k - 1].offset + 30);  // the marker and 14 words
+    }
+  }
+  EXPECT_EQ(lines.back().offset + 32, size);  // the last report ends the capture
+  EXPECT_EQ(Run(Protdecode(), "--profile " + P("NONE.PRF") + " " + P("z.bin")), 2);
+  EXPECT_NE(err.find("NONE.PRF"), std::string::npos) << err;
+}
+
 // A tag file in the monitor's syntax picks the columns, in slot order; names are upper-cased
 // and ABSCH_Nr therefore never matches.
 TEST_F(ToolTest, TagFileChoosesTheColumns) {

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   if (content.empty()) return Fail(options.input + " is empty");
 
   mon::ResetTagTable();
+  if (error = protdecode::LoadProfiles(options.profileFiles); !error.empty()) return Fail(error);
   if (options.tagFile.empty()) {
     protdecode::MarkAllTags();
   } else if (error = protdecode::MarkTagsFromFile(options.tagFile); !error.empty()) {

@@ -27,6 +27,11 @@ constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
        o.tagFile = v;
        return true;
      }},
+    {"--profile", true,
+     [](DecodeOptions& o, const std::string& v, std::string&) {
+       o.profileFiles.push_back(v);
+       return true;
+     }},
     {"--json", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.json = true; }},
     {"-o", true,
      [](DecodeOptions& o, const std::string& v, std::string&) {
@@ -53,6 +58,8 @@ std::string HelpText() {
       "                   (without either, the content decides)\n"
       "  --tags TAGFILE   the tags a tag file marks (the monitor's .TAG syntax);\n"
       "                   without it every tag of the profile\n"
+      "  --profile FILE   a profile file (docs/profiles.md) after the built-in VKR and\n"
+      "                   MORV, as the monitor's PROFILE option; may be given again\n"
       "  --json           JSON lines instead of CSV\n"
       "  -o FILE          write to FILE instead of stdout\n"
       "  --help           this text\n"

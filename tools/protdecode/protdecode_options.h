@@ -11,6 +11,7 @@ struct DecodeOptions {
   std::string input;
   std::string output;   // "" or "-": stdout
   std::string tagFile;  // "": every tag
+  std::vector<std::string> profileFiles;  // loaded after the built-in profiles, in order
   InputForm form = InputForm::Detect;
   bool json = false;
   bool help = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "monitor/core/profile_file.h"
 #include "monitor/core/report_json.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/data_log.h"
@@ -38,7 +39,7 @@ std::string JsonLine(const DecodedReport& report) {
                {"offset", mon::JsonNumber(static_cast<double>(report.offset))},
                {"profile", mon::JsonString(ProfileName(report.profile))}};
   const mon::LinkProfile& profile = mon::Profile(report.profile);
-  for (int i = 1; i <= profile.tagCount && i < mon::kLastSlot; ++i) {
+  for (int i = 1; i <= profile.tagCount && i < mon::LastSlot(profile); ++i) {
     const mon::TagRecord& slot = profile.table[static_cast<size_t>(i)];
     if (slot.marked) json.values.emplace_back(slot.name, slot.value);
   }
@@ -48,14 +49,23 @@ std::string JsonLine(const DecodedReport& report) {
 }  // namespace
 
 std::string ProfileName(int profile) {
-  if (profile == 1) return "VKR";
-  if (profile == 2) return "MORV";
-  return "profile " + std::to_string(profile);
+  const std::string& name = mon::Profile(profile).name;
+  return name.empty() ? "profile " + std::to_string(profile) : name;
+}
+
+std::string LoadProfiles(const std::vector<std::string>& hostPaths) {
+  std::vector<std::string> dosPaths;
+  for (const std::string& path : hostPaths) {
+    dosPaths.push_back(host::HostToDosPath(path));
+    if (dosPaths.back().empty()) return "the profile file " + path + " lies outside every DOS drive (DOSDRIVE_x)";
+  }
+  mon::ProfileFileError error;
+  return mon::LoadProfileFiles(dosPaths, error) ? "" : error.Text(true);
 }
 
 void MarkAllTags() {
   ForEveryProfile([](mon::LinkProfile& profile) {
-    for (int i = 1; i <= profile.tagCount && i < mon::kLastSlot; ++i) {
+    for (int i = 1; i <= profile.tagCount && i < mon::LastSlot(profile); ++i) {
       mon::TagRecord& slot = profile.table[static_cast<size_t>(i)];
       slot.marked = slot.name.empty() ? 0 : 1;
     }

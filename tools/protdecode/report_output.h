@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tools/protdecode/offline_receiver.h"
 
@@ -11,8 +12,11 @@ namespace protdecode {
 // First word of the CSV header: the column of report numbers.
 constexpr const char* kNumberColumn = "NR";
 
-// "VKR", "MORV", or "profile N" for others.
+// The profile's name ("VKR", "MORV", a profile file's), or "profile N" without one.
 std::string ProfileName(int profile);
+// Loads profile files (host paths) after the built-in profiles, as the monitor's PROFILE
+// option does; "" or the first fault.
+std::string LoadProfiles(const std::vector<std::string>& hostPaths);
 
 // Marks every named tag of every profile for the output.
 void MarkAllTags();

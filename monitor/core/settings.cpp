@@ -34,6 +34,7 @@ void ApplyLog(Settings& s) {
 
 void ApplyTagFile(Settings& s) {
   s.tagFileName = WithDefaultExt(tk::OptionText(), ".TAG");
+  s.tagFileGiven = s.tagFileName;
   if (!tk::PathExists(s.tagFileName)) s.tagFileName.clear();
 }
 
@@ -58,7 +59,7 @@ const std::vector<OptionWord>& OptionWords() {
       {"DEBUG", "", "debug line (ring fill, resynchronisations)",
        "Debugzeile (Puffer, Resynchronisationen)", [](Settings& s) { s.debugMode = true; }},
       {"BANNER", "", "big digits or bars for the marked tags",
-       "Grossanzeige oder Balken der markierten Tags", [](Settings& s) { s.bannerOn = true; }},
+       "Großanzeige oder Balken der markierten Tags", [](Settings& s) { s.bannerOn = true; }},
       {"LOG", "[:name]", "data log (default logfile.CSV, extension .CSV)",
        "Datenlog (Vorgabe logfile.CSV, Endung .CSV)", ApplyLog},
       {"LOGFILE", "[:name]", nullptr, nullptr, ApplyLog},
@@ -73,7 +74,7 @@ const std::vector<OptionWord>& OptionWords() {
       {"NOBAR", "", "no bars in the values", "keine Balken bei den Werten",
        [](Settings& s) { s.barsOn = false; }},
       {"TAGFILE", ":name", "tag file of the tags to log and show big (extension .TAG)",
-       "Tagfile der zu loggenden und gross gezeigten Tags (Endung .TAG)", ApplyTagFile},
+       "Tagfile der zu loggenden und groß gezeigten Tags (Endung .TAG)", ApplyTagFile},
       {"OVERWRITE", "", "overwrite an existing log file without asking",
        "vorhandenes Logfile ohne Frage überschreiben",
        [](Settings& s) { s.overwriteLog = true; }},

@@ -25,6 +25,7 @@ struct Settings {
   bool monoDisplay = false;
   bool barsOn = true;
   std::string tagFileName;
+  std::string tagFileGiven;  // the TAGFILE name as given, kept when no such file exists
   bool overwriteLog = false;
   bool testMode = false;
   bool noSound = false;

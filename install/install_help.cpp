@@ -31,7 +31,7 @@ constexpr const char* kEnglish =
     "  DOSDRIVE_A..Z host folder of a DOS drive (without any, C: is /)\n"
     "  DOSPATH       the DOS PATH (default: the host PATH through the drive map)\n"
     "  NO_COLOR      no colours\n"
-    "  LANG          German texts of --help when it starts with \"de\" (also LC_MESSAGES)\n"
+    "  LANG          German --help when it starts with \"de\" (or LC_MESSAGES)\n"
     "\n"
     "Files:\n"
     "  INSTALL.INI in the distribution folder: what is copied where\n"
@@ -68,7 +68,7 @@ constexpr const char* kGerman =
     "  DOSDRIVE_A..Z Ordner eines DOS-Laufwerks (ohne jede Angabe ist C: gleich /)\n"
     "  DOSPATH       der DOS-PATH (Vorgabe: der PATH des Systems über die Laufwerke)\n"
     "  NO_COLOR      keine Farben\n"
-    "  LANG          deutsche Texte von --help, wenn er mit \"de\" beginnt (auch LC_MESSAGES)\n"
+    "  LANG          deutsche Hilfe, wenn er mit \"de\" beginnt (oder LC_MESSAGES)\n"
     "\n"
     "Dateien:\n"
     "  INSTALL.INI im Distributionsordner: was wohin kopiert wird\n"
@@ -79,7 +79,7 @@ constexpr const char* kGerman =
     "\n"
     "Exit-Codes:\n"
     "  0   ein normales Ende, oder der Hilfetext\n"
-    "  1   ein Verzeichnis, das nicht angelegt, oder eine Datei, die nicht kopiert werden kann\n"
+    "  1   ein Verzeichnis kann nicht angelegt, eine Datei nicht kopiert werden\n"
     "  2   falscher Aufruf: kein Terminal an Standardein- und -ausgabe\n"
     "  andere  die DOS-Fehlernummer eines unerwarteten Dateifehlers\n";
 

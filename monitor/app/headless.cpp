@@ -112,7 +112,12 @@ void NoteProfile(HeadlessState& h) {
   h.profile = profile;
 }
 
-std::string Number(double value) { return JsonNumber(value); }
+// One decimal, as the page shows temperatures; frequencies as whole numbers.
+std::string Number(double value, int decimals = 1) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
 
 void NoteTestMode(HeadlessState& h) {
   if (!GetSettings().testMode) return;
@@ -121,7 +126,7 @@ void NoteTestMode(HeadlessState& h) {
   const bool derating = loop.alarmStart != 0;
   if (derating && !h.derating)
     Event("alarm: derating, T_END " + Number(tEnd) + " C, F_OUT average " +
-          Number(loop.fOutAverage) + " more than 5 % below " + Number(loop.fOutReference));
+          Number(loop.fOutAverage, 0) + " more than 5 % below " + Number(loop.fOutReference, 0));
   const bool siren = !derating && tEnd > kSirenTemperature;
   if (siren && !h.siren) Event("alarm: siren, T_END " + Number(tEnd) + " C");
   h.derating = derating;

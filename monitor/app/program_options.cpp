@@ -48,10 +48,10 @@ constexpr HelpRow kEnvironment[] = {
     {"DOSDRIVE_A..Z", "host folder of a DOS drive (without any, C: is /)",
      "Ordner eines DOS-Laufwerks (ohne jede Angabe ist C: gleich /)"},
     {"DOSPATH", "the DOS PATH (default: the host PATH through the drive map)",
-     "der DOS-PATH (Vorgabe: der PATH des Systems über die Laufwerke)"},
+     "der DOS-PATH (Vorgabe: der PATH über die Laufwerke)"},
     {"NO_COLOR", "no colours", "keine Farben"},
-    {"LANG", "German texts of --help when it starts with \"de\" (also LC_MESSAGES)",
-     "deutsche Texte von --help, wenn er mit \"de\" beginnt (auch LC_MESSAGES)"},
+    {"LANG", "German --help when it starts with \"de\" (or LC_MESSAGES)",
+     "deutsche Hilfe, wenn er mit \"de\" beginnt (oder LC_MESSAGES)"},
 };
 
 const LinuxWord* FindLinuxWord(std::string_view word) {
@@ -120,7 +120,7 @@ const HelpTexts kGerman = {
     "seriellen Schnittstelle.\n",
     "Linux-Optionen:\n",
     "Optionswörter (beliebige Schreibweise; NAME:Wert oder NAME=Wert, auch mit \"/\"):\n",
-    "Die Optionsdatei MONITOR.INI neben dem Programm enthält ebenfalls Wörter, eines je\n"
+    "Die Optionsdatei MONITOR.INI neben dem Programm enthält auch Wörter, eines je\n"
     "Zeile; die Befehlszeile folgt danach. Unbekannte Wörter werden übergangen.\n"
     "Mit --headless kommen die Tags aus TAGFILE (ohne: alle Tags), LOG ohne LOGSEC\n"
     "schreibt eine Zeile je Meldung, und an ein vorhandenes Logfile wird angehängt,\n"
@@ -137,7 +137,7 @@ const HelpTexts kGerman = {
     "  1   das Ein/Aus-Log kann nicht geöffnet oder angelegt werden\n"
     "  2   falscher Aufruf: kein Terminal oder ein verweigerter --headless-Lauf\n"
     "  10  der Temperaturtest (VKRTEST) ist zu Ende\n"
-    "  andere  die DOS-Fehlernummer eines misslungenen Datenlog-Kopfes (101 Platte voll)\n",
+    "  andere  DOS-Fehlernummer eines misslungenen Logfile-Kopfes (101 Platte voll)\n",
 };
 
 constexpr size_t kWordColumn = 16;

@@ -111,7 +111,7 @@ const std::vector<OptionWord>& OptionWords() {
          if (!tk::OptionText().empty()) s.profileFiles.push_back(tk::OptionText());
        }},
       {"KM", ":k", "ZTR and KDX: k motor turns per km, 601 to 32766 (default 6000)",
-       "ZTR und KDX: k Motorumdrehungen pro km, 601 bis 32766 (Vorgabe 6000)",
+       "ZTR, KDX: k Motorumdrehungen/km, 601 bis 32766 (Vorgabe 6000)",
        [](Settings& s) {
          if (tk::OptionInt() > kMinKm && tk::OptionInt() < kMaxKm) s.kmConstant = tk::OptionInt();
        }},

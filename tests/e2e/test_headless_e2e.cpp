@@ -38,13 +38,16 @@ class Program {
       : outPath_(work.File("stdout.txt")), errPath_(work.File("stderr.txt")) {
     std::vector<std::string> all{e2e::BuildPath(program)};
     all.insert(all.end(), args.begin(), args.end());
+    // Emptied here, not in the child, so that no wait can see the words of an earlier run.
+    e2e::WriteWholeFile(outPath_, "");
+    e2e::WriteWholeFile(errPath_, "");
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(work.Path().c_str()) != 0) _exit(126);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       Redirect("/dev/null", O_RDONLY, STDIN_FILENO);
-      Redirect(outPath_, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
-      Redirect(errPath_, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+      Redirect(outPath_, O_WRONLY, STDOUT_FILENO);
+      Redirect(errPath_, O_WRONLY, STDERR_FILENO);
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -80,6 +83,7 @@ class Program {
     const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
     if (!ended) return -1;
     ended_ = true;
+    if (WIFSIGNALED(status)) ADD_FAILURE() << "ended by signal " << WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Stdout() const { return e2e::ReadWholeFile(outPath_); }
@@ -311,6 +315,41 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   EXPECT_TRUE(e2e::RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT"}, 600, kSeed)))
       << values;
   EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"stderr.txt", "stdout.txt"}));
+}
+
+TEST_F(HeadlessE2E, EverySignalOfAnOrderlyEndRunsTheExitSequence) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  for (int sig : {SIGINT, SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    auto monitor = StartMonitor({"--headless", "CHECKUSER"});
+    ASSERT_TRUE(monitor->WaitForStderr("first report, profile VKR")) << monitor->Stderr();
+    monitor->Signal(sig);
+    EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+    const std::string err = monitor->Stderr();
+    EXPECT_EQ(CountLines(err, " device off"), 1) << err;
+    EXPECT_TRUE(err.ends_with(" end, exit code 0\n")) << err;
+  }
+  // Each run one whole period, the name empty without --user; a new run adds an empty line.
+  const e2e::FileLines onOff = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")));
+  ASSERT_EQ(onOff.lines.size(), 6u);
+  EXPECT_TRUE(onOff.complete);
+  for (size_t i : {1, 3, 5}) {
+    EXPECT_EQ(onOff.lines[i].rfind(";", 0), 0u) << onOff.lines[i];
+    EXPECT_NE(onOff.lines[i].find(";Off;"), std::string::npos) << onOff.lines[i];
+  }
+  EXPECT_EQ(onOff.lines[2], "");
+  EXPECT_EQ(onOff.lines[4], "");
+}
+
+TEST_F(HeadlessE2E, APortThatCannotBeOpenedIsTold) {
+  auto monitor = StartMonitor({"--headless", "LOG"});  // COM1 is /dev/null, no tty
+  EXPECT_EQ(monitor->Wait(), 0);
+  const std::vector<std::string> err = Lines(monitor->Stderr());
+  ASSERT_EQ(err.size(), 1u) << monitor->Stderr();
+  EXPECT_TRUE(StampedEventLine(err[0])) << err[0];
+  EXPECT_EQ(err[0].substr(26), "**ERROR: Async_Open failed: COM1 (/dev/null): no UART: /dev/null is not a serial device");
+  // As on the screen the data log is made before the port is opened.
+  EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"logfile.CSV", "stderr.txt", "stdout.txt"}));
 }
 
 TEST_F(HeadlessE2E, SilenceGivesDeviceOffThenOn) {

@@ -21,6 +21,7 @@
 #include "monitor/screens/onoff_log.h"
 #include "monitor/screens/tag_file.h"
 #include "monitor/serial/async.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/dos_entries.h"
 #include "platform/dos_error.h"
@@ -87,7 +88,6 @@ void NoteDevice(HeadlessState& h) {
 // Cheap enough for every call of the receiver's abort test.
 void NoteLinkEvents() {
   HeadlessState& h = gHeadless;
-  h.receiveProfile = ActiveProfile();
   NotePort(h);
   NoteLine(h);
   NoteDevice(h);
@@ -98,6 +98,26 @@ void NoteWriteError(int& told, const host::DosFile& file, const std::string& nam
   if (error != 0 && error != told)
     Event("write error: " + name + ": " + std::to_string(error) + " " + host::DosErrorText(error));
   told = error;
+}
+
+// A full disk loses a row per report: told at once, then at most once a minute, and at
+// the end.
+constexpr int64_t kLossLineMillis = 60000;
+
+void NoteRowsLost(LossNote& note, int64_t lost, const std::string& what, bool ending) {
+  if (lost <= note.told) return;
+  const int64_t now = host::MonotonicMillis();
+  if (note.told != 0 && !ending && now - note.toldAt < kLossLineMillis) return;
+  Event(what + " lost: " + std::to_string(lost - note.told) + ", " + std::to_string(lost) +
+        " in all");
+  note.told = lost;
+  note.toldAt = now;
+}
+
+void NoteLosses(bool ending) {
+  HeadlessState& h = gHeadless;
+  NoteRowsLost(h.logRowsLost, LogRowsLost(), "data-log rows", ending);
+  NoteRowsLost(h.protocolLinesLost, TheProtocolFile().rowsLost, "protocol-file lines", ending);
 }
 
 void NoteProfile(HeadlessState& h) {
@@ -136,7 +156,7 @@ void NoteTestMode(HeadlessState& h) {
 }
 
 void WriteJson() {
-  if (!gHeadless.json || !ReportDecoded()) return;
+  if (!gHeadless.json || !ReportDecoded() || TheReceiver().decodedProfile == 0) return;
   const std::string line = HeadlessJsonLine(host::IsoLocalTime()) + "\n";
   if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     Event("write error: standard output; no more JSON lines");
@@ -149,17 +169,11 @@ void OpenHeadlessDataLog() {
   if (!s.logOn) return;
   DataLog& log = TheDataLog();
   log.file.Close();
+  log.row.clear();
+  // Appended to, the file's header stands there already: the same columns add no other.
+  log.header = gHeadless.appendHeader;
   log.createError = gHeadless.appendHeader.empty() ? log.file.Create(s.logFileName)
                                                    : log.file.OpenAppend(s.logFileName);
-}
-
-// The header of the file appended to stands there already.
-void WriteHeadlessLogHeader() {
-  if (!ReportDecoded()) return;
-  std::string& kept = gHeadless.appendHeader;
-  const bool same = !kept.empty() && LogHeaderText() == kept;
-  kept.clear();
-  if (!same) WriteLogHeader();
 }
 
 void InstallHeadlessHooks() {
@@ -169,7 +183,9 @@ void InstallHeadlessHooks() {
     MarkHeadlessTags();
     DrawChargerFrame(kVersionText);
   };
-  hooks.writeLogHeader = WriteHeadlessLogHeader;
+  hooks.writeLogHeader = [] {
+    if (ReportDecoded()) WriteLogHeader();
+  };
   // A pass cut short by the end of the run brings no new values.
   hooks.writeLogTime = [] {
     if (ReportDecoded()) WriteLogTime();
@@ -290,10 +306,10 @@ std::string HeadlessJsonLine(const std::string& time) {
   report.head = {{"time", JsonString(time)},
                  {"port", JsonString("COM" + std::to_string(h.port))},
                  {"device", JsonString(host::Utf8ToCp437(h.device))},
-                 {"profile", JsonString(ProfileName(h.receiveProfile))}};
-  // The table the report was decoded into: the profile key may have switched the active
-  // one after it.
-  const LinkProfile& profile = Profile(h.receiveProfile);
+                 {"profile", JsonString(ProfileName(TheReceiver().decodedProfile))}};
+  // The table that holds the report: when its profile key chose a table of another shape,
+  // the report stands only in the one it was read with.
+  const LinkProfile& profile = Profile(TheReceiver().decodedProfile);
   for (int i = 1; i <= profile.tagCount && i < kLastSlot; ++i) {
     const TagRecord& slot = profile.table[static_cast<size_t>(i)];
     if (slot.marked) report.values.emplace_back(slot.name, slot.value);
@@ -307,6 +323,7 @@ void NoteHeadlessEvents() {
   NoteProfile(h);
   NoteWriteError(h.logError, TheDataLog().file, GetSettings().logFileName);
   NoteWriteError(h.protocolError, TheProtocolFile().file, kProtocolFileName);
+  NoteLosses(false);
   NoteTestMode(h);
 }
 
@@ -328,6 +345,7 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     NoteHeadlessEvents();
     WriteJson();
   }
+  NoteLosses(true);
   Event("end, exit code " + std::to_string(TheMainLoop().exitCode));
   return TheMainLoop().exitCode;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,16 @@ struct ProgramOptions;
 // The whole headless run; returns the exit code (2 for a refused run).
 int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv);
 
+// Rows or lines lost so far as the last line told them.
+struct LossNote {
+  int64_t told = 0;
+  int64_t toldAt = 0;  // monotonic milliseconds of that line
+};
+
 struct HeadlessState {
   bool json = false;
   std::string user;
-  std::string appendHeader;  // header line of the log appended to; not written again
+  std::string appendHeader;  // last header line of the log appended to, "" when made anew
   bool reportSeen = false;
   // What the event lines last told.
   bool portOpen = false;
@@ -26,9 +33,10 @@ struct HeadlessState {
   bool connected = true;
   bool deviceOn = false;
   int profile = 0;
-  int receiveProfile = 1;  // active while the receiver last ran
   int logError = 0;
   int protocolError = 0;
+  LossNote logRowsLost;
+  LossNote protocolLinesLost;
   bool derating = false;
   bool siren = false;
 };

@@ -9,6 +9,7 @@
 
 #include "monitor/app/headless.h"
 #include "monitor/core/profiles.h"
+#include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/banner_entries.h"
@@ -39,6 +40,7 @@ class HeadlessTest : public ::testing::Test {
     ResetSettings();
     ResetTagTable();
     ResetHeadlessState();
+    ResetReceiver();
     fs::remove_all(dir_);
   }
   void Write(const std::string& name, const std::string& text) {
@@ -136,7 +138,7 @@ TEST_F(HeadlessTest, JsonLineOfTheMarkedTagsOfTheReceivingTable) {
   HeadlessState& h = TheHeadless();
   h.port = 2;
   h.device = "/dev/ttyUSB\"1";
-  h.receiveProfile = kMorvProfile;
+  TheReceiver().decodedProfile = kMorvProfile;
   EXPECT_EQ(HeadlessJsonLine("2026-12-24T21:05:09+01:00"),
             "{\"time\": \"2026-12-24T21:05:09+01:00\", \"port\": \"COM2\", "
             "\"device\": \"/dev/ttyUSB\\\"1\", \"profile\": \"MORV\", "

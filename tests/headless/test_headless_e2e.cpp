@@ -2,6 +2,7 @@
 // (data log, on/off log, JSON lines, event lines, the temperature test), the refusals of bad
 // use, the end at once without a terminal, and --help and --version.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -26,6 +28,7 @@
 namespace {
 
 using e2e::TempFolder;
+namespace fs = std::filesystem;
 
 constexpr int kSeed = 11;
 constexpr int kWaitMs = 30000;  // far above what any step needs; only a fault reaches it
@@ -350,6 +353,35 @@ TEST_F(HeadlessE2E, APortThatCannotBeOpenedIsTold) {
   EXPECT_EQ(err[0].substr(26), "**ERROR: Async_Open failed: COM1 (/dev/null): no UART: /dev/null is not a serial device");
   // As on the screen the data log is made before the port is opened.
   EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"logfile.CSV", "stderr.txt", "stdout.txt"}));
+}
+
+TEST_F(HeadlessE2E, RowsThatAFullDiskDoesNotTakeAreTold) {
+  const std::string small = work_.File("SMALL");
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  // Two pages left: a few dozen rows of every tag.
+  e2e::WriteWholeFile(small + "/FILL", std::string(14 * 4096, 'x'));
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  // The JSON lines count the reports.
+  auto monitor = StartMonitor({"--headless", "--json", "LOG:SMALL\\DATA"});
+  ASSERT_TRUE(monitor->WaitForStderr("data-log rows lost: 1, 1 in all")) << monitor->Stderr();
+  // Five more reports, and their rows lost too.
+  const size_t reports = Lines(monitor->Stdout()).size();
+  ASSERT_TRUE(Program::WaitUntil([&] { return Lines(monitor->Stdout()).size() >= reports + 5; }));
+  monitor->Signal(SIGTERM);
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+  const std::string err = monitor->Stderr();
+  for (const std::string& line : Lines(err)) EXPECT_TRUE(StampedEventLine(line)) << line;
+  // Not a line per lost row: the first, then the rest in the end.
+  EXPECT_EQ(CountLines(err, "data-log rows lost: "), 2) << err;
+  const e2e::FileLines file = e2e::SplitCrLfLines(e2e::ReadWholeFile(small + "/DATA.CSV"));
+  EXPECT_TRUE(file.complete);
+  ASSERT_GE(file.lines.size(), 2u);
+  EXPECT_EQ(file.lines[0].rfind("ZEIT;ABSCH_Nr;", 0), 0u) << file.lines[0];
 }
 
 TEST_F(HeadlessE2E, SilenceGivesDeviceOffThenOn) {

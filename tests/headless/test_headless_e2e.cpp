@@ -2,6 +2,7 @@
 // (data log, on/off log, JSON lines, event lines, the temperature test), the refusals of bad
 // use, the end at once without a terminal, and --help and --version.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/mount.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -382,6 +383,28 @@ TEST_F(HeadlessE2E, RowsThatAFullDiskDoesNotTakeAreTold) {
   EXPECT_TRUE(file.complete);
   ASSERT_GE(file.lines.size(), 2u);
   EXPECT_EQ(file.lines[0].rfind("ZEIT;ABSCH_Nr;", 0), 0u) << file.lines[0];
+}
+
+TEST_F(HeadlessE2E, ASilentPortIsSwitchedForTheOtherOne) {
+  // COM1: a pty nobody writes to; COM2: the simulator.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string silent = ptsname(master);
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  Program monitor("monitor/monitor", {"--headless", "TIMEOUT:1"}, work_,
+                  {{"COM1", silent}, {"COM2", sim_->Pty()}});
+  ASSERT_TRUE(monitor.WaitForStderr("first report, profile VKR")) << monitor.Stderr();
+  monitor.Signal(SIGTERM);
+  EXPECT_EQ(monitor.Wait(), 0) << monitor.Stderr();
+  close(master);
+  std::vector<std::string> events;
+  for (const std::string& line : Lines(monitor.Stderr())) events.push_back(line.substr(26));
+  ASSERT_GE(events.size(), 4u) << monitor.Stderr();
+  EXPECT_EQ(events[0], "port opened: COM1 (" + silent + ")");
+  EXPECT_EQ(events[1], "port switched: COM2 (" + sim_->Pty() + ")");
+  EXPECT_EQ(CountLines(monitor.Stderr(), "port switched"), 1) << monitor.Stderr();
 }
 
 TEST_F(HeadlessE2E, SilenceGivesDeviceOffThenOn) {

@@ -231,8 +231,8 @@ HeadlessState& TheHeadless() { return gHeadless; }
 void ResetHeadlessState() { gHeadless = HeadlessState{}; }
 
 std::string ProfileName(int profile) {
-  if (profile == kVkrProfile) return "VKR";
-  if (profile == kMorvProfile) return "MORV";
+  if (profile >= 1 && profile <= ProfileCount() && !Profile(profile).name.empty())
+    return Profile(profile).name;
   return "profile " + std::to_string(profile);
 }
 

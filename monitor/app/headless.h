@@ -44,7 +44,7 @@ struct HeadlessState {
 HeadlessState& TheHeadless();
 void ResetHeadlessState();
 
-// "VKR", "MORV", or "profile N" for others.
+// The profile's name ("VKR", "MORV", a profile file's), or "profile N" without one.
 std::string ProfileName(int profile);
 // The tags a headless run logs: the tag file's, or every named tag of the active table.
 void MarkHeadlessTags();

@@ -105,8 +105,8 @@ const std::vector<OptionWord>& OptionWords() {
        [](Settings& s) { s.english = false; }},
       {"COM", ":x", "serial port COMx, x 1 or 2 (default 1)", "serielle Schnittstelle COMx, x 1 oder 2 (Vorgabe 1)",
        ApplyComPort},
-      {"PROFILE", ":file", "a link profile from a file (one word per file, in order)",
-       "ein Link-Profil aus einer Datei (ein Wort je Datei, der Reihe nach)",
+      {"PROFILE", ":file", "a link profile from a file (one word per file)",
+       "ein Link-Profil aus einer Datei (ein Wort je Datei)",
        [](Settings& s) {
          if (!tk::OptionText().empty()) s.profileFiles.push_back(tk::OptionText());
        }},

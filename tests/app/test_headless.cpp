@@ -145,10 +145,16 @@ TEST_F(HeadlessTest, JsonLineOfTheMarkedTagsOfTheReceivingTable) {
             "\"values\": {\"U_BATT\": 144.81, \"T_END\": -2.5}}");
 }
 
-TEST(ProfileName, ShippedProfilesByName) {
+TEST(ProfileName, TheProfilesOwnName) {
+  ResetTagTable();
   EXPECT_EQ(ProfileName(kVkrProfile), "VKR");
   EXPECT_EQ(ProfileName(kMorvProfile), "MORV");
-  EXPECT_EQ(ProfileName(3), "profile 3");
+  LinkProfile named;
+  named.name = "ZTR_A\"1";
+  EXPECT_EQ(ProfileName(RegisterProfile(named)), "ZTR_A\"1");
+  EXPECT_EQ(ProfileName(RegisterProfile(LinkProfile{})), "profile 4");
+  EXPECT_EQ(ProfileName(9), "profile 9");
+  ResetTagTable();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "install/install_dialog_api.h"
 #include "install/install_errors.h"
 #include "install/install_files.h"
+#include "install/install_help.h"
 #include "install/list_items.h"
 #include "install/usage_text.h"
 #include "install/version_search.h"
@@ -159,11 +160,14 @@ int RunInstaller(InstallerState& st, const std::vector<std::string>& arguments) 
 }
 
 int InstallMain(int argc, char** argv) {
+  const LinuxWords words = SplitLinuxWords(argc, argv);
+  int exitCode = 0;
+  if (!InstallerMayRun(words, exitCode)) return exitCode;
   host::TerminalStart();
   tk::InitWindows();
   tk::MouseInit();
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(host::Utf8ToCp437(argv[i]));
+  for (const std::string& word : words.arguments) arguments.push_back(host::Utf8ToCp437(word));
   try {
     const int code = RunInstaller(Installer(), arguments);
     for (const std::string& note : Installer().run.refusedItems) host::StderrMessage(note);

@@ -1,4 +1,4 @@
-#include "monitor/app/startup.h"
+#include "monitor/app/program_options.h"
 #include "platform/exit_hooks.h"
 
-int main(int argc, char** argv) { host::ExitProgram(mon::RunMonitor(argc, argv)); }
+int main(int argc, char** argv) { host::ExitProgram(mon::MonitorMain(argc, argv)); }

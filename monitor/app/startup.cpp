@@ -94,7 +94,7 @@ void ClearReceiverState() {
 
 }  // namespace
 
-bool StartMonitor(int argc, const char* const* argv, int& exitCode) {
+bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartCheck& check) {
   exitCode = 0;
   Settings& settings = GetSettings();
   ApplyStartOptions(settings, argc, argv);
@@ -119,6 +119,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode) {
   loop.fOutReference = 59000;
   loop.alarmStart = 0;
 
+  if (check && !check(exitCode)) return false;
   if (settings.helpRequested) {
     SetHelpContext("");
     AddHelpKeyword("PARAMS");

@@ -1,5 +1,7 @@
 #include "monitor/core/settings.h"
 
+#include <vector>
+
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "toolkit/string_helpers.h"
@@ -32,8 +34,93 @@ void ApplyLog(Settings& s) {
 
 void ApplyTagFile(Settings& s) {
   s.tagFileName = WithDefaultExt(tk::OptionText(), ".TAG");
+  s.tagFileGiven = s.tagFileName;
   if (!tk::PathExists(s.tagFileName)) s.tagFileName.clear();
 }
+
+void ApplyComPort(Settings& s) {
+  if (tk::OptionInt() == 1 || tk::OptionInt() == 2) s.comPort = tk::OptionInt();
+}
+
+}  // namespace
+
+// The option words in the order they are tested; the first that matches applies. A row
+// without a meaning is shown in the help beside the row above it. The empty name matches
+// every word: a bare port number.
+const std::vector<OptionWord>& OptionWords() {
+  static const std::vector<OptionWord> table = {
+      {"?", "", "this parameter help, then the end", "diese Parameterhilfe, dann Ende",
+       [](Settings& s) { s.helpRequested = true; }},
+      {"/?", "", nullptr, nullptr, [](Settings& s) { s.helpRequested = true; }},
+      {"HELP", "", nullptr, nullptr, [](Settings& s) { s.helpRequested = true; }},
+      {"CHECKUSER", "", "on/off log ONOFFLOG.CSV with the user's name",
+       "Ein/Aus-Log ONOFFLOG.CSV mit dem Namen des Benutzers",
+       [](Settings& s) { s.checkUser = true; }},
+      {"DEBUG", "", "debug line (ring fill, resynchronisations)",
+       "Debugzeile (Puffer, Resynchronisationen)", [](Settings& s) { s.debugMode = true; }},
+      {"BANNER", "", "big digits or bars for the marked tags",
+       "Großanzeige oder Balken der markierten Tags", [](Settings& s) { s.bannerOn = true; }},
+      {"LOG", "[:name]", "data log (default logfile.CSV, extension .CSV)",
+       "Datenlog (Vorgabe logfile.CSV, Endung .CSV)", ApplyLog},
+      {"LOGFILE", "[:name]", nullptr, nullptr, ApplyLog},
+      {"LOGSEC", ":s", "s seconds between two log rows (also turns the log on)",
+       "s Sekunden zwischen zwei Logzeilen (schaltet das Log ein)",
+       [](Settings& s) {
+         s.logOn = true;
+         if (tk::OptionInt() >= 0) s.logSeconds = tk::OptionInt();
+       }},
+      {"MONO", "", "monochrome display", "monochrome Anzeige",
+       [](Settings& s) { s.monoDisplay = true; }},
+      {"NOBAR", "", "no bars in the values", "keine Balken bei den Werten",
+       [](Settings& s) { s.barsOn = false; }},
+      {"TAGFILE", ":name", "tag file of the tags to log and show big (extension .TAG)",
+       "Tagfile der zu loggenden und groß gezeigten Tags (Endung .TAG)", ApplyTagFile},
+      {"OVERWRITE", "", "overwrite an existing log file without asking",
+       "vorhandenes Logfile ohne Frage überschreiben",
+       [](Settings& s) { s.overwriteLog = true; }},
+      {"VKRTEST", "", "temperature test of the power stage (ends with exit code 10)",
+       "Temperaturtest der Endstufe (endet mit Exit-Code 10)",
+       [](Settings& s) { s.testMode = true; }},
+      {"NOSOUND", "", "no alarm tones", "keine Alarmtöne", [](Settings& s) { s.noSound = true; }},
+      {"PROTFILE", "", "every received byte into Protfile.DAT (and DEBUG)",
+       "jedes empfangene Byte nach Protfile.DAT (und DEBUG)",
+       [](Settings& s) {
+         s.protocolFile = true;
+         s.debugMode = true;
+       }},
+      {"TIME", "", "measure the spare time of the loop (and DEBUG)",
+       "Restzeit der Schleife messen (und DEBUG)",
+       [](Settings& s) {
+         s.timeMode = true;
+         s.debugMode = true;
+       }},
+      {"TIMEOUT", ":yy", "yy seconds before COM1/COM2 switch (0 = none, default 10)",
+       "yy Sekunden bis zum Wechsel COM1/COM2 (0 = keiner, Vorgabe 10)",
+       [](Settings& s) { s.timeoutMs = static_cast<int32_t>(tk::OptionInt()) * 1000; }},
+      {"VIP", "", "the parameter help also lists PROTFILE and CHECKUSER",
+       "die Parameterhilfe nennt auch PROTFILE und CHECKUSER",
+       [](Settings& s) { s.vipHelp = true; }},
+      {"E", "", "English texts", "englische Texte", [](Settings& s) { s.english = true; }},
+      {"D", "", "German texts (default)", "deutsche Texte (Vorgabe)",
+       [](Settings& s) { s.english = false; }},
+      {"COM", ":x", "serial port COMx, x 1 or 2 (default 1)", "serielle Schnittstelle COMx, x 1 oder 2 (Vorgabe 1)",
+       ApplyComPort},
+      {"PROFILE", ":file", "a link profile from a file (one word per file)",
+       "ein Link-Profil aus einer Datei (ein Wort je Datei)",
+       [](Settings& s) {
+         if (!tk::OptionText().empty()) s.profileFiles.push_back(tk::OptionText());
+       }},
+      {"KM", ":k", "ZTR and KDX: k motor turns per km, 601 to 32766 (default 6000)",
+       "ZTR, KDX: k Motorumdrehungen/km, 601 bis 32766 (Vorgabe 6000)",
+       [](Settings& s) {
+         if (tk::OptionInt() > kMinKm && tk::OptionInt() < kMaxKm) s.kmConstant = tk::OptionInt();
+       }},
+      {"", "x", "the same as COM:x (also /x)", "wie COM:x (auch /x)", ApplyComPort},
+  };
+  return table;
+}
+
+namespace {
 
 void ApplyLine(Settings& settings, std::string_view line) {
   ApplyOption(settings, tk::UpperStr(line));
@@ -70,54 +157,27 @@ Settings& GetSettings() {
 void ResetSettings() { GetSettings() = Settings{}; }
 
 void ApplyOption(Settings& s, std::string_view word) {
-  if (Match("?", word) || Match("/?", word) || Match("HELP", word)) {
-    s.helpRequested = true;
-  } else if (Match("CHECKUSER", word)) {
-    s.checkUser = true;
-  } else if (Match("DEBUG", word)) {
-    s.debugMode = true;
-  } else if (Match("BANNER", word)) {
-    s.bannerOn = true;
-  } else if (Match("LOG", word) || Match("LOGFILE", word)) {
-    ApplyLog(s);
-  } else if (Match("LOGSEC", word)) {
-    s.logOn = true;
-    if (tk::OptionInt() >= 0) s.logSeconds = tk::OptionInt();
-  } else if (Match("MONO", word)) {
-    s.monoDisplay = true;
-  } else if (Match("NOBAR", word)) {
-    s.barsOn = false;
-  } else if (Match("TAGFILE", word)) {
-    ApplyTagFile(s);
-  } else if (Match("OVERWRITE", word)) {
-    s.overwriteLog = true;
-  } else if (Match("VKRTEST", word)) {
-    s.testMode = true;
-  } else if (Match("NOSOUND", word)) {
-    s.noSound = true;
-  } else if (Match("PROTFILE", word)) {
-    s.protocolFile = true;
-    s.debugMode = true;
-  } else if (Match("TIME", word)) {
-    s.timeMode = true;
-    s.debugMode = true;
-  } else if (Match("TIMEOUT", word)) {
-    s.timeoutMs = static_cast<int32_t>(tk::OptionInt()) * 1000;
-  } else if (Match("VIP", word)) {
-    s.vipHelp = true;
-  } else if (Match("E", word)) {
-    s.english = true;
-  } else if (Match("D", word)) {
-    s.english = false;
-  } else if (Match("COM", word)) {
-    if (tk::OptionInt() == 1 || tk::OptionInt() == 2) s.comPort = tk::OptionInt();
-  } else if (Match("PROFILE", word)) {
-    if (!tk::OptionText().empty()) s.profileFiles.push_back(tk::OptionText());
-  } else if (Match("KM", word)) {
-    if (tk::OptionInt() > kMinKm && tk::OptionInt() < kMaxKm) s.kmConstant = tk::OptionInt();
-  } else if (Match("", BareValue(word))) {
-    if (tk::OptionInt() == 1 || tk::OptionInt() == 2) s.comPort = tk::OptionInt();
+  for (const OptionWord& option : OptionWords()) {
+    const std::string_view tested = option.name.empty() ? BareValue(word) : word;
+    if (Match(option.name, tested)) {
+      option.apply(s);
+      return;
+    }
   }
+}
+
+std::vector<OptionWordHelp> OptionWordsHelp(bool english) {
+  std::vector<OptionWordHelp> lines;
+  for (const OptionWord& option : OptionWords()) {
+    std::string words = option.name.empty() ? std::string(option.value) : std::string(option.name) + std::string(option.value);
+    const char* meaning = english ? option.english : option.german;
+    if (meaning == nullptr && !lines.empty()) {
+      lines.back().words += ", " + words;
+    } else {
+      lines.push_back({words, meaning ? meaning : ""});
+    }
+  }
+  return lines;
 }
 
 std::string OptionFilePath(std::string_view programPath) {

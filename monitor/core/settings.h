@@ -4,11 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cm_version.h"
+
 // The option settings of one run: defaults, then the option file beside the program, then
 // the command line (which therefore wins).
 namespace mon {
 
-constexpr const char* kVersionText = "2.44E, Tarvo Elektronik";
+// The program version (from the build) with the maker, as the page title shows it.
+constexpr const char* kVersionText = CM_VERSION_TEXT ", Tarvo Elektronik";
 constexpr const char* kDefaultLogFile = "logfile.CSV";
 
 struct Settings {
@@ -22,6 +25,7 @@ struct Settings {
   bool monoDisplay = false;
   bool barsOn = true;
   std::string tagFileName;
+  std::string tagFileGiven;  // the TAGFILE name as given, kept when no such file exists
   bool overwriteLog = false;
   bool testMode = false;
   bool noSound = false;
@@ -40,8 +44,29 @@ struct Settings {
 Settings& GetSettings();
 void ResetSettings();
 
-// Applies one option word (already upper-cased); words that match nothing are ignored.
+// One option word: its name for MatchOption ("" matches every word), how its value is
+// written in the help, its meaning for the help (UTF-8; nullptr: shown with the row above)
+// and what it does to the settings.
+struct OptionWord {
+  std::string_view name;
+  std::string_view value;
+  const char* english;
+  const char* german;
+  void (*apply)(Settings& settings);
+};
+// In the order ApplyOption tests them.
+const std::vector<OptionWord>& OptionWords();
+
+// Applies one option word (already upper-cased): the first row of OptionWords that
+// matches. Words that match nothing are ignored.
 void ApplyOption(Settings& settings, std::string_view word);
+
+// The help's lines of the option words: the words of one meaning ("?, /?, HELP") and it.
+struct OptionWordHelp {
+  std::string words;
+  std::string meaning;
+};
+std::vector<OptionWordHelp> OptionWordsHelp(bool english);
 inline void ApplyOption(std::string_view word) { ApplyOption(GetSettings(), word); }
 
 // The option file of a program: its directory and base name with ".INI"; "" when the path

@@ -231,7 +231,12 @@ void LogDeviceOn() {
   }
   if (GetSettings().checkUser) {
     log.userName.clear();
-    AskUserName();
+    if (log.nameSource) {
+      log.userName = log.nameSource().substr(0, kMaxUserName);
+      log.nameTime = host::Now();
+    } else {
+      AskUserName();
+    }
     // Date and time from one reading, so a question open at midnight gives no mixed stamp.
     AppendRecord(Record(log.userName, log.nameTime));
   }

@@ -22,6 +22,8 @@ struct OnOffLog {
   int32_t offMoment = 0;    // seconds of the year the device last went off, 0 = not yet
   // Called after the name question has shown a key (tests and tracing).
   std::function<void(uint16_t key)> onNameKey;
+  // Where the user name comes from when nobody can be asked; empty: the name question.
+  std::function<std::string()> nameSource;
 };
 
 OnOffLog& TheOnOffLog();

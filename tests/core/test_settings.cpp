@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +253,58 @@ TEST_F(OptionFileTest, TagFileMustExist) {
     ApplyOption(s, word);
     EXPECT_EQ(s.tagFileName, tagFile) << word;
   }
+}
+
+TEST_F(OptionFileTest, TagFileKeepsTheGivenNameWhenMissing) {
+  const std::string dosDir = host::HostToDosPath(dir_);
+  ASSERT_FALSE(dosDir.empty());
+  Settings s;
+  ApplyOption(s, "TAGFILE:" + dosDir + "\\NONE");
+  EXPECT_EQ(s.tagFileName, "");
+  EXPECT_EQ(s.tagFileGiven, dosDir + "\\NONE.TAG");
+}
+
+TEST(OptionWordsHelp, OneLinePerMeaningWithTheWordsOfTheTable) {
+  for (bool english : {true, false}) {
+    const std::vector<OptionWordHelp> lines = OptionWordsHelp(english);
+    size_t meanings = 0;
+    for (const OptionWord& w : OptionWords()) meanings += (english ? w.english : w.german) != nullptr;
+    EXPECT_EQ(lines.size(), meanings);
+    for (const OptionWordHelp& line : lines) EXPECT_FALSE(line.meaning.empty()) << line.words;
+    EXPECT_EQ(lines.front().words, "?, /?, HELP");
+    EXPECT_EQ(lines.back().words, "x");
+    // Every named word of the table is in the help, with its value as the help writes it.
+    std::vector<std::string> shownWords;
+    for (const OptionWordHelp& line : lines) {
+      for (size_t at = 0; at <= line.words.size();) {
+        const size_t comma = std::min(line.words.find(", ", at), line.words.size());
+        shownWords.push_back(line.words.substr(at, comma - at));
+        at = comma + 2;
+      }
+    }
+    for (const OptionWord& w : OptionWords()) {
+      if (w.name.empty()) continue;
+      const std::string shown = std::string(w.name) + std::string(w.value);
+      EXPECT_NE(std::find(shownWords.begin(), shownWords.end(), shown), shownWords.end()) << shown;
+    }
+  }
+  const std::vector<OptionWordHelp> english = OptionWordsHelp(true);
+  const auto log = std::find_if(english.begin(), english.end(),
+                                [](const OptionWordHelp& l) { return l.words.starts_with("LOG["); });
+  ASSERT_NE(log, english.end());
+  EXPECT_EQ(log->words, "LOG[:name], LOGFILE[:name]");
+}
+
+// The table decides in its order: a word is taken by the first row that matches.
+TEST(OptionWords, FirstMatchingRowWins) {
+  std::vector<std::string> names;
+  for (const OptionWord& w : OptionWords()) names.emplace_back(w.name);
+  EXPECT_EQ(names.back(), "");  // the bare port number comes last, as it matches every word
+  auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  EXPECT_LT(at("LOG"), at("LOGSEC"));  // LOGSEC:5 is no LOG value, MatchOption needs ":" or "="
+  EXPECT_LT(at("TIME"), at("TIMEOUT"));
+  EXPECT_EQ(Applied({"LOGSEC:5"}).logFileName, kDefaultLogFile);
+  EXPECT_EQ(Applied({"TIMEOUT:3"}).timeMode, false);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,14 @@ class SimulatorProcess {
   int out_ = -1;
   std::string pty_;
 };
+
+// vkrsim --pty --seed SEED with the other options.
+inline std::unique_ptr<SimulatorProcess> SeededSimulator(int seed,
+                                                         const std::vector<std::string>& options) {
+  std::vector<std::string> all{"--seed", std::to_string(seed)};
+  all.insert(all.end(), options.begin(), options.end());
+  return std::make_unique<SimulatorProcess>(all);
+}
 
 // A fresh folder, removed with everything in it.
 class TempFolder {

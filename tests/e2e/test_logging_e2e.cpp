@@ -17,12 +17,14 @@
 
 #include "monitor/core/profiles.h"
 #include "tests/e2e/monitor_e2e_support.h"
+#include "tests/e2e/sent_reports.h"
 #include "tests/support/tmux_session.h"
 #include "tools/vkrsim/stream.h"
 
 namespace {
 
 using e2e::FileLines;
+using e2e::RowsFollowStream;
 using e2e::TempFolder;
 using e2e::TmuxSession;
 
@@ -45,72 +47,6 @@ bool HasShape(const std::string& text, const std::string& shape) {
     }
   }
   return t == text.size();
-}
-
-// --- What the simulator sent -----------------------------------------------------------
-
-// The number with as many decimals as the picture has after its ".", as the log writes it.
-std::string PictureText(double value, const std::string& picture) {
-  size_t dot = picture.find('.');
-  int decimals = dot == std::string::npos ? 0 : static_cast<int>(picture.size() - dot - 1);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
-}
-
-// For each of the first `count` reports of the seed's VKR (or MORV) stream, the values of the named
-// tags as text, decoded from the report's own bytes (word i follows the marker at byte 4i).
-std::vector<std::vector<std::string>> SentTexts(const std::vector<std::string>& names,
-                                                int count, int seed = kSeed,
-                                                int profileNumber = mon::kVkrProfile) {
-  const mon::LinkProfile profile = profileNumber == mon::kMorvProfile ? mon::MorvProfile() : mon::VkrProfile();
-  std::vector<int> slots;
-  for (const std::string& name : names) {
-    int slot = 0;
-    for (int s = 1; s <= profile.tagCount; ++s)
-      if (profile.table[s].name == name) slot = s;
-    EXPECT_GT(slot, 0) << name;
-    slots.push_back(slot);
-  }
-  vkrsim::StreamOptions options;
-  options.seed = static_cast<uint64_t>(seed);
-  options.profile = profileNumber;
-  vkrsim::Stream stream;
-  vkrsim::StartStream(stream, options);
-  std::vector<std::vector<std::string>> sent;
-  for (int k = 0; k < count; ++k) {
-    const std::vector<uint8_t> bytes = vkrsim::NextChunk(stream).report.bytes;
-    std::vector<std::string> texts;
-    for (int slot : slots) {
-      const mon::TagRecord& tag = profile.table[slot];
-      const size_t at = 4 * static_cast<size_t>(slot);
-      uint32_t raw = 0;
-      for (int b = 3; b >= 0; --b) raw = raw << 8 | bytes.at(at + b);
-      if (tag.encoding == 4) raw &= 0xFFFF;
-      texts.push_back(PictureText(raw / tag.divisor + tag.offset, tag.picture));
-    }
-    sent.push_back(texts);
-  }
-  return sent;
-}
-
-// Whether the rows are the values of reports in the order sent (each row one report, the
-// reports ascending; reports may be left out). Explains the first row that fits none.
-testing::AssertionResult RowsFollowStream(const std::vector<std::vector<std::string>>& rows,
-                                          const std::vector<std::vector<std::string>>& sent) {
-  size_t next = 0;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    size_t k = next;
-    while (k < sent.size() && sent[k] != rows[r]) ++k;
-    if (k == sent.size()) {
-      std::string row;
-      for (const std::string& f : rows[r]) row += f + ";";
-      return testing::AssertionFailure() << "row " << r + 1 << " (" << row
-                                         << ") is no report sent after report " << next;
-    }
-    next = k;
-  }
-  return testing::AssertionSuccess();
 }
 
 // --- Big digits --------------------------------------------------------------------------
@@ -178,9 +114,7 @@ struct FieldCell {
 class LoggingE2E : public testing::Test {
  protected:
   void StartSimulator(const std::vector<std::string>& options) {
-    std::vector<std::string> all{"--seed", std::to_string(kSeed)};
-    all.insert(all.end(), options.begin(), options.end());
-    sim_ = std::make_unique<e2e::SimulatorProcess>(all);
+    sim_ = e2e::SeededSimulator(kSeed, options);
     ASSERT_FALSE(sim_->Pty().empty());
   }
   void StartMonitor(const std::string& options, const std::string& ready) {
@@ -260,7 +194,7 @@ TEST_F(LoggingE2E, TagFileLogWritesTheSentValuesEverySecond) {
   std::vector<std::vector<std::string>> rows;
   // Slot order, whatever the order of the tag file.
   ASSERT_NO_FATAL_FAILURE(CheckLogRows(file, "ZEIT;U_BATT;I_BATT;T_END", 4, rows)) << text;
-  EXPECT_TRUE(RowsFollowStream(rows, SentTexts({"U_BATT", "I_BATT", "T_END"}, 600))) << text;
+  EXPECT_TRUE(RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT", "T_END"}, 600, kSeed))) << text;
   EXPECT_NE(rows.front(), rows.back()) << text;  // the charge moves on
   // One row a second: the time stamps of neighbouring rows differ.
   for (size_t i = 2; i < file.lines.size(); ++i)
@@ -281,7 +215,7 @@ TEST_F(LoggingE2E, MorvLogStartsWithMorvValues) {
   std::vector<std::vector<std::string>> rows;
   ASSERT_NO_FATAL_FAILURE(CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;PENER", 2, rows))
       << text;
-  EXPECT_TRUE(RowsFollowStream(rows, SentTexts({"U_BATT", "I_BATT", "PENER"}, 600, kSeed, mon::kMorvProfile)))
+  EXPECT_TRUE(RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT", "PENER"}, 600, kSeed, mon::kMorvProfile)))
       << text;
 }
 
@@ -341,7 +275,7 @@ TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {
   std::vector<std::vector<std::string>> rows;
   ASSERT_NO_FATAL_FAILURE(
       CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;T_END", 2, rows)) << text;
-  EXPECT_TRUE(RowsFollowStream(rows, SentTexts({"U_BATT", "I_BATT", "T_END"}, 600))) << text;
+  EXPECT_TRUE(RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT", "T_END"}, 600, kSeed))) << text;
   EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "U_BATT\r\nI_BATT\r\nT_END\r\n");
 }
 
@@ -448,7 +382,7 @@ TEST_F(LoggingE2E, BannerShowsTagFileValuesInBigDigitsAndPages) {
   e2e::WriteWholeFile(work_.File("BIG.TAG"), tagFile);
   ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
   ASSERT_NO_FATAL_FAILURE(StartMonitor("E BANNER TAGFILE:BIG", " U_BATT :"));
-  const auto sent = SentTexts(names, 600);
+  const auto sent = e2e::SentTexts(names, 600, kSeed);
   // A page from entry `first`: five entries, each value one that some report sent.
   auto page = [&](size_t first) {
     std::vector<std::string> shown(names.begin() + first, names.begin() + first + 5);

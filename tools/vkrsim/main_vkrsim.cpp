@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_info.h"
 #include "tools/vkrsim/sim_options.h"
 #include "tools/vkrsim/sim_output.h"
 #include "tools/vkrsim/simulator.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(vkrsim::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(host::VersionLine("vkrsim").c_str(), stdout);
     return 0;
   }
   if (!InstallEndSignals()) {

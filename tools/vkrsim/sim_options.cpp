@@ -77,6 +77,8 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"--help", false, [](SimOptions& o, const std::string&, std::string&) { return o.help = true; }},
     {"-h", false, [](SimOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"--version", false,
+     [](SimOptions& o, const std::string&, std::string&) { return o.version = true; }},
     {"--pty", false,
      [](SimOptions& o, const std::string&, std::string& e) { return SetSink(o, SinkKind::Pty, "", e); }},
     {"--device", true,
@@ -151,7 +153,7 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
     const std::string value = spec->takesValue ? args[++i] : "";
     if (!spec->apply(o, value, error)) return false;
   }
-  if (!o.help && o.sink == SinkKind::None) {
+  if (!o.help && !o.version && o.sink == SinkKind::None) {
     error = "give one of --pty, --device PATH or --out FILE";
     return false;
   }
@@ -192,6 +194,7 @@ std::string HelpText() {
       "  --protfile       write the Protfile.DAT text form instead of bytes\n"
       "  --replay FILE    play back a binary capture or a Protfile.DAT text file\n"
       "  --help           this text\n"
+      "  --version        the program name and version\n"
       "\n"
       "SIGINT and SIGTERM end the program cleanly with exit code 0.\n";
 }

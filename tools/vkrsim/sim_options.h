@@ -29,6 +29,7 @@ struct SimOptions {
   std::optional<mon::LinkProfile> fileProfile;
   int kmConstant = 6000;       // motor turns per km of the drive
   bool help = false;
+  bool version = false;
 };
 
 // False with a one-line reason for a wrong command line.

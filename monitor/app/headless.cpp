@@ -1,0 +1,353 @@
+#include "monitor/app/headless.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "monitor/app/loop_hooks.h"
+#include "monitor/app/main_loop.h"
+#include "monitor/app/program_options.h"
+#include "monitor/app/startup.h"
+#include "monitor/app/test_mode.h"
+#include "monitor/core/device_events.h"
+#include "monitor/core/loop_state.h"
+#include "monitor/core/profiles.h"
+#include "monitor/core/protocol_file.h"
+#include "monitor/core/receiver.h"
+#include "monitor/core/report_json.h"
+#include "monitor/core/settings.h"
+#include "monitor/core/tag_table.h"
+#include "monitor/screens/charger_page.h"
+#include "monitor/screens/data_log.h"
+#include "monitor/screens/onoff_log.h"
+#include "monitor/screens/tag_file.h"
+#include "monitor/serial/async.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/dos_entries.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+#include "platform/exit_hooks.h"
+#include "platform/program_info.h"
+#include "platform/terminal.h"
+#include "toolkit/string_helpers.h"
+
+namespace mon {
+
+namespace {
+
+HeadlessState gHeadless;
+
+void Event(const std::string& cp437) {
+  const std::string line = host::IsoLocalTime() + " " + host::Cp437ToUtf8(cp437) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+std::string PortText(int port, const std::string& device) {
+  return "COM" + std::to_string(port) + " (" + host::Utf8ToCp437(device) + ")";
+}
+
+bool ReportDecoded() { return !TheReceiver().invalid; }
+
+void NotePort(HeadlessState& h) {
+  AsyncDriver& driver = Async_Driver();
+  if (driver.open && (!h.portOpen || driver.port != h.port)) {
+    Event((h.port == 0 ? "port opened: " : "port switched: ") + PortText(driver.port, driver.device));
+    h.connected = true;
+    h.reconnects = driver.line.reconnects;
+  } else if (!driver.open && h.portOpen && !TheMainLoop().ended) {
+    const int port = GetSettings().comPort;
+    Event("port switch failed: " + PortText(port, Async_DevicePath(port)) + ": " + Async_LastError());
+  }
+  h.portOpen = driver.open;
+  if (driver.open) {
+    h.port = driver.port;
+    h.device = driver.device;
+  }
+}
+
+void NoteLine(HeadlessState& h) {
+  AsyncDriver& driver = Async_Driver();
+  if (!driver.open) return;
+  const bool connected = driver.line.connected;
+  const int reconnects = driver.line.reconnects;
+  if (connected != h.connected) {
+    Event((connected ? "device back: " : "device gone: ") + host::Utf8ToCp437(h.device));
+  } else if (reconnects != h.reconnects) {
+    Event("device gone and back: " + host::Utf8ToCp437(h.device));
+  }
+  h.connected = connected;
+  h.reconnects = reconnects;
+}
+
+void NoteDevice(HeadlessState& h) {
+  const bool on = DeviceIsOn();
+  if (on != h.deviceOn) Event(on ? "device on" : "device off");
+  h.deviceOn = on;
+}
+
+// Cheap enough for every call of the receiver's abort test.
+void NoteLinkEvents() {
+  HeadlessState& h = gHeadless;
+  NotePort(h);
+  NoteLine(h);
+  NoteDevice(h);
+}
+
+void NoteWriteError(int& told, const host::DosFile& file, const std::string& name) {
+  const int error = file.LastError();
+  if (error != 0 && error != told)
+    Event("write error: " + name + ": " + std::to_string(error) + " " + host::DosErrorText(error));
+  told = error;
+}
+
+// A full disk loses a row per report: told at once, then at most once a minute, and at
+// the end.
+constexpr int64_t kLossLineMillis = 60000;
+
+void NoteRowsLost(LossNote& note, int64_t lost, const std::string& what, bool ending) {
+  if (lost <= note.told) return;
+  const int64_t now = host::MonotonicMillis();
+  if (note.told != 0 && !ending && now - note.toldAt < kLossLineMillis) return;
+  Event(what + " lost: " + std::to_string(lost - note.told) + ", " + std::to_string(lost) +
+        " in all");
+  note.told = lost;
+  note.toldAt = now;
+}
+
+void NoteLosses(bool ending) {
+  HeadlessState& h = gHeadless;
+  NoteRowsLost(h.logRowsLost, LogRowsLost(), "data-log rows", ending);
+  NoteRowsLost(h.protocolLinesLost, TheProtocolFile().rowsLost, "protocol-file lines", ending);
+}
+
+void NoteProfile(HeadlessState& h) {
+  if (!ReportDecoded()) return;
+  const int profile = ActiveProfile();
+  if (!h.reportSeen) {
+    Event("first report, profile " + ProfileName(profile));
+  } else if (profile != h.profile) {
+    Event("profile changed: " + ProfileName(profile));
+  }
+  h.reportSeen = true;
+  h.profile = profile;
+}
+
+// One decimal, as the page shows temperatures; frequencies as whole numbers.
+std::string Number(double value, int decimals = 1) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void NoteTestMode(HeadlessState& h) {
+  if (!GetSettings().testMode) return;
+  const MainLoop& loop = TheMainLoop();
+  const double tEnd = GetTagValue("T_END");
+  const bool derating = loop.alarmStart != 0;
+  if (derating && !h.derating)
+    Event("alarm: derating, T_END " + Number(tEnd) + " C, F_OUT average " +
+          Number(loop.fOutAverage, 0) + " more than 5 % below " + Number(loop.fOutReference, 0));
+  const bool siren = !derating && tEnd > kSirenTemperature;
+  if (siren && !h.siren) Event("alarm: siren, T_END " + Number(tEnd) + " C");
+  h.derating = derating;
+  h.siren = siren;
+  if (loop.ended && loop.exitCode == kTestEndExitCode)
+    Event("temperature test ended: derating for more than 30 s");
+}
+
+void WriteJson() {
+  if (!gHeadless.json || !ReportDecoded() || TheReceiver().decodedProfile == 0) return;
+  const std::string line = HeadlessJsonLine(host::IsoLocalTime()) + "\n";
+  if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    Event("write error: standard output; no more JSON lines");
+    gHeadless.json = false;
+  }
+}
+
+void OpenHeadlessDataLog() {
+  const Settings& s = GetSettings();
+  if (!s.logOn) return;
+  DataLog& log = TheDataLog();
+  log.file.Close();
+  log.row.clear();
+  // Appended to, the file's header stands there already: the same columns add no other.
+  log.header = gHeadless.appendHeader;
+  log.createError = gHeadless.appendHeader.empty() ? log.file.Create(s.logFileName)
+                                                   : log.file.OpenAppend(s.logFileName);
+}
+
+void InstallHeadlessHooks() {
+  LoopHooks& hooks = TheLoopHooks();
+  hooks.openDataLog = OpenHeadlessDataLog;
+  hooks.preparePage = [] {
+    MarkHeadlessTags();
+    DrawChargerFrame(kVersionText);
+  };
+  hooks.writeLogHeader = [] {
+    if (ReportDecoded()) WriteLogHeader();
+  };
+  // A pass cut short by the end of the run brings no new values.
+  hooks.writeLogTime = [] {
+    if (ReportDecoded()) WriteLogTime();
+  };
+  hooks.writeLogValues = [] {
+    if (ReportDecoded()) WriteLogValues();
+  };
+  TheOnOffLog().nameSource = [] { return gHeadless.user; };
+  TheReceiver().links.abortPending = [] {
+    NoteLinkEvents();
+    return host::TerminationRequested();
+  };
+}
+
+bool PrepareHeadless(int& exitCode) {
+  const std::string refusal = HeadlessRefusal();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "monitor: %s\n", host::Cp437ToUtf8(refusal).c_str());
+    exitCode = host::kUsageExitCode;
+    return false;
+  }
+  for (int p = 1; p <= ProfileCount(); ++p) {
+    const int16_t active = ActiveProfile();
+    ActiveProfile() = static_cast<int16_t>(p);
+    MarkHeadlessTags();
+    ActiveProfile() = active;
+  }
+  InstallHeadlessHooks();
+  return true;
+}
+
+void ReportOpenFailure() {
+  const int port = GetSettings().comPort;
+  std::string line = "**ERROR: Async_Open failed: " + PortText(port, Async_DevicePath(port));
+  const std::string reason = Async_LastError();
+  if (!reason.empty()) line += ": " + reason;
+  Event(line);
+}
+
+}  // namespace
+
+HeadlessState& TheHeadless() { return gHeadless; }
+void ResetHeadlessState() { gHeadless = HeadlessState{}; }
+
+std::string ProfileName(int profile) {
+  if (profile >= 1 && profile <= ProfileCount() && !Profile(profile).name.empty())
+    return Profile(profile).name;
+  return "profile " + std::to_string(profile);
+}
+
+void MarkHeadlessTags() {
+  const Settings& s = GetSettings();
+  if (!s.tagFileName.empty()) {
+    ReadTagFile(s.tagFileName, s.bannerOn);
+    return;
+  }
+  LinkProfile& profile = ActiveLinkProfile();
+  for (int i = 1; i <= profile.tagCount && i < kLastSlot; ++i) {
+    TagRecord& slot = profile.table[static_cast<size_t>(i)];
+    if (!slot.name.empty()) slot.marked = 1;
+  }
+}
+
+std::vector<std::string> HeadlessLogHeaders() {
+  std::vector<std::string> headers;
+  const int16_t active = ActiveProfile();
+  for (int p = 1; p <= ProfileCount(); ++p) {
+    ActiveProfile() = static_cast<int16_t>(p);
+    MarkHeadlessTags();
+    headers.push_back(LogHeaderText());
+  }
+  ActiveProfile() = active;
+  return headers;
+}
+
+bool LastLogHeader(const std::string& dosPath, std::string& header) {
+  header.clear();
+  host::DosFile file;
+  if (file.OpenRead(dosPath) != host::dos_error::kOk) return false;
+  // Rows are far shorter than this; a header of many tags is not.
+  constexpr size_t kLongestLine = 4096;
+  std::string line;
+  while (file.ReadLine(line, kLongestLine))
+    if (line.starts_with("ZEIT")) header = line;
+  const bool read = file.LastError() == 0;
+  file.Close();
+  return read;
+}
+
+std::string HeadlessRefusal() {
+  const Settings& s = GetSettings();
+  if (s.helpRequested) return "--headless shows no parameter help (?, /?, HELP); see monitor --help";
+  if (!s.tagFileGiven.empty()) {
+    host::DosFile file;
+    if (file.OpenRead(s.tagFileGiven) != host::dos_error::kOk)
+      return "the tag file " + s.tagFileGiven + " cannot be read";
+  }
+  if (!s.logOn || s.overwriteLog || !tk::PathExists(s.logFileName)) return "";
+  std::string header;
+  if (!LastLogHeader(s.logFileName, header)) return "the log file " + s.logFileName + " cannot be read";
+  if (header.empty()) {
+    // Only an empty file is made anew without OVERWRITE: nothing of it can be lost.
+    int64_t size = 0;
+    if (host::GetFileSize(s.logFileName, size) == host::dos_error::kOk && size == 0) return "";
+    return "the log file " + s.logFileName + " has no header line; OVERWRITE replaces it";
+  }
+  const std::vector<std::string> headers = HeadlessLogHeaders();
+  if (std::find(headers.begin(), headers.end(), header) == headers.end())
+    return "the log file " + s.logFileName + " has another header (" + header +
+           "); OVERWRITE replaces it, or give another LOG name";
+  gHeadless.appendHeader = header;
+  return "";
+}
+
+std::string HeadlessJsonLine(const std::string& time) {
+  const HeadlessState& h = gHeadless;
+  JsonReport report;
+  report.head = {{"time", JsonString(time)},
+                 {"port", JsonString("COM" + std::to_string(h.port))},
+                 {"device", JsonString(host::Utf8ToCp437(h.device))},
+                 {"profile", JsonString(ProfileName(TheReceiver().decodedProfile))}};
+  // The table that holds the report: when its profile key chose a table of another shape,
+  // the report stands only in the one it was read with.
+  const LinkProfile& profile = Profile(TheReceiver().decodedProfile);
+  for (int i = 1; i <= profile.tagCount && i < kLastSlot; ++i) {
+    const TagRecord& slot = profile.table[static_cast<size_t>(i)];
+    if (slot.marked) report.values.emplace_back(slot.name, slot.value);
+  }
+  return ReportJsonLine(report);
+}
+
+void NoteHeadlessEvents() {
+  HeadlessState& h = gHeadless;
+  NoteLinkEvents();
+  NoteProfile(h);
+  NoteWriteError(h.logError, TheDataLog().file, GetSettings().logFileName);
+  NoteWriteError(h.protocolError, TheProtocolFile().file, kProtocolFileName);
+  NoteLosses(false);
+  NoteTestMode(h);
+}
+
+int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv) {
+  ResetHeadlessState();
+  gHeadless.json = options.json;
+  gHeadless.user = host::Utf8ToCp437(options.user);
+  host::IgnoreBrokenPipe();
+  host::TerminalStart({.forceHeadless = true});
+  int exitCode = 0;
+  if (!StartMonitor(argc, argv, exitCode, PrepareHeadless)) {
+    if (exitCode == 0) ReportOpenFailure();
+    return exitCode;
+  }
+  NoteHeadlessEvents();
+  bool running = true;
+  while (running) {
+    running = RunPass();
+    NoteHeadlessEvents();
+    WriteJson();
+  }
+  NoteLosses(true);
+  Event("end, exit code " + std::to_string(TheMainLoop().exitCode));
+  return TheMainLoop().exitCode;
+}
+
+}  // namespace mon

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The monitor without a terminal (--headless): the same start-up, receiver, profiles,
+// port switching and logs as on the screen, but nobody to ask. The tags come from the tag
+// file (all of them without one), the user name from --user, and what happens goes to
+// stderr as one time-stamped line per event; --json writes each report to stdout.
+namespace mon {
+
+struct ProgramOptions;
+
+// The whole headless run; returns the exit code (2 for a refused run).
+int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv);
+
+// Rows or lines lost so far as the last line told them.
+struct LossNote {
+  int64_t told = 0;
+  int64_t toldAt = 0;  // monotonic milliseconds of that line
+};
+
+struct HeadlessState {
+  bool json = false;
+  std::string user;
+  std::string appendHeader;  // last header line of the log appended to, "" when made anew
+  bool reportSeen = false;
+  // What the event lines last told.
+  bool portOpen = false;
+  int port = 0;
+  std::string device;
+  int reconnects = 0;
+  bool connected = true;
+  bool deviceOn = false;
+  int profile = 0;
+  int logError = 0;
+  int protocolError = 0;
+  LossNote logRowsLost;
+  LossNote protocolLinesLost;
+  bool derating = false;
+  bool siren = false;
+};
+
+HeadlessState& TheHeadless();
+void ResetHeadlessState();
+
+// The profile's name ("VKR", "MORV", a profile file's), or "profile N" without one.
+std::string ProfileName(int profile);
+// The tags a headless run logs: the tag file's, or every named tag of the active table.
+void MarkHeadlessTags();
+// The data-log headers the run may write, one per profile.
+std::vector<std::string> HeadlessLogHeaders();
+// The last header line ("ZEIT...") of an existing data log; false when it cannot be read.
+bool LastLogHeader(const std::string& dosPath, std::string& header);
+// Why a headless run cannot start with these settings ("" when it can). Looks at the tag
+// file and an existing data log; writes nothing.
+std::string HeadlessRefusal();
+// The JSON line of the report just decoded (no line end).
+std::string HeadlessJsonLine(const std::string& time);
+// Writes the lines of what changed since the last call (port, device, profile, errors,
+// test-mode alarms) to stderr.
+void NoteHeadlessEvents();
+
+}  // namespace mon

@@ -1,0 +1,222 @@
+#include "monitor/app/program_options.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "monitor/app/headless.h"
+#include "monitor/app/startup.h"
+#include "monitor/core/settings.h"
+#include "platform/program_info.h"
+
+namespace mon {
+
+namespace {
+
+struct LinuxWord {
+  std::string_view name;
+  const char* value;  // how the help writes its value, "" for none
+  const char* english;
+  const char* german;
+  void (*apply)(ProgramOptions& o, const std::string& value);
+};
+
+constexpr LinuxWord kLinuxWords[] = {
+    {"--help", "", "this text", "dieser Text",
+     [](ProgramOptions& o, const std::string&) { o.help = true; }},
+    {"--version", "", "the program name and version", "Programmname und Version",
+     [](ProgramOptions& o, const std::string&) { o.version = true; }},
+    {"--headless", "", "no terminal: reception and logs only, events on stderr",
+     "ohne Terminal: nur Empfang und Logs, Ereignisse auf stderr",
+     [](ProgramOptions& o, const std::string&) { o.headless = true; }},
+    {"--json", "", "with --headless: one JSON object per report on stdout",
+     "mit --headless: ein JSON-Objekt je Meldung auf stdout",
+     [](ProgramOptions& o, const std::string&) { o.json = true; }},
+    {"--user", " NAME", "with --headless: the user name of the on/off log (CHECKUSER)",
+     "mit --headless: der Benutzername des Ein/Aus-Logs (CHECKUSER)",
+     [](ProgramOptions& o, const std::string& v) { o.user = v; }},
+};
+
+struct HelpRow {
+  const char* name;
+  const char* english;
+  const char* german;
+};
+
+constexpr HelpRow kEnvironment[] = {
+    {"COM1..COM4", "host device of each port (default /dev/ttyS0 to /dev/ttyS3)",
+     "Gerät jeder Schnittstelle (Vorgabe /dev/ttyS0 bis /dev/ttyS3)"},
+    {"DOSDRIVE_A..Z", "host folder of a DOS drive (without any, C: is /)",
+     "Ordner eines DOS-Laufwerks (ohne jede Angabe ist C: gleich /)"},
+    {"DOSPATH", "the DOS PATH (default: the host PATH through the drive map)",
+     "der DOS-PATH (Vorgabe: der PATH über die Laufwerke)"},
+    {"NO_COLOR", "no colours", "keine Farben"},
+    {"LANG", "German --help when it starts with \"de\" (or LC_MESSAGES)",
+     "deutsche Hilfe, wenn er mit \"de\" beginnt (oder LC_MESSAGES)"},
+};
+
+const LinuxWord* FindLinuxWord(std::string_view word) {
+  for (const LinuxWord& w : kLinuxWords)
+    if (w.name == word) return &w;
+  return nullptr;
+}
+
+// Words are padded into columns by their count of characters, not of bytes.
+size_t Utf8Length(std::string_view text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Column(std::string_view left, std::string_view right, size_t width) {
+  std::string line = "  " + std::string(left);
+  const size_t used = Utf8Length(left);
+  // A long entry puts its meaning on a line of its own.
+  line += used < width ? std::string(width - used, ' ') : "\n" + std::string(width + 2, ' ');
+  return line + std::string(right) + "\n";
+}
+
+struct HelpTexts {
+  const char* usage;
+  const char* linuxHead;
+  const char* wordsHead;
+  const char* wordsNote;
+  const char* environmentHead;
+  const char* filesHead;
+  const char* files;
+  const char* exitHead;
+  const char* exitCodes;
+};
+
+const HelpTexts kEnglish = {
+    "Usage: monitor [WORD...]\n"
+    "       monitor --headless [--json] [--user NAME] [WORD...]\n"
+    "Shows and logs the reports of a VKR or MORV charger on a serial port.\n",
+    "Linux options:\n",
+    "Option words (any case; NAME:value or NAME=value, also with a leading \"/\"):\n",
+    "The option file MONITOR.INI beside the program holds words too, one a line; the\n"
+    "command line comes after it. Words that match nothing are ignored.\n"
+    "With --headless the tags come from TAGFILE (all tags without one), LOG without\n"
+    "LOGSEC writes a row per report, and an existing log file is appended to when its\n"
+    "header is the same (OVERWRITE replaces it); otherwise the run refuses.\n",
+    "Environment:\n",
+    "Files (in the current folder unless a path is given):\n",
+    "  logfile.CSV or the LOG name  data log, \";\"-separated\n"
+    "  ONOFFLOG.CSV                 on/off log (CHECKUSER)\n"
+    "  Protfile.DAT                 every received byte as hex text (PROTFILE)\n"
+    "  LASTTAG.TAG                  the last marking, usable as TAGFILE\n",
+    "Exit codes:\n",
+    "  0   every orderly end (F10, the parameter help, a port that cannot be opened,\n"
+    "      SIGTERM, SIGINT or SIGHUP)\n"
+    "  1   the on/off log cannot be opened or created\n"
+    "  2   bad use: no terminal, or a refused --headless run\n"
+    "  10  the temperature test (VKRTEST) ended\n"
+    "  other  the DOS error number of a failed data-log header write (101 disk full)\n",
+};
+
+const HelpTexts kGerman = {
+    "Aufruf: monitor [WORT...]\n"
+    "        monitor --headless [--json] [--user NAME] [WORT...]\n"
+    "Zeigt und protokolliert die Meldungen eines VKR- oder MORV-Ladegeräts an einer\n"
+    "seriellen Schnittstelle.\n",
+    "Linux-Optionen:\n",
+    "Optionswörter (beliebige Schreibweise; NAME:Wert oder NAME=Wert, auch mit \"/\"):\n",
+    "Die Optionsdatei MONITOR.INI neben dem Programm enthält auch Wörter, eines je\n"
+    "Zeile; die Befehlszeile folgt danach. Unbekannte Wörter werden übergangen.\n"
+    "Mit --headless kommen die Tags aus TAGFILE (ohne: alle Tags), LOG ohne LOGSEC\n"
+    "schreibt eine Zeile je Meldung, und an ein vorhandenes Logfile wird angehängt,\n"
+    "wenn sein Kopf gleich ist (OVERWRITE ersetzt es); sonst verweigert der Lauf.\n",
+    "Umgebung:\n",
+    "Dateien (im aktuellen Ordner, wenn kein Pfad angegeben ist):\n",
+    "  logfile.CSV oder LOG-Name    Datenlog, mit \";\" getrennt\n"
+    "  ONOFFLOG.CSV                 Ein/Aus-Log (CHECKUSER)\n"
+    "  Protfile.DAT                 jedes empfangene Byte als Hex-Text (PROTFILE)\n"
+    "  LASTTAG.TAG                  die letzte Markierung, als TAGFILE verwendbar\n",
+    "Exit-Codes:\n",
+    "  0   jedes geordnete Ende (F10, Parameterhilfe, Schnittstelle nicht zu öffnen,\n"
+    "      SIGTERM, SIGINT oder SIGHUP)\n"
+    "  1   das Ein/Aus-Log kann nicht geöffnet oder angelegt werden\n"
+    "  2   falscher Aufruf: kein Terminal oder ein verweigerter --headless-Lauf\n"
+    "  10  der Temperaturtest (VKRTEST) ist zu Ende\n"
+    "  andere  DOS-Fehlernummer eines misslungenen Logfile-Kopfes (101 Platte voll)\n",
+};
+
+constexpr size_t kWordColumn = 16;
+
+std::string LinuxOptionsPart(const HelpTexts& t, bool german) {
+  std::string text = t.linuxHead;
+  for (const LinuxWord& w : kLinuxWords)
+    text += Column(std::string(w.name) + w.value, german ? w.german : w.english, kWordColumn);
+  return text;
+}
+
+std::string OptionWordsPart(const HelpTexts& t, bool german) {
+  std::string text = t.wordsHead;
+  for (const OptionWordHelp& line : OptionWordsHelp(!german))
+    text += Column(line.words, line.meaning, kWordColumn);
+  return text + t.wordsNote;
+}
+
+std::string EnvironmentPart(const HelpTexts& t, bool german) {
+  std::string text = t.environmentHead;
+  for (const HelpRow& row : kEnvironment)
+    text += Column(row.name, german ? row.german : row.english, kWordColumn);
+  return text;
+}
+
+int Usage(const std::string& line) {
+  std::fprintf(stderr, "monitor: %s\n", line.c_str());
+  return host::kUsageExitCode;
+}
+
+}  // namespace
+
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
+  ProgramOptions o;
+  o.words.push_back(argc > 0 ? argv[0] : "monitor");
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    const LinuxWord* own = FindLinuxWord(word);
+    if (!own) {
+      if (word.starts_with("--")) o.unknown.push_back(word);
+      o.words.push_back(word);
+    } else if (*own->value && i + 1 >= argc) {
+      o.error = word + " needs a value";
+    } else {
+      own->apply(o, *own->value ? argv[++i] : "");
+    }
+  }
+  if (o.error.empty() && !o.headless && (o.json || !o.user.empty()))
+    o.error = std::string(o.json ? "--json" : "--user") + " needs --headless";
+  return o;
+}
+
+std::string MonitorHelpText(bool german) {
+  const HelpTexts& t = german ? kGerman : kEnglish;
+  return std::string(t.usage) + "\n" + LinuxOptionsPart(t, german) + "\n" +
+         OptionWordsPart(t, german) + "\n" + EnvironmentPart(t, german) + "\n" + t.filesHead + t.files + "\n" + t.exitHead +
+         t.exitCodes;
+}
+
+int MonitorMain(int argc, const char* const* argv) {
+  const ProgramOptions options = ParseProgramOptions(argc, argv);
+  if (options.help) {
+    std::fputs(MonitorHelpText(host::GermanHelp()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(host::VersionLine("monitor").c_str(), stdout);
+    return 0;
+  }
+  if (!options.error.empty()) return Usage(options.error);
+  for (const std::string& word : options.unknown)
+    std::fprintf(stderr, "monitor: unknown option %s (ignored; see monitor --help)\n", word.c_str());
+  const int count = static_cast<int>(options.words.size());
+  std::vector<const char*> words;
+  for (const std::string& w : options.words) words.push_back(w.c_str());
+  if (options.headless) return RunHeadless(options, count, words.data());
+  if (!host::HasTerminal())
+    return Usage("needs a terminal on standard input and output; see monitor --help for --headless");
+  return RunMonitor(count, words.data());
+}
+
+}  // namespace mon

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The monitor's Linux words beside its DOS option words: --help, --version, --headless,
+// --json and --user NAME. They are taken out before the option words are applied.
+namespace mon {
+
+struct ProgramOptions {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  bool json = false;
+  std::string user;                  // --user NAME: the on/off log's name in a headless run
+  std::vector<std::string> words;    // the program name, then the DOS option words
+  std::vector<std::string> unknown;  // words that start with "--" and are none of ours
+  std::string error;                 // bad use of our words ("--user needs a name")
+};
+
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv);
+
+// The text of monitor --help (UTF-8).
+std::string MonitorHelpText(bool german);
+
+// The whole program: --help, --version, the terminal check, then the interactive or the
+// headless monitor. Returns the exit code.
+int MonitorMain(int argc, const char* const* argv);
+
+}  // namespace mon

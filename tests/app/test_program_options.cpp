@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/app/program_options.h"
+#include "monitor/core/settings.h"
+
+namespace mon {
+namespace {
+
+ProgramOptions Parsed(std::vector<const char*> args) {
+  args.insert(args.begin(), "monitor");
+  return ParseProgramOptions(static_cast<int>(args.size()), args.data());
+}
+
+TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
+  struct Case {
+    std::vector<const char*> args;
+    bool help, version, headless, json;
+    std::string user;
+    std::vector<std::string> words;  // after the program name
+    std::vector<std::string> unknown;
+    std::string error;
+  } cases[] = {
+      {{"E", "2"}, false, false, false, false, "", {"E", "2"}, {}, ""},
+      {{"--help", "COM:2"}, true, false, false, false, "", {"COM:2"}, {}, ""},
+      {{"LOG", "--version"}, false, true, false, false, "", {"LOG"}, {}, ""},
+      // The name after --user is no option word: "2" would select COM2.
+      {{"--headless", "--user", "2", "CHECKUSER"}, false, false, true, false, "2", {"CHECKUSER"}, {}, ""},
+      {{"--headless", "--json", "LOG"}, false, false, true, true, "", {"LOG"}, {}, ""},
+      // Unknown "--" words are told and stay ignored option words.
+      {{"--headles", "E"}, false, false, false, false, "", {"--headles", "E"}, {"--headles"}, ""},
+      {{"-h", "/?"}, false, false, false, false, "", {"-h", "/?"}, {}, ""},
+      {{"--headless", "--user"}, false, false, true, false, "", {}, {}, "--user needs a value"},
+      {{"--json"}, false, false, false, true, "", {}, {}, "--json needs --headless"},
+      {{"--user", "X"}, false, false, false, false, "X", {}, {}, "--user needs --headless"},
+  };
+  for (const Case& c : cases) {
+    const ProgramOptions o = Parsed(c.args);
+    const std::string trace = c.args.empty() ? "" : c.args.front();
+    EXPECT_EQ(o.help, c.help) << trace;
+    EXPECT_EQ(o.version, c.version) << trace;
+    EXPECT_EQ(o.headless, c.headless) << trace;
+    EXPECT_EQ(o.json, c.json) << trace;
+    EXPECT_EQ(o.user, c.user) << trace;
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "monitor");
+    EXPECT_EQ(o.words, words) << trace;
+    EXPECT_EQ(o.unknown, c.unknown) << trace;
+    EXPECT_EQ(o.error, c.error) << trace;
+  }
+}
+
+TEST(MonitorHelpText, ListsTheTableInBothLanguages) {
+  for (bool german : {false, true}) {
+    const std::string text = MonitorHelpText(german);
+    EXPECT_EQ(text.rfind(german ? "Aufruf: monitor" : "Usage: monitor", 0), 0u);
+    for (const OptionWordHelp& line : OptionWordsHelp(!german)) {
+      EXPECT_NE(text.find("\n  " + line.words), std::string::npos) << line.words;
+      EXPECT_NE(text.find(line.meaning + "\n"), std::string::npos) << line.meaning;
+    }
+    for (const char* word : {"--headless", "--json", "--user NAME", "--version", "COM1..COM4",
+                             "DOSDRIVE_A..Z", "DOSPATH", "NO_COLOR", "ONOFFLOG.CSV", "Protfile.DAT"})
+      EXPECT_NE(text.find(word), std::string::npos) << word;
+    // Every line fits a terminal of 80 columns (counted in characters).
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      size_t chars = 0;
+      for (size_t i = start; i < end; ++i) chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+      EXPECT_LE(chars, 80u) << text.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mon

@@ -473,6 +473,8 @@ TEST(NoTerminalE2E, HelpAndVersionOfEveryProgram) {
       {"monitor/monitor", {"--version"}, "C", {"monitor " + version + "\n"}},
       {"install/install", {"--version"}, "C", {"install " + version + "\n"}},
       {"tools/vkrsim/vkrsim", {"--version"}, "C", {"vkrsim " + version + "\n"}},
+      {"tools/protdecode/protdecode", {"--version"}, "C", {"protdecode " + version + "\n"}},
+      {"tools/logplot/logplot", {"--version"}, "C", {"logplot " + version + "\n"}},
       {"monitor/monitor", {"--help", "COM:2"}, "en_GB.UTF-8",
        {"Usage: monitor", "COM1..COM4", "DOSDRIVE_A..Z", "DOSPATH", "NO_COLOR", "ONOFFLOG.CSV",
         "Protfile.DAT", "  10  the temperature test", "--headless", "--json", "--user NAME"}},

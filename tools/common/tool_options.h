@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/program_info.h"
+
 // Command lines of the offline tools: a table of options, one row per word with its action,
 // and the other words (the input files) in order.
 namespace tools {
@@ -43,14 +45,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, const OptionSpec<Opt
   return true;
 }
 
-// Options with `input` and `help`: the table's options and exactly one input file.
+// Options with `input`, `help` and `version`: the table's options and exactly one input file.
 template <typename Options, size_t N>
 bool ParseToolOptions(const std::vector<std::string>& args, const OptionSpec<Options> (&table)[N],
                       Options& options, const char* missingInput, std::string& error) {
   options = Options{};
   std::vector<std::string> files;
   if (!ParseCommandLine(args, table, options, files, error)) return false;
-  if (options.help) return true;
+  if (options.help || options.version) return true;
   if (files.size() != 1) {
     error = files.empty() ? missingInput : "give only one input file";
     return false;
@@ -62,7 +64,7 @@ bool ParseToolOptions(const std::vector<std::string>& args, const OptionSpec<Opt
 constexpr int kExitUsage = 2;
 
 // The start of a tool's main: -1 when the tool goes on with the options; otherwise the exit
-// code after the help (0) or the error and the help (kExitUsage) were printed.
+// code after the help or the version (0) or the error and the help (kExitUsage) were printed.
 template <typename Options>
 int StartTool(const char* tool, int argc, char** argv, Options& options,
               bool (*parse)(const std::vector<std::string>&, Options&, std::string&),
@@ -74,6 +76,10 @@ int StartTool(const char* tool, int argc, char** argv, Options& options,
   }
   if (options.help) {
     std::fputs(help.c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(host::VersionLine(tool).c_str(), stdout);
     return 0;
   }
   return -1;

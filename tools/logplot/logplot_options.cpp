@@ -25,6 +25,7 @@ bool SplitColumns(const std::string& list, std::vector<std::string>& columns, st
 constexpr tools::OptionSpec<PlotOptions> kOptions[] = {
     {"--help", false, [](PlotOptions& o, const std::string&, std::string&) { return o.help = true; }},
     {"-h", false, [](PlotOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"--version", false, [](PlotOptions& o, const std::string&, std::string&) { return o.version = true; }},
     {"--columns", true,
      [](PlotOptions& o, const std::string& v, std::string& e) { return SplitColumns(v, o.columns, e); }},
     {"--title", true,
@@ -56,6 +57,7 @@ std::string HelpText() {
       "  --title TEXT     the chart's title (default: the log's file name)\n"
       "  -o FILE          write the SVG to FILE instead of stdout\n"
       "  --help           this text\n"
+      "  --version        the program name and version\n"
       "\n"
       "Fields that are empty or no number (a value too wide for its picture) are left out\n"
       "and counted on stderr. Exit codes: 0 drawn; 2 an unreadable file, no rows, no column\n"

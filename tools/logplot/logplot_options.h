@@ -11,6 +11,7 @@ struct PlotOptions {
   std::string title;                 // "": the input's file name
   std::vector<std::string> columns;  // "": every column with numbers (UTF-8 names)
   bool help = false;
+  bool version = false;
 };
 
 // False with a one-line reason for a wrong command line.

@@ -18,6 +18,7 @@ bool SetForm(DecodeOptions& o, InputForm form, std::string& error) {
 constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
     {"--help", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
     {"-h", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
+    {"--version", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.version = true; }},
     {"--text", false,
      [](DecodeOptions& o, const std::string&, std::string& e) { return SetForm(o, InputForm::Text, e); }},
     {"--binary", false,
@@ -63,6 +64,7 @@ std::string HelpText() {
       "  --json           JSON lines instead of CSV\n"
       "  -o FILE          write to FILE instead of stdout\n"
       "  --help           this text\n"
+      "  --version        the program name and version\n"
       "\n"
       "A summary goes to stderr: reports per profile, invalid reports, bytes skipped.\n"
       "Exit codes: 0 decoded; 1 decoded up to damage in the protocol file (told on stderr);\n"

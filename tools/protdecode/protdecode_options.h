@@ -15,6 +15,7 @@ struct DecodeOptions {
   InputForm form = InputForm::Detect;
   bool json = false;
   bool help = false;
+  bool version = false;
 };
 
 // False with a one-line reason for a wrong command line.

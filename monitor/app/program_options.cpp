@@ -92,7 +92,7 @@ const HelpTexts kEnglish = {
     "       monitor --headless [--json] [--user NAME] [WORD...]\n"
     "Shows and logs the reports of a VKR or MORV charger on a serial port.\n",
     "Linux options:\n",
-    "Option words (any case; NAME:value or NAME=value, also with a leading \"/\"):\n",
+    "Option words (any case; NAME:value or NAME=value, also with a leading /):\n",
     "The option file MONITOR.INI beside the program holds words too, one a line; the\n"
     "command line comes after it. Words that match nothing are ignored.\n"
     "With --headless the tags come from TAGFILE (all tags without one), LOG without\n"
@@ -119,7 +119,7 @@ const HelpTexts kGerman = {
     "Zeigt und protokolliert die Meldungen eines VKR- oder MORV-Ladegeräts an einer\n"
     "seriellen Schnittstelle.\n",
     "Linux-Optionen:\n",
-    "Optionswörter (beliebige Schreibweise; NAME:Wert oder NAME=Wert, auch mit \"/\"):\n",
+    "Optionswörter (beliebige Schreibweise; NAME:Wert oder NAME=Wert, auch mit / davor):\n",
     "Die Optionsdatei MONITOR.INI neben dem Programm enthält auch Wörter, eines je\n"
     "Zeile; die Befehlszeile folgt danach. Unbekannte Wörter werden übergangen.\n"
     "Mit --headless kommen die Tags aus TAGFILE (ohne: alle Tags), LOG ohne LOGSEC\n"

@@ -14,6 +14,11 @@ command -v jq >/dev/null || need+=(jq)
 command -v clang++ >/dev/null || need+=(clang)
 rt=$(clang++ -print-runtime-dir 2>/dev/null || true)
 [ -n "$rt" ] && [ -f "$rt/libclang_rt.fuzzer-$(uname -m).a" ] || need+=(libclang-rt-dev)
+# Packaging and manual pages.
+command -v help2man >/dev/null || need+=(help2man)
+command -v groff >/dev/null || need+=(groff-base)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v file >/dev/null || need+=(file)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   if [ "$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi

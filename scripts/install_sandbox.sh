@@ -12,7 +12,7 @@ if [ -z "$bin" ]; then
   bash "$root/scripts/deps.sh"
   echo "building the installer ..."
   BUILD_TARGETS="${INSTALL_TARGET:-install_program}" bash "$root/scripts/build.sh" "$dir" >/dev/null
-  bin="$dir/install/install"
+  bin="$dir/install/bin/install"
 fi
 
 sandbox=$(mktemp -d /tmp/install_sandbox.XXXXXX)

@@ -96,6 +96,9 @@ main() {
     run_suite "$dir" "$kind" || status=1
   done
 
+  echo "== package"
+  bash "$root/scripts/test_package.sh" "$root/build/plain" || status=1
+
   if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
     if command -v clang++ >/dev/null; then
       echo "== fuzz targets, ${FUZZ_SECONDS:-20} s each"

@@ -84,7 +84,7 @@ class InstallE2E : public testing::Test {
   std::vector<fs::path> immutable;  // made immutable by a test; freed again at the end
 
   void SetUp() override {
-    ASSERT_TRUE(fs::exists(e2e::BuildPath("install/install"))) << "the installer is not built";
+    ASSERT_TRUE(fs::exists(e2e::BuildPath("install/bin/install"))) << "the installer is not built";
     char tmpl[] = "/tmp/inste2eXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     base = fs::canonical(tmpl);
@@ -122,7 +122,7 @@ class InstallE2E : public testing::Test {
                    {"COM2", (base / "tty2").string()}, {"COM3", (base / "none3").string()},
                    {"COM4", (base / "none4").string()}};
     tmux = std::make_unique<TmuxSession>(
-        e2e::ShellQuote(e2e::BuildPath("install/install")) + " 'A:\\' " + args, options);
+        e2e::ShellQuote(e2e::BuildPath("install/bin/install")) + " 'A:\\' " + args, options);
     ASSERT_TRUE(tmux->Started());
   }
 

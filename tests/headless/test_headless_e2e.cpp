@@ -447,7 +447,7 @@ TEST(NoTerminalE2E, EveryProgramEndsAtOnceWithTwo) {
       {"monitor/monitor", {"--headles", "LOG"},
        "monitor: unknown option --headles (ignored; see monitor --help)\n"
        "monitor: needs a terminal on standard input and output; see monitor --help for --headless\n"},
-      {"install/install", {"A:\\"}, "install: needs a terminal on standard input and output; see install --help\n"},
+      {"install/bin/install", {"A:\\"}, "install: needs a terminal on standard input and output; see install --help\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -471,7 +471,7 @@ TEST(NoTerminalE2E, HelpAndVersionOfEveryProgram) {
     std::vector<std::string> contains;  // the first is the start of the output
   } cases[] = {
       {"monitor/monitor", {"--version"}, "C", {"monitor " + version + "\n"}},
-      {"install/install", {"--version"}, "C", {"install " + version + "\n"}},
+      {"install/bin/install", {"--version"}, "C", {"install " + version + "\n"}},
       {"tools/vkrsim/vkrsim", {"--version"}, "C", {"vkrsim " + version + "\n"}},
       {"tools/protdecode/protdecode", {"--version"}, "C", {"protdecode " + version + "\n"}},
       {"tools/logplot/logplot", {"--version"}, "C", {"logplot " + version + "\n"}},
@@ -479,8 +479,8 @@ TEST(NoTerminalE2E, HelpAndVersionOfEveryProgram) {
        {"Usage: monitor", "COM1..COM4", "DOSDRIVE_A..Z", "DOSPATH", "NO_COLOR", "ONOFFLOG.CSV",
         "Protfile.DAT", "  10  the temperature test", "--headless", "--json", "--user NAME"}},
       {"monitor/monitor", {"E", "--help"}, "de_DE.UTF-8", {"Aufruf: monitor", "Exit-Codes:"}},
-      {"install/install", {"--help"}, "C", {"Usage: install", "REPLACE", "DOSDRIVE_A..Z", "Exit codes:"}},
-      {"install/install", {"A:\\", "--help"}, "de_AT", {"Aufruf: install", "Exit-Codes:"}},
+      {"install/bin/install", {"--help"}, "C", {"Usage: install", "REPLACE", "DOSDRIVE_A..Z", "Exit codes:"}},
+      {"install/bin/install", {"A:\\", "--help"}, "de_AT", {"Aufruf: install", "Exit-Codes:"}},
       {"tools/vkrsim/vkrsim", {"--help"}, "C", {"usage: vkrsim", "--version"}},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,59 @@
+# Install rules. On PATH every program carries the prefix "charger-": the installer's own
+# name would otherwise shadow install(1). Inside, the programs keep their names.
+include(GNUInstallDirs)
+set(CM_COMMAND_PREFIX "charger-")
+set(CM_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/charger-monitor)
+
+find_program(CM_HELP2MAN help2man)
+set(CM_MAN_PAGES)
+
+# The program under its command name, and its manual page made from its --help and
+# --version (with the sections of man/NAME.h2m), so page and help never drift apart.
+function(cm_install_program target name summary)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(command ${CM_COMMAND_PREFIX}${name})
+  install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${command})
+  if(NOT CM_HELP2MAN)
+    return()
+  endif()
+  set(page ${PROJECT_BINARY_DIR}/man/${command}.1)
+  set(include ${PROJECT_SOURCE_DIR}/man/${name}.h2m)
+  # help2man names the page after the file it runs: a link with the command's name. A
+  # program that does not end on --help fails the build instead of hanging it.
+  set(link ${PROJECT_BINARY_DIR}/man/bin/${command})
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/bin
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${target}> ${link}
+    COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C LC_MESSAGES=C timeout 60
+            ${CM_HELP2MAN} --no-info --section=1 --name=${summary} --include=${include}
+            --version-string=${CM_VERSION_TEXT} --output=${page} ${link}
+    DEPENDS ${target} ${include}
+    COMMENT "Manual page ${command}.1"
+    VERBATIM)
+  add_custom_target(man_${name} ALL DEPENDS ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(CM_MAN_PAGES ${CM_MAN_PAGES} ${page} PARENT_SCOPE)
+endfunction()
+
+cm_install_program(monitor monitor "listen to a charger on a serial port and show its reports")
+cm_install_program(install_program install "install a distribution driven by INSTALL.INI")
+cm_install_program(vkrsim vkrsim "play a charger's serial reports into a pty, a device or a file")
+cm_install_program(protdecode protdecode "decode a protocol file or capture into a data log")
+cm_install_program(logplot logplot "draw a data log as an SVG chart")
+
+install(FILES README.md DESTINATION ${CM_DOC_DIR})
+install(DIRECTORY tools/sample_dist/ DESTINATION ${CM_DOC_DIR}/examples/sample_dist)
+foreach(dir examples contrib)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})
+    install(DIRECTORY ${dir}/ DESTINATION ${CM_DOC_DIR}/${dir})
+  endif()
+endforeach()
+
+if(CM_MAN_PAGES)
+  # Every page must read without a single warning of the formatter.
+  string(JOIN "," pages ${CM_MAN_PAGES})
+  add_test(NAME ManPages.FormatWithoutWarnings
+    COMMAND ${CMAKE_COMMAND} -DPAGES=${pages} -P ${PROJECT_SOURCE_DIR}/cmake/check_man.cmake)
+endif()

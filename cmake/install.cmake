@@ -23,17 +23,18 @@ function(cm_install_program target name summary)
   # help2man names the page after the file it runs: a link with the command's name. A
   # program that does not end on --help fails the build instead of hanging it.
   set(link ${PROJECT_BINARY_DIR}/man/bin/${command})
-  add_custom_command(OUTPUT ${page}
+  add_custom_command(OUTPUT ${page} ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/bin
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${target}> ${link}
     COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C LC_MESSAGES=C timeout 60
             ${CM_HELP2MAN} --no-info --section=1 --name=${summary} --include=${include}
             --version-string=${CM_VERSION_TEXT} --output=${page} ${link}
+    COMMAND gzip -9nf --keep ${page}
     DEPENDS ${target} ${include}
     COMMENT "Manual page ${command}.1"
     VERBATIM)
   add_custom_target(man_${name} ALL DEPENDS ${page})
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(CM_MAN_PAGES ${CM_MAN_PAGES} ${page} PARENT_SCOPE)
 endfunction()
 

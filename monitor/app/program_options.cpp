@@ -119,7 +119,7 @@ const HelpTexts kGerman = {
     "Zeigt und protokolliert die Meldungen eines VKR- oder MORV-Ladegeräts an einer\n"
     "seriellen Schnittstelle.\n",
     "Linux-Optionen:\n",
-    "Optionswörter (beliebige Schreibweise; NAME:Wert oder NAME=Wert, auch mit / davor):\n",
+    "Optionswörter (beliebige Schreibweise; NAME:Wert oder NAME=Wert, auch mit /):\n",
     "Die Optionsdatei MONITOR.INI neben dem Programm enthält auch Wörter, eines je\n"
     "Zeile; die Befehlszeile folgt danach. Unbekannte Wörter werden übergangen.\n"
     "Mit --headless kommen die Tags aus TAGFILE (ohne: alle Tags), LOG ohne LOGSEC\n"

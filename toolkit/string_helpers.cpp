@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/dos_files.h"
 
@@ -42,35 +41,59 @@ int16_t RoundToInt16(double value) {
   return static_cast<int16_t>(std::lround(value));
 }
 
+// Number text S of the decimal mode, built in place: no allocation per value.
+struct NumberText {
+  static constexpr size_t kPad = 32;  // room for the blanks in front: a picture has 19 places
+  // Wide enough for any finite double with the few decimals a picture can ask for, and a point.
+  char buf[kPad + 512];
+  size_t begin = kPad;
+  size_t end = kPad;
+  size_t size() const { return end - begin; }
+  char& operator[](size_t i) { return buf[begin + i]; }
+};
+
 // The value right-aligned in `width` characters with `decimals` decimals; longer when it
-// needs more room.
-std::string FixedText(double value, int width, int decimals) {
-  // Wide enough for any finite double with the few decimals a picture can ask for.
-  char buf[512];
-  int length = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
-  if (length < 0) return {};
-  return std::string(buf, std::min(static_cast<size_t>(length), sizeof buf - 1));
+// needs more room. to_chars rounds exactly as printf's %f does, at a fraction of its cost.
+bool FixedText(double value, int width, int decimals, NumberText& s) {
+  char* first = s.buf + NumberText::kPad;
+  auto [last, ec] = std::to_chars(first, s.buf + sizeof s.buf - 1, value,
+                                  std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return false;
+  const size_t length = static_cast<size_t>(last - first);
+  const size_t pad = length < static_cast<size_t>(width) ? width - length : 0;
+  s.begin = NumberText::kPad - std::min(pad, NumberText::kPad);
+  std::fill(s.buf + s.begin, first, ' ');
+  s.end = NumberText::kPad + length;
+  return true;
+}
+
+int Places(std::string_view picture) {
+  return static_cast<int>(std::count(picture.begin(), picture.end(), '#'));
 }
 
 // Number text S of the decimal mode; false on overflow.
-bool DecimalNumberText(double value, const std::string& picture, std::string& s) {
+bool DecimalNumberText(double value, std::string_view picture, NumberText& s) {
   if (!std::isfinite(value)) return false;
   size_t point = picture.find('.');
-  if (point == std::string::npos) {
-    int digits = static_cast<int>(std::count(picture.begin(), picture.end(), '#'));
-    s = FixedText(value, digits, 0);
-    return s.size() <= static_cast<size_t>(digits);
+  if (point == std::string_view::npos) {
+    int digits = Places(picture);
+    return FixedText(value, digits, 0, s) && s.size() <= static_cast<size_t>(digits);
   }
-  int before = static_cast<int>(std::count(picture.begin(), picture.begin() + point, '#'));
-  int after = static_cast<int>(std::count(picture.begin() + point + 1, picture.end(), '#'));
-  s = after == 0 ? FixedText(value, before, 0) + "." : FixedText(value, before + after + 1, after);
+  int before = Places(picture.substr(0, point));
+  int after = Places(picture.substr(point + 1));
+  if (after == 0) {
+    if (!FixedText(value, before, 0, s)) return false;
+    s.buf[s.end++] = '.';
+  } else if (!FixedText(value, before + after + 1, after, s)) {
+    return false;
+  }
   // The integer part must fit the places before the point. Literals before the point
   // ("U=###.#") give no room: counting them would let a value lose its leading digits.
-  size_t sPoint = s.find('.') + 1;
+  size_t sPoint = std::string_view(s.buf + s.begin, s.size()).find('.') + 1;
   return sPoint <= static_cast<size_t>(before) + 1;
 }
 
-void ZeroFill(const std::string& picture, std::string& s) {
+void ZeroFill(std::string_view picture, NumberText& s) {
   size_t cursor = 0;
   for (char p : picture) {
     if (p != '#') continue;
@@ -79,8 +102,8 @@ void ZeroFill(const std::string& picture, std::string& s) {
   }
 }
 
-std::string FillDecimal(const std::string& picture, const std::string& s) {
-  std::string out = picture;
+std::string FillDecimal(std::string_view picture, NumberText& s) {
+  std::string out(picture);
   size_t cursor = 0;
   for (char& p : out) {
     if (p == '#') {
@@ -93,10 +116,10 @@ std::string FillDecimal(const std::string& picture, const std::string& s) {
   return out;
 }
 
-std::string FormatDecimal(double value, const std::string& picture) {
-  std::string s;
-  if (!DecimalNumberText(value, picture, s)) return picture;
-  if (picture.find("#:") != std::string::npos) ZeroFill(picture, s);
+std::string FormatDecimal(double value, std::string_view picture) {
+  NumberText s;
+  if (!DecimalNumberText(value, picture, s)) return std::string(picture);
+  if (picture.find("#:") != std::string_view::npos) ZeroFill(picture, s);
   return FillDecimal(picture, s);
 }
 
@@ -109,10 +132,10 @@ int32_t RoundToInt32(double value) {
   return static_cast<int32_t>(std::lround(value));
 }
 
-std::string FormatBits(double value, const std::string& picture) {
+std::string FormatBits(double value, std::string_view picture) {
   int bits = static_cast<int>(std::count_if(picture.begin(), picture.end(), IsBit));
   uint32_t n = static_cast<uint32_t>(RoundToInt32(value));
-  std::string out = picture;
+  std::string out(picture);
   int next = bits - 1;  // bit number of the next placeholder, most significant first
   for (char& p : out) {
     if (!IsBit(p)) continue;
@@ -169,10 +192,10 @@ bool PathExists(std::string_view path) {
 }
 
 std::string FormatPicture(double value, std::string_view picture) {
-  std::string pic(picture.substr(0, kPictureLength));
-  if (pic.find('#') != std::string::npos) return FormatDecimal(value, pic);
+  std::string_view pic = picture.substr(0, kPictureLength);
+  if (pic.find('#') != std::string_view::npos) return FormatDecimal(value, pic);
   if (std::any_of(pic.begin(), pic.end(), IsBit)) return FormatBits(value, pic);
-  return pic;
+  return std::string(pic);
 }
 
 OptionState& Options() {

@@ -9,7 +9,8 @@ struct DateTime {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
-// Local date and time of day (real or fake clock).
+// Local date and time of day (real or fake clock): one clock read; the zone's offset is
+// asked once per local hour. Switching clocks forgets it (tests that change TZ switch).
 DateTime Now();
 // Milliseconds of the day: (h*60+m)*60000 + (s*100+hs)*10.
 int32_t MillisOfDay(const DateTime& t);

@@ -96,8 +96,8 @@ void PickCurrent(DosDriveState& s) {
   }
   if (best >= 0) {
     s.current = static_cast<char>('A' + best);
+    // Its DOS names wait until something asks for them: start-up reads no folder on the way.
     s.hostDir[best] = bestParts;
-    s.dosDir[best] = ListedParts(best, bestParts);
     return;
   }
   int first = s.root['C' - 'A'].empty() ? -1 : 'C' - 'A';
@@ -173,14 +173,22 @@ int SetCurrentDrive(char drive) {
   return dos_error::kOk;
 }
 
+const std::vector<std::string>& DosDirParts(int drive) {
+  DosDriveState& s = Loaded();
+  if (s.dosDir[drive].size() != s.hostDir[drive].size())
+    s.dosDir[drive] = ListedParts(drive, s.hostDir[drive]);
+  return s.dosDir[drive];
+}
+
 std::string CurrentDir(char drive) {
   DosDriveState& s = Loaded();
   int i = drive == 0 ? s.current - 'A' : DriveIndex(drive);
   if (i < 0) return {};
+  const std::vector<std::string>& dosDir = DosDirParts(i);
   std::string out = std::string(1, static_cast<char>('A' + i)) + ":\\";
-  for (size_t k = 0; k < s.dosDir[i].size(); ++k) {
+  for (size_t k = 0; k < dosDir.size(); ++k) {
     if (k > 0) out += '\\';
-    out += s.dosDir[i][k];
+    out += dosDir[k];
   }
   return out;
 }

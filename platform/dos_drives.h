@@ -14,7 +14,7 @@ struct DosDriveState {
   char current = 'C';
   std::array<std::string, 26> root;                   // canonical host directory, "" unmapped
   std::array<std::vector<std::string>, 26> hostDir;   // current directory below the root
-  std::array<std::vector<std::string>, 26> dosDir;    // the same as DOS names
+  std::array<std::vector<std::string>, 26> dosDir;    // the same as DOS names, once asked for
 };
 // The state, loaded from the environment on first use.
 DosDriveState& DosDrives();
@@ -29,6 +29,9 @@ std::string DriveRoot(char drive);      // host directory of the drive, "" when 
 char CurrentDrive();                     // 'A'..'Z'
 int SetCurrentDrive(char drive);         // DOS error code
 std::string CurrentDir(char drive = 0);  // "X:\DIR\SUB" (DOS names as listed)
+// The current directory of drive 0..25 as DOS names; the folders on the way are listed
+// only on the first call after the directory was taken from the host.
+const std::vector<std::string>& DosDirParts(int drive);
 int ChangeDir(std::string_view dosPath); // drive letter in the path changes its drive's dir only
 
 // Index 0..25 of a drive letter (either case), -1 for anything else.

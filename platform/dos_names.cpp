@@ -345,6 +345,7 @@ std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* 
   timespec readAt{};
   clock_gettime(CLOCK_REALTIME, &readAt);
   auto names = std::make_shared<DirNames>();
+  ++cache.reads;
   if (!ReadHostNames(hostDir, names->host, error)) return nullptr;
   names->dos = AssignDosNames(names->host, BirthOrder(hostDir, names->host));
   if (st.st_ctim.tv_sec + kTrustAfterSeconds < readAt.tv_sec) {

@@ -78,6 +78,7 @@ struct DosNameCache {
     std::shared_ptr<const DirNames> names;
   };
   std::unordered_map<std::string, Entry> entries;
+  uint64_t reads = 0;  // folders read from the host since the reset
 };
 DosNameCache& DosNames();
 void ResetDosNameCache();

@@ -84,12 +84,15 @@ bool LookupHostName(const std::string& hostDir, std::string_view dosName, std::s
 }
 
 std::string ListedName(const std::string& hostDir, const std::string& hostName) {
+  // A valid 8.3 name in upper case claims its own form in every folder: nothing to read.
+  const std::string cp = Utf8ToCp437(hostName);
+  if (IsValid83(cp) && DosUpper(cp) == cp && Cp437ToUtf8(cp) == hostName) return cp;
   if (std::shared_ptr<const DirNames> names = DirectoryNames(hostDir)) {
     for (size_t i = 0; i < names->host.size(); ++i) {
       if (names->host[i] == hostName) return names->dos[i];
     }
   }
-  return DosUpper(Utf8ToCp437(hostName));
+  return DosUpper(cp);
 }
 
 Resolved ResolvePath(std::string_view dosPath, bool mustExist) {
@@ -153,7 +156,7 @@ std::string ExpandPath(std::string_view dosPath) {
   std::vector<std::string> hostParts, dosParts;
   if (!p.absolute) {
     hostParts = s.hostDir[drive];
-    dosParts = s.dosDir[drive];
+    dosParts = DosDirParts(drive);
   }
   for (const std::string& part : p.parts) {
     if (part == ".") continue;

@@ -142,6 +142,21 @@ TEST_F(DosPaths, ResetStartsInTheDriveHoldingTheWorkingDirectory) {
   EXPECT_EQ(Cwd(), C());
 }
 
+// Start-up reads no folder on the way to the working directory, however large; the DOS
+// names of the way are listed when first asked for, as they were listed before.
+TEST_F(DosPaths, ResetReadsNoFolderOnTheWay) {
+  Mkdir(C("Long Folder Name/work/SUB/lower case"));
+  for (int i = 0; i < 50; ++i) Write(C("Long Folder Name/file " + std::to_string(i)));
+  ASSERT_EQ(chdir(C("Long Folder Name/work/SUB/lower case").c_str()), 0);
+  host::ResetDosFiles();
+  EXPECT_EQ(host::CurrentDrive(), 'C');
+  EXPECT_EQ(host::DosNames().reads, 0u);
+  EXPECT_EQ(host::CurrentDir(), "C:\\LONGFO~1\\WORK\\SUB\\LOWERC~1");
+  // SUB is a valid 8.3 name in upper case: its own form, without reading its folder.
+  EXPECT_EQ(host::DosNames().reads, 3u);
+  EXPECT_EQ(host::ExpandPath("x.txt"), "C:\\LONGFO~1\\WORK\\SUB\\LOWERC~1\\X.TXT");
+}
+
 TEST_F(DosPaths, WithoutAnyDriveVariableCIsTheHostRoot) {
   dostest::ClearDriveVariables();
   host::ResetDosFiles();

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -101,6 +102,25 @@ int OpenDevice(const std::string& path, const SerialSettings& settings, SerialEr
 
 constexpr int kGatherMs = 10;  // 9 bytes at 9600 baud; the tty buffer holds 4096
 constexpr size_t kGatherBelow = 16;
+// The last bytes of a quiet stretch are awaited by poll, so that they are handed over the
+// moment they arrive.
+constexpr int kQuietTail = 32;
+constexpr int kMaxQuietMs = 1000;
+
+// The line time of the bytes nobody needs yet, less the tail; 0 when there is nothing to
+// sleep through.
+int QuietMs(SerialLine& line) {
+  const int quiet = line.quietBytes.load() - kQuietTail;
+  if (quiet <= 0) return 0;
+  SerialSettings s;
+  {
+    std::lock_guard lock(line.fdMutex);  // the main thread may program new settings
+    s = line.settings;
+  }
+  if (s.baud <= 0) return 0;
+  const int bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
+  return static_cast<int>(std::min<int64_t>(int64_t{quiet} * bits * 1000 / s.baud, kMaxQuietMs));
+}
 
 // True when a stop was requested within the time.
 bool WaitForStop(SerialLine& line, int milliseconds) {
@@ -165,7 +185,10 @@ void ReaderLoop(SerialLine& line) {
       alive = ReadAvailable(line, fd, got);
       // Let a few bytes gather when they come one by one: a UART that hands over every
       // byte on its own would otherwise wake the reader 873 times a second at 9600 baud.
-      if (alive && got > 0 && got < kGatherBelow && WaitForStop(line, kGatherMs)) return;
+      // While the consumer needs none of the next bytes, sleep through their line time.
+      int sleepMs = alive && got > 0 && got < kGatherBelow ? kGatherMs : 0;
+      if (alive && got > 0) sleepMs = std::max(sleepMs, QuietMs(line));
+      if (sleepMs > 0 && WaitForStop(line, sleepMs)) return;
     } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       alive = false;
     }

@@ -44,6 +44,9 @@ struct SerialLine {
   std::atomic<bool> connected{false};
   std::atomic<int> reconnects{0};    // how often the device came back after going away
   std::atomic<uint64_t> bytesRead{0};  // bytes handed to the sink so far
+  // Set by the sink: bytes that may still come before anyone needs them. The reader then
+  // sleeps through most of their line time and takes them in one read from the tty buffer.
+  std::atomic<int> quietBytes{0};
 
   SerialLine() = default;
   SerialLine(const SerialLine&) = delete;

@@ -68,17 +68,22 @@ bool TtyReadable() {
 WaitResult WaitFake(int milliseconds) {
   if (DrainWake()) return WaitResult::Serial;
   if (TtyReadable() && PumpTerminalInput()) return WaitResult::Key;
-  AdvanceFakeClock(milliseconds);
+  AdvanceFakeClock(milliseconds < 0 ? kFakeUnlimitedMs : milliseconds);
   if (TerminalInputTimerMillis() >= 0 && PumpTerminalInput()) return WaitResult::Key;
   return WaitResult::Timeout;
 }
 
+// Milliseconds to the deadline, -1 (poll's "no limit") without one.
+int64_t MillisLeft(int64_t deadline) {
+  return deadline < 0 ? -1 : std::max<int64_t>(deadline - MonotonicMillis(), 0);
+}
+
 WaitResult WaitReal(int milliseconds) {
-  int64_t deadline = MonotonicMillis() + std::max(milliseconds, 0);
+  const int64_t deadline = milliseconds < 0 ? -1 : MonotonicMillis() + milliseconds;
   for (;;) {
-    int64_t left = std::max<int64_t>(deadline - MonotonicMillis(), 0);
+    int64_t left = MillisLeft(deadline);
     int timer = TerminalInputTimerMillis();
-    int timeout = static_cast<int>(timer >= 0 ? std::min<int64_t>(left, timer) : left);
+    int timeout = static_cast<int>(timer < 0 ? left : (left < 0 ? timer : std::min<int64_t>(left, timer)));
     pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {TerminalInputFd(), POLLIN, 0}};
     int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
     if (n > 0 && (fds[0].revents & POLLIN)) {
@@ -89,11 +94,11 @@ WaitResult WaitReal(int milliseconds) {
     if ((ttyReady || timer >= 0) && PumpTerminalInput()) return WaitResult::Key;
     if (ttyReady && (fds[1].revents & (POLLHUP | POLLERR))) {
       // The terminal is gone: sleep out the time instead of waking on the hang-up forever.
-      poll(fds, 1, static_cast<int>(std::max<int64_t>(deadline - MonotonicMillis(), 0)));
+      poll(fds, 1, static_cast<int>(MillisLeft(deadline)));
       return WaitResult::Timeout;
     }
     if (n < 0) Present();  // a signal: a resize or a continue wants a redraw
-    if (MonotonicMillis() >= deadline) return WaitResult::Timeout;
+    if (deadline >= 0 && MonotonicMillis() >= deadline) return WaitResult::Timeout;
   }
 }
 

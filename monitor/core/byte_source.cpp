@@ -23,6 +23,8 @@ void SerialDriverSource::SetLine(uint16_t baud, char parity, int dataBits, int s
   Async_SetLine(baud, parity, dataBits, stopBits);
 }
 
+void SerialDriverSource::WakeAt(int count) { Async_WakeAt(count); }
+
 SerialDriverSource& TheSerialDriverSource() {
   static SerialDriverSource source;
   return source;

@@ -23,6 +23,8 @@ class ByteSource {
   virtual bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) = 0;
   virtual void Close() = 0;
   virtual void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) = 0;
+  // A wait for bytes should end only once `count` bytes wait (1: at every byte).
+  virtual void WakeAt(int count) { (void)count; }
 };
 
 // The Async_ operations of the serial driver.
@@ -33,6 +35,7 @@ class SerialDriverSource final : public ByteSource {
   bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) override;
   void Close() override;
   void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) override;
+  void WakeAt(int count) override;
 };
 SerialDriverSource& TheSerialDriverSource();
 

@@ -103,13 +103,17 @@ void ApplyLineSettings(Pass& p) {
   std::memset(p.rx.buffer.data(), 0xFF, 8);
 }
 
+int32_t TimeoutElapsed(const Receiver& rx, int32_t now) {
+  int32_t elapsed = now - rx.timeoutBase;
+  if (elapsed < 0) elapsed += kMillisPerDay;  // the period ran over midnight
+  return elapsed;
+}
+
 bool TimeoutCheck(Pass& p) {
   Settings& st = p.settings;
   if (st.timeoutMs <= 0) return false;
   const int32_t now = host::MillisOfDay();
-  int32_t elapsed = now - p.rx.timeoutBase;
-  if (elapsed < 0) elapsed += kMillisPerDay;  // the period ran over midnight
-  if (elapsed <= st.timeoutMs) return false;
+  if (TimeoutElapsed(p.rx, now) <= st.timeoutMs) return false;
 
   p.screen.Write("\r");
   p.screen.Write(st.comPort == 1 ? ">>>Timeout<<<" : "<<<Timeout>>>");
@@ -141,16 +145,48 @@ void SilenceCheck(Pass& p) {
   }
 }
 
-// Nothing waits in the ring: the checks, then a short blocking wait.
-bool Idle(Pass& p) {
+int Earliest(int a, int b) { return a < 0 ? b : (b < 0 ? a : std::min(a, b)); }
+
+// Milliseconds until the next check is due: the port timeout, the silence check while a
+// device is on, the flush of pending protocol text; kNoDeadline when none is. The time of
+// day counts in hundredths, so a wait ends one step past the moment to be sure to see it.
+int IdleWaitMs(const Pass& p) {
+  constexpr int kDayClockStepMs = 10;
+  int wait = kNoDeadline;
+  if (p.settings.timeoutMs > 0) {
+    const int32_t elapsed = TimeoutElapsed(p.rx, host::MillisOfDay());
+    wait = std::max(p.settings.timeoutMs - elapsed + kDayClockStepMs, 1);
+  }
+  if (DeviceIsOn() && p.rx.silenceStart != 0) {
+    const host::DateTime now = host::Now();
+    const int32_t left = p.rx.silenceStart + kSilenceSeconds + 1 - host::SecondsOfYear(now);
+    wait = Earliest(wait, std::max(left * 1000 - now.hundredths * 10 + kDayClockStepMs, 1));
+  }
+  const ProtocolFile& pf = TheProtocolFile();
+  if (!pf.pending.empty()) {
+    const int64_t age = host::MonotonicMillis() - pf.lastFlushMs;
+    wait = Earliest(wait, static_cast<int>(std::clamp<int64_t>(kProtocolFlushMs - age, 1,
+                                                               kProtocolFlushMs)));
+  }
+  return wait;
+}
+
+// Nothing waits in the ring: the checks, then a wait until `need` bytes wait, a key comes
+// or the next check is due.
+bool Idle(Pass& p, int need) {
   const bool switched = TimeoutCheck(p);
   SilenceCheck(p);
   FlushProtocolFileIfOlder(kProtocolFlushMs);
+  const int wait = IdleWaitMs(p);
   const auto& idle = p.rx.links.idle;
   if (idle) {
-    idle(kIdleWaitMs);
+    // A simulated clock moves in short steps, and cannot wait forever.
+    idle(wait == kNoDeadline ? kIdleWaitMs : std::min(wait, kIdleWaitMs));
   } else {
-    host::WaitForInput(kIdleWaitMs);
+    p.source.WakeAt(need);
+    // Bytes that came in after the ring was found empty end the wait at once.
+    if (p.source.Count() < need) host::WaitForInput(wait);
+    p.source.WakeAt(1);
   }
   RefreshAbort(p);
   return switched;
@@ -175,7 +211,7 @@ void HuntMarker(Pass& p) {
       p.rx.buffer[window - 1] = byte;
       p.rx.fill = static_cast<uint16_t>(window);
       ++tries;
-    } else if (Idle(p)) {
+    } else if (Idle(p, 1)) {
       tries += p.frame.huntLimit;
     }
   }
@@ -197,7 +233,7 @@ bool TakeBytes(Pass& p, int max) {
 
 void CollectReport(Pass& p) {
   while (p.frame.reportBytes > p.rx.fill && !p.rx.abortSeen && !p.rx.invalid) {
-    if (!TakeBytes(p, p.frame.reportBytes - p.rx.fill)) Idle(p);
+    if (!TakeBytes(p, p.frame.reportBytes - p.rx.fill)) Idle(p, p.frame.reportBytes - p.rx.fill);
   }
 }
 

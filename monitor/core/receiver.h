@@ -18,10 +18,10 @@ constexpr int kHuntTries = 275;
 constexpr int kSkipThreshold = 550;
 constexpr int kSkipDivisor = 275;
 constexpr int kMaxSkips = 5;
-// Longest wait for a byte while the ring is empty. A byte or a key ends the wait at once;
-// the timeout and silence checks (seconds) only need it to end now and then, and each
-// wake costs CPU while the line is quiet.
+// The longest idle wait of a simulated clock (the receiver's idle hook). The real wait lasts until the bytes of the report are in, a key comes or the next check is
+// due: each wake costs CPU while the line is quiet.
 constexpr int kIdleWaitMs = 100;
+constexpr int kNoDeadline = -1;
 // More seconds of silence than this switch the device off.
 constexpr int kSilenceSeconds = 5;
 

@@ -69,9 +69,11 @@ bool DeviceExists(const std::string& path) {
 }
 
 void StoreReceived(const uint8_t* data, size_t size) {
-  RxRing& ring = Async_Driver().ring;
-  for (size_t i = 0; i < size; ++i) RxRingPut(ring, data[i]);
-  host::WakeWaiters();
+  AsyncDriver& d = Async_Driver();
+  for (size_t i = 0; i < size; ++i) RxRingPut(d.ring, data[i]);
+  const int missing = d.wakeAt.load() - d.ring.count.load();
+  d.line.quietBytes = missing > 0 ? missing : 0;
+  if (missing <= 0) host::WakeWaiters();
 }
 
 }  // namespace
@@ -190,6 +192,10 @@ void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits) {
 bool Async_GetByte(uint8_t& byte) { return RxRingGet(Async_Driver().ring, byte); }
 
 int Async_Count() { return Async_Driver().ring.count.load(std::memory_order_acquire); }
+
+void Async_WakeAt(int count) {
+  Async_Driver().wakeAt = count < 1 ? 1 : (count >= kRxRingSize ? kRxRingSize - 1 : count);
+}
 
 std::string Async_LastError() { return Async_Driver().lastError; }
 

@@ -41,6 +41,7 @@ struct AsyncDriver {
   uint8_t lineControl = 0;  // the UART line control value of parity, data and stop bits
   bool exitHookAdded = false;
   std::string lastError;    // host reason of the last failed open
+  std::atomic<int> wakeAt{1};  // waiting bytes that make the reader wake the main thread
   RxRing ring;
   host::SerialLine line;
 };
@@ -62,6 +63,9 @@ void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits);
 bool Async_GetByte(uint8_t& byte);
 // The number of bytes waiting in the ring.
 int Async_Count();
+// The reader wakes a waiting main thread only once this many bytes wait (1: every byte),
+// and may sleep through the line time of the bytes still missing.
+void Async_WakeAt(int count);
 // The host reason of the last failed Async_Open, as one line of text ("" when none).
 std::string Async_LastError();
 

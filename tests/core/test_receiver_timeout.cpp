@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wait.h"
 #include "tests/core/test_receiver_support.h"
 
 namespace mon::testing {
@@ -83,6 +84,41 @@ TEST_F(ReceiverTest, TimeoutsAlternateThePortsUntilTheFirstReport) {
     EXPECT_DOUBLE_EQ(Value(2, kUBattSlot), UBattOf(4242));
     EXPECT_EQ(ActiveProfile(), 1);
   }
+}
+
+// On a silent line the host's wait lasts until the next check is due: the receiver wakes
+// for the port timeouts only, not every so often.
+TEST_F(ReceiverTest, ASilentLineWakesOnlyWhenATimeoutIsDue) {
+  GetSettings().timeoutMs = 10000;
+  TheReceiver().links.idle = nullptr;  // the host's wait, on the fake clock
+  const int64_t t0 = host::MonotonicMillis();
+  std::vector<int64_t> asked;  // when the receiver looked for bytes
+  source.onEmpty = [&](MemoryByteSource&) {
+    asked.push_back(host::MonotonicMillis() - t0);
+    if (asked.back() >= 25000) abort = true;
+  };
+  Receive();
+  // One step of the day clock (10 ms) past each timeout, and no wake in between.
+  const std::vector<int64_t> expected = {0, 10010, 20020, 30030};
+  EXPECT_EQ(asked, expected);
+  const auto opens = std::count_if(source.calls.begin(), source.calls.end(),
+                                   [](const Call& k) { return k.kind == Kind::Open; });
+  EXPECT_EQ(opens, 3);  // the last in the pass that the abort ends
+}
+
+// With no timeout, no device on and no protocol text nothing is due: the wait has no limit.
+TEST_F(ReceiverTest, NothingDueMeansAWaitWithoutLimit) {
+  GetSettings().timeoutMs = 0;
+  TheReceiver().links.idle = nullptr;
+  const int64_t t0 = host::MonotonicMillis();
+  std::vector<int64_t> asked;
+  source.onEmpty = [&](MemoryByteSource&) {
+    asked.push_back(host::MonotonicMillis() - t0);
+    if (asked.size() == 3) abort = true;
+  };
+  Receive();
+  const std::vector<int64_t> expected = {0, host::kFakeUnlimitedMs, 2 * host::kFakeUnlimitedMs};
+  EXPECT_EQ(asked, expected);
 }
 
 // Once a report came, silence never switches ports; after more than 5 s the Off event

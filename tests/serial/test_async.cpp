@@ -8,6 +8,7 @@
 
 #include "monitor/serial/async.h"
 #include "platform/exit_hooks.h"
+#include "platform/wait.h"
 #include "tests/serial/pty_pair.h"
 
 namespace {
@@ -92,6 +93,28 @@ TEST_F(AsyncTest, BytesArriveInOrder) {
   EXPECT_EQ(mon::Async_Count(), 1000);
   EXPECT_EQ(Drain(), bytes);
   EXPECT_EQ(mon::Async_Count(), 0);
+}
+
+// The reader wakes the main thread once the bytes it waits for are in, not at every piece.
+TEST_F(AsyncTest, TheWaiterWakesOnlyOnceTheWantedBytesWait) {
+  ASSERT_TRUE(OpenShipped());
+  host::ResetWait();
+  mon::Async_WakeAt(100);
+  std::vector<uint8_t> bytes = Sequence(100);
+  const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 60);
+  const std::vector<uint8_t> tail(bytes.begin() + 60, bytes.end());
+  ASSERT_TRUE(pty.Write(head));
+  ASSERT_TRUE(WaitRead(60));
+  EXPECT_EQ(host::WaitForInput(0), host::WaitResult::Timeout);  // no wake for 60 of 100
+  ASSERT_TRUE(pty.Write(tail));
+  EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
+  EXPECT_EQ(mon::Async_Count(), 100);
+  EXPECT_EQ(Drain(), bytes);
+  // Back at every byte.
+  mon::Async_WakeAt(1);
+  ASSERT_TRUE(pty.Write(Sequence(1)));
+  EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
+  EXPECT_EQ(mon::Async_Count(), 1);
 }
 
 TEST_F(AsyncTest, The4096thByteIsLostAndTheFirst4095Stay) {

@@ -12,7 +12,8 @@
 # thread's alone as well. Syscalls: strace -c -f attached to both for a window of its own
 # (strace slows what it watches, so CPU and wakeups are taken without it). Terminal bytes:
 # what each program wrote to its terminal. Start-up: from the start of the process to its
-# ready text on the terminal ("Waiting for connection", "Terminal ready"), median of runs.
+# ready text on the terminal ("Waiting for connection", "Terminal ready"), median of runs
+# (the clock starts in the child just before its exec).
 # picocom and strace are installed here when missing (Debian packages), for this bench only.
 set -euo pipefail
 
@@ -29,7 +30,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 exec python3 - "$build" "$seconds" <<'EOF'
-import fcntl, os, select, signal, statistics, struct, subprocess, sys, tempfile, termios, time
+import fcntl, os, select, shutil, signal, statistics, struct, subprocess, sys, tempfile, termios, time
 
 build, window = sys.argv[1], float(sys.argv[2])
 MONITOR = os.path.join(build, "monitor", "monitor")
@@ -51,6 +52,18 @@ def raw_line():
     return master, slave, name
 
 
+EXEC_STAMP = os.path.join(work, "exec-stamp")
+
+
+def controlling_terminal():
+    """In the child: a session of its own with the pty as controlling terminal, as a
+    terminal emulator starts a program; the moment of the exec noted for the start-up."""
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    with open(EXEC_STAMP, "w") as stamp:
+        stamp.write(repr(time.monotonic()))
+
+
 class Program:
     def __init__(self, label, argv, env, ready):
         self.label, self.ready = label, ready.encode()
@@ -60,10 +73,11 @@ class Program:
         self.term, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         full = dict(os.environ, TERM="xterm-256color", **env)
-        self.started = time.monotonic()
         self.proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, env=full,
-                                     cwd=work, start_new_session=True)
+                                     cwd=work, preexec_fn=controlling_terminal)
         os.close(slave)
+        with open(EXEC_STAMP) as stamp:
+            self.started = float(stamp.read())
         self.pid = self.proc.pid
         self.seen = b""
         self.ready_at = None
@@ -321,4 +335,5 @@ if passes:
           f"{share(statistics.mean(passes))}, max {max(passes)}{share(max(passes))} "
           f"(of {len(passes)} passes)")
 print(f"window {window:.0f} s each; syscalls over {min(window, 10):.0f} s under strace")
+shutil.rmtree(work, ignore_errors=True)
 EOF

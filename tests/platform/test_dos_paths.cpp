@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/platform/test_dos_fixture.h"
 
 namespace {
@@ -151,10 +153,13 @@ TEST_F(DosPaths, ResetReadsNoFolderOnTheWay) {
   host::ResetDosFiles();
   EXPECT_EQ(host::CurrentDrive(), 'C');
   EXPECT_EQ(host::DosNames().reads, 0u);
-  EXPECT_EQ(host::CurrentDir(), "C:\\LONGFO~1\\WORK\\SUB\\LOWERC~1");
+  const std::string dir = host::CurrentDir();
   // SUB is a valid 8.3 name in upper case: its own form, without reading its folder.
   EXPECT_EQ(host::DosNames().reads, 3u);
-  EXPECT_EQ(host::ExpandPath("x.txt"), "C:\\LONGFO~1\\WORK\\SUB\\LOWERC~1\\X.TXT");
+  // As the listing of every folder on the way gives them.
+  EXPECT_EQ(dir, host::HostToDosPath(Cwd()));
+  EXPECT_EQ(std::count(dir.begin(), dir.end(), '~'), 2) << dir;
+  EXPECT_EQ(host::ExpandPath("x.txt"), dir + "\\X.TXT");
 }
 
 TEST_F(DosPaths, WithoutAnyDriveVariableCIsTheHostRoot) {

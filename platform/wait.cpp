@@ -68,7 +68,7 @@ bool TtyReadable() {
 WaitResult WaitFake(int milliseconds) {
   if (DrainWake()) return WaitResult::Serial;
   if (TtyReadable() && PumpTerminalInput()) return WaitResult::Key;
-  AdvanceFakeClock(milliseconds < 0 ? kFakeUnlimitedMs : milliseconds);
+  AdvanceFakeClock(milliseconds == kWaitForever ? kFakeUnlimitedMs : milliseconds);
   if (TerminalInputTimerMillis() >= 0 && PumpTerminalInput()) return WaitResult::Key;
   return WaitResult::Timeout;
 }
@@ -79,7 +79,8 @@ int64_t MillisLeft(int64_t deadline) {
 }
 
 WaitResult WaitReal(int milliseconds) {
-  const int64_t deadline = milliseconds < 0 ? -1 : MonotonicMillis() + milliseconds;
+  const int64_t deadline =
+      milliseconds == kWaitForever ? -1 : MonotonicMillis() + std::max(milliseconds, 0);
   for (;;) {
     int64_t left = MillisLeft(deadline);
     int timer = TerminalInputTimerMillis();

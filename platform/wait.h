@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 
 // The one blocking primitive: every loop that polls waits here when nothing is pending.
 namespace host {
@@ -6,10 +7,12 @@ namespace host {
 enum class WaitResult { Key, Serial, Timeout };
 
 // Presents the screen, then blocks until terminal input, a WakeWaiters() call (serial
-// bytes) or the time is up; a negative time sets no limit. With the fake clock it never
-// sleeps: it advances the clock by the full time (by kFakeUnlimitedMs without a limit)
-// when nothing is pending. Returns Key also when a headless script is pending.
+// bytes) or the time is up (a negative time counts as 0; kWaitForever sets no limit). With
+// the fake clock it never sleeps: it advances the clock by the full time (by
+// kFakeUnlimitedMs without a limit) when nothing is pending. Returns Key also when a
+// headless script is pending.
 WaitResult WaitForInput(int milliseconds);
+constexpr int kWaitForever = std::numeric_limits<int>::max();
 constexpr int kFakeUnlimitedMs = 1000;
 
 // Thread-safe: wakes a WaitForInput in progress (or makes the next one return at once).

@@ -185,7 +185,7 @@ bool Idle(Pass& p, int need) {
   } else {
     p.source.WakeAt(need);
     // Bytes that came in after the ring was found empty end the wait at once.
-    if (p.source.Count() < need) host::WaitForInput(wait);
+    if (p.source.Count() < need) host::WaitForInput(wait == kNoDeadline ? host::kWaitForever : wait);
     p.source.WakeAt(1);
   }
   RefreshAbort(p);

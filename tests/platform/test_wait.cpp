@@ -34,6 +34,29 @@ TEST_F(WaitTest, FakeClockAdvancesByTheWholeWait) {
   EXPECT_EQ(host::MonotonicMillis() - before, 750);
 }
 
+// A wait without limit advances a fake clock by a fixed step; a negative time is no wait.
+TEST_F(WaitTest, FakeClockStepsForAWaitWithoutLimit) {
+  host::UseFakeClock({});
+  const struct {
+    int ms;
+    int64_t advanced;
+  } cases[] = {{host::kWaitForever, host::kFakeUnlimitedMs}, {-5, 0}, {0, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    const int64_t before = host::MonotonicMillis();
+    EXPECT_EQ(WaitForInput(c.ms), WaitResult::Timeout) << c.ms;
+    EXPECT_EQ(host::MonotonicMillis() - before, c.advanced) << c.ms;
+  }
+}
+
+TEST_F(WaitTest, WakeFromAnotherThreadEndsAWaitWithoutLimit) {
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    host::WakeWaiters();
+  });
+  EXPECT_EQ(WaitForInput(host::kWaitForever), WaitResult::Serial);
+  waker.join();
+}
+
 TEST_F(WaitTest, WakeBeforeTheWaitReturnsAtOnce) {
   host::UseFakeClock({});
   int64_t before = host::MonotonicMillis();

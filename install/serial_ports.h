@@ -4,8 +4,6 @@
 // The serial ports the PC has, as the installer's dialog asks for them.
 namespace inst {
 
-// Host device of COM1..COM4: the environment variable COMn, else /dev/ttyS(n-1).
-std::string ComDevicePath(int port);
 // How many of COM1..COM4 have a device (at most 4).
 int SerialPortCount();
 

@@ -1,17 +1,23 @@
 #include "platform/serial_line.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace host {
 namespace {
@@ -62,15 +68,31 @@ int DataBitsOf(tcflag_t cflag) {
   }
 }
 
-void ReleaseFd(int fd) {
+// Puts the mode found at open back (when there is one) and lets the device go.
+void ReleaseFd(int fd, const termios* found) {
+  if (found) tcsetattr(fd, TCSANOW, found);
   ioctl(fd, TIOCNXCL);
   flock(fd, LOCK_UN);
   close(fd);
 }
 
-// Opens and programs the device; -1 with error and errorText set on failure.
+bool IsSomeonesTerminal(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && TerminalInUse(st.st_rdev);
+}
+
+// The checks of every open, in order; None when the device may be taken.
+SerialError CheckDevice(int fd, termios& found) {
+  if (tcgetattr(fd, &found) != 0) return SerialError::NotATty;
+  if (IsSomeonesTerminal(fd)) return SerialError::InUse;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return SerialError::Busy;
+  return SerialError::None;
+}
+
+// Opens, checks and programs the device; -1 with error and errorText set on failure, and
+// then the device is left as it was found.
 int OpenDevice(const std::string& path, const SerialSettings& settings, SerialError& error,
-               std::string& errorText, SerialSettings& readBack) {
+               std::string& errorText, SerialSettings& readBack, termios& found) {
   int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   SerialError failure = SerialError::None;
   int err = 0;
@@ -78,20 +100,18 @@ int OpenDevice(const std::string& path, const SerialSettings& settings, SerialEr
     err = errno;
     failure = SerialErrorOfOpen(err);
   } else {
-    termios probe{};
-    if (tcgetattr(fd, &probe) != 0) {
-      failure = SerialError::NotATty;
-    } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      failure = SerialError::Busy;
-    } else {
+    failure = CheckDevice(fd, found);
+    bool changed = false;
+    if (failure == SerialError::None) {
       ioctl(fd, TIOCEXCL);  // no further opens; root may still open, flock stops it then
+      changed = true;
       if (!SerialApplySettings(fd, settings) || !SerialReadSettings(fd, readBack)) {
         err = errno;
         failure = SerialError::Other;
       }
     }
     if (failure != SerialError::None) {
-      ReleaseFd(fd);
+      ReleaseFd(fd, changed ? &found : nullptr);
       fd = -1;
     }
   }
@@ -131,18 +151,23 @@ bool WaitForStop(SerialLine& line, int milliseconds) {
 
 void DropDevice(SerialLine& line) {
   std::lock_guard lock(line.fdMutex);
-  if (line.fd >= 0) ReleaseFd(line.fd);
+  if (line.fd >= 0) ReleaseFd(line.fd, line.found.get());  // fails quietly when unplugged
   line.fd = -1;
   line.connected = false;
 }
 
+// Takes the device back only when it passes every check of the first open; otherwise the
+// reader waits quietly and tries again later.
 void TryReopen(SerialLine& line) {
   std::lock_guard lock(line.fdMutex);
   SerialError error;
   std::string text;
   SerialSettings readBack;
-  int fd = OpenDevice(line.path, line.settings, error, text, readBack);
+  termios found{};
+  int fd = OpenDevice(line.path, line.settings, error, text, readBack, found);
+  ++line.reopenTries;
   if (fd < 0) return;
+  *line.found = found;
   line.fd = fd;
   line.readBack = readBack;
   line.connected = true;
@@ -264,6 +289,51 @@ bool SerialReadSettings(int fd, SerialSettings& out) {
   return true;
 }
 
+std::string ComDevicePath(int port) {
+  if (port < 1 || port > 4) port = 1;
+  const std::string name = "COM" + std::to_string(port);
+  if (const char* value = std::getenv(name.c_str()); value != nullptr && *value != '\0') return value;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+unsigned long long TtyNrOf(unsigned long long rdev) {
+  unsigned long long maj = major(rdev), min = minor(rdev);
+  return (min & 0xff) | (maj << 8) | ((min & ~0xffULL) << 12);
+}
+
+long long TtyNrOfStatLine(const std::string& line) {
+  // "pid (comm) state ppid pgrp session tty_nr ...": comm may hold blanks and ")".
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  const char* p = line.c_str() + close + 1;
+  for (int field = 0; field < 4; ++field) {  // state, ppid, pgrp, session
+    while (*p == ' ') ++p;
+    if (!*p) return -1;
+    while (*p && *p != ' ') ++p;
+  }
+  char* end = nullptr;
+  long long value = std::strtoll(p, &end, 10);
+  return end == p ? -1 : value;
+}
+
+bool TerminalInUse(unsigned long long rdev, const std::string& procRoot) {
+  const long long want = static_cast<long long>(TtyNrOf(rdev));
+  DIR* dir = opendir(procRoot.c_str());
+  if (!dir) return false;
+  bool inUse = false;
+  while (dirent* e = readdir(dir)) {
+    if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+    std::ifstream stat(procRoot + "/" + e->d_name + "/stat");
+    std::string line;
+    if (std::getline(stat, line) && TtyNrOfStatLine(line) == want) {
+      inUse = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return inUse;
+}
+
 SerialError SerialErrorOfOpen(int err) {
   switch (err) {
     case ENOENT:
@@ -282,6 +352,8 @@ std::string SerialErrorText(SerialError error, int err, const std::string& path)
     case SerialError::None: return "";
     case SerialError::NotFound: return "not found: " + path + " does not exist";
     case SerialError::NotATty: return "no UART: " + path + " is not a serial device";
+    case SerialError::InUse:
+      return "in use: " + path + " is the terminal of a running shell or program";
     case SerialError::PermissionDenied:
       return "permission denied: add the user to the dialout group";
     case SerialError::Busy: return "busy: another program holds the port";
@@ -296,17 +368,20 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
   line.path = path;
   line.settings = settings;
   line.reconnects = 0;
+  line.reopenTries = 0;
   line.bytesRead = 0;
-  int fd = OpenDevice(path, settings, line.error, line.errorText, line.readBack);
+  auto found = std::make_unique<termios>();
+  int fd = OpenDevice(path, settings, line.error, line.errorText, line.readBack, *found);
   if (fd < 0) return false;
   if (pipe2(line.stopPipe, O_CLOEXEC) != 0) {
     int err = errno;
-    ReleaseFd(fd);
+    ReleaseFd(fd, found.get());
     line.error = SerialError::Other;
     line.errorText = SerialErrorText(SerialError::Other, err, path);
     return false;
   }
   line.fd = fd;
+  line.found = std::move(found);
   line.sink = std::move(sink);
   line.connected = true;
   StartReader(line);
@@ -332,9 +407,11 @@ void SerialLineClose(SerialLine& line) {
   close(line.stopPipe[1]);
   line.stopPipe[0] = line.stopPipe[1] = -1;
   DropDevice(line);
+  line.found.reset();
   line.sink = nullptr;
 }
 
+SerialLine::SerialLine() = default;
 SerialLine::~SerialLine() { SerialLineClose(*this); }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,9 +22,13 @@ struct SerialSettings {
   bool operator==(const SerialSettings&) const = default;
 };
 
-enum class SerialError { None, NotFound, NotATty, PermissionDenied, Busy, Other };
+enum class SerialError { None, NotFound, NotATty, InUse, PermissionDenied, Busy, Other };
 
 constexpr int kSerialReopenIntervalMs = 1000;
+
+// The host device of COM1..COM4: the environment variable COMn, else /dev/ttyS(n-1). A port
+// number outside 1..4 is COM1.
+std::string ComDevicePath(int port);
 
 // Called from the reader thread with the bytes of one read, in arrival order.
 using SerialSink = std::function<void(const uint8_t* data, size_t size)>;
@@ -39,16 +44,18 @@ struct SerialLine {
 
   std::mutex fdMutex;                // guards fd against the reader's close and reopen
   int fd = -1;
+  std::unique_ptr<termios> found;    // the device's mode at open, put back at every close
   int stopPipe[2] = {-1, -1};
   std::thread reader;
   std::atomic<bool> connected{false};
   std::atomic<int> reconnects{0};    // how often the device came back after going away
+  std::atomic<int> reopenTries{0};   // how often a vanished device was tried again
   std::atomic<uint64_t> bytesRead{0};  // bytes handed to the sink so far
   // Set by the sink: bytes that may still come before anyone needs them. The reader then
   // sleeps through most of their line time and takes them in one read from the tty buffer.
   std::atomic<int> quietBytes{0};
 
-  SerialLine() = default;
+  SerialLine();
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
   ~SerialLine();
@@ -56,12 +63,15 @@ struct SerialLine {
 
 // Opens the device: read only, no controlling tty, non-blocking, exclusive (flock and
 // TIOCEXCL), programmed raw with the settings and read back. Starts the reader thread.
-// On failure returns false with error and errorText set; nothing is left open.
+// A terminal that some process has as its controlling terminal is refused (InUse): it
+// belongs to a shell or a program. A reopen after an unplug makes the same checks.
+// On failure returns false with error and errorText set; nothing is left open or changed.
 bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSettings& settings,
                     SerialSink sink);
 // Programs new settings on the open line (and on every reopen after an unplug).
 bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings);
-// Stops the reader and closes the device; does nothing when it is not open.
+// Stops the reader and closes the device, putting its mode at open back; does nothing
+// when it is not open.
 void SerialLineClose(SerialLine& line);
 bool SerialLineIsOpen(const SerialLine& line);
 
@@ -75,6 +85,14 @@ bool SerialReadSettings(int fd, SerialSettings& out);
 // The termios rate for a baud figure; rates without a termios constant get the next lower one.
 unsigned SerialSpeedFor(int baud);
 int SerialBaudOf(unsigned speed);
+
+// True when a running process has the device (a character device number, st_rdev) as its
+// controlling terminal, as the tty_nr field of /proc/PID/stat tells. procRoot is for tests.
+bool TerminalInUse(unsigned long long rdev, const std::string& procRoot = "/proc");
+// The tty_nr encoding of a device number (the kernel's new_encode_dev).
+unsigned long long TtyNrOf(unsigned long long rdev);
+// The tty_nr field of one /proc/PID/stat line; -1 when the line cannot be read.
+long long TtyNrOfStatLine(const std::string& line);
 
 // The kind of failure of an open() that ended with errno err.
 SerialError SerialErrorOfOpen(int err);

@@ -28,6 +28,7 @@
 #include "platform/dos_file.h"
 #include "platform/exit_hooks.h"
 #include "platform/program_info.h"
+#include "platform/serial_line.h"
 #include "platform/terminal.h"
 #include "toolkit/string_helpers.h"
 
@@ -56,7 +57,7 @@ void NotePort(HeadlessState& h) {
     h.reconnects = driver.line.reconnects;
   } else if (!driver.open && h.portOpen && !TheMainLoop().ended) {
     const int port = GetSettings().comPort;
-    Event("port switch failed: " + PortText(port, Async_DevicePath(port)) + ": " + Async_LastError());
+    Event("port switch failed: " + PortText(port, host::ComDevicePath(port)) + ": " + Async_LastError());
   }
   h.portOpen = driver.open;
   if (driver.open) {
@@ -219,7 +220,7 @@ bool PrepareHeadless(int& exitCode) {
 
 void ReportOpenFailure() {
   const int port = GetSettings().comPort;
-  std::string line = "**ERROR: Async_Open failed: " + PortText(port, Async_DevicePath(port));
+  std::string line = "**ERROR: Async_Open failed: " + PortText(port, host::ComDevicePath(port));
   const std::string reason = Async_LastError();
   if (!reason.empty()) line += ": " + reason;
   Event(line);

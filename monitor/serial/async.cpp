@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstdlib>
 
 #include "platform/exit_hooks.h"
 #include "platform/wait.h"
@@ -124,14 +123,6 @@ uint8_t Async_LineControl(char parity, int dataBits, int stopBits) {
   return value;
 }
 
-std::string Async_DevicePath(int port) {
-  if (port < 1 || port > 4) port = 1;
-  std::string name = "COM" + std::to_string(port);
-  const char* env = std::getenv(name.c_str());
-  if (env && *env) return env;
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 void Async_Init() {
   AsyncDriver& d = Async_Driver();
   Async_Close();
@@ -153,8 +144,8 @@ bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits
   StoreLine(d, baud, parity, dataBits, stopBits);
   Async_Close();
   // A port that the machine does not have is COM1, as with a BIOS that lists only COM1.
-  if (port < 1 || port > 4 || (port != 1 && !DeviceExists(Async_DevicePath(port)))) port = 1;
-  std::string device = Async_DevicePath(port);
+  if (port < 1 || port > 4 || (port != 1 && !DeviceExists(host::ComDevicePath(port)))) port = 1;
+  std::string device = host::ComDevicePath(port);
   RxRingClear(d.ring);
   if (!host::SerialLineOpen(d.line, device, HostSettings(d), StoreReceived)) {
     d.port = 0;

@@ -72,7 +72,5 @@ std::string Async_LastError();
 // The driver's table lookups (UART values, kept as the original computed them).
 uint16_t Async_Divisor(uint16_t baud);
 uint8_t Async_LineControl(char parity, int dataBits, int stopBits);
-// The host device path of a port from COM1..COM4 or the defaults.
-std::string Async_DevicePath(int port);
 
 }  // namespace mon

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "install/serial_ports.h"
+#include "platform/serial_line.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ TEST(InstallSerialPorts, CountsThePortsWhoseDeviceExists) {
       setenv(("COM" + std::to_string(port++)).c_str(), (dir + "/" + name).c_str(), 1);
     EXPECT_EQ(inst::SerialPortCount(), c.count);
   }
-  EXPECT_EQ(inst::ComDevicePath(3), dir + "/one");
+  EXPECT_EQ(host::ComDevicePath(3), dir + "/one");
   for (int p = 1; p <= 4; ++p) unsetenv(("COM" + std::to_string(p)).c_str());
-  EXPECT_EQ(inst::ComDevicePath(2), "/dev/ttyS1");
+  EXPECT_EQ(host::ComDevicePath(2), "/dev/ttyS1");
   std::filesystem::remove_all(dir);
 }
 

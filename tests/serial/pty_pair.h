@@ -1,6 +1,9 @@
 #pragma once
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,4 +59,77 @@ inline std::vector<uint8_t> Sequence(size_t n, uint8_t first = 0) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(first + i * 7);
   return v;
+}
+
+// A child process in a session of its own that has the terminal at `path` as its
+// controlling terminal, as a shell on that terminal would; it ends with the object.
+class ControllingTerminalHolder {
+ public:
+  explicit ControllingTerminalHolder(const std::string& path) {
+    int ready[2], hold[2];
+    if (pipe(ready) != 0) return;
+    if (pipe(hold) != 0) {
+      close(ready[0]);
+      close(ready[1]);
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(hold[1]);
+      char ok = 0;
+      int fd = -1;
+      if (setsid() >= 0 && (fd = open(path.c_str(), O_RDWR | O_NOCTTY)) >= 0 &&
+          ioctl(fd, TIOCSCTTY, 0) == 0)
+        ok = 1;
+      ssize_t ignored = write(ready[1], &ok, 1);
+      (void)ignored;
+      char c;
+      while (read(hold[0], &c, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    hold_ = hold[1];
+    char ok = 0;
+    holding_ = pid_ > 0 && read(ready[0], &ok, 1) == 1 && ok == 1;
+    close(ready[0]);
+  }
+  ~ControllingTerminalHolder() {
+    if (hold_ >= 0) close(hold_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  ControllingTerminalHolder(const ControllingTerminalHolder&) = delete;
+  ControllingTerminalHolder& operator=(const ControllingTerminalHolder&) = delete;
+
+  bool Holding() const { return holding_; }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_ = -1;
+  bool holding_ = false;
+};
+
+// The parts of a terminal mode a serial open changes.
+inline bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b) && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// A mode no serial open would leave behind: cooked, echo, output processing, 38400 baud.
+inline termios DistinctMode(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  t.c_iflag |= ICRNL | IXON;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO | ISIG;
+  cfsetispeed(&t, B38400);
+  cfsetospeed(&t, B38400);
+  tcsetattr(fd, TCSANOW, &t);
+  tcgetattr(fd, &t);
+  return t;
 }

@@ -228,6 +228,44 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   EXPECT_EQ(Drain(), (std::vector<uint8_t>{2}));
 }
 
+// Every close leaves the port as it was found: a switch to the other port, the end of the
+// program (its exit hook) and a plain close.
+TEST_F(AsyncTest, EachPortGetsItsModeBackWhenItIsLeft) {
+  PtyPair second;
+  ASSERT_TRUE(second.ok());
+  setenv("COM2", second.path.c_str(), 1);
+  const termios firstMode = DistinctMode(pty.slave);
+  const termios secondMode = DistinctMode(second.slave);
+  auto modeOf = [](int fd) {
+    termios t{};
+    tcgetattr(fd, &t);
+    return t;
+  };
+  ASSERT_TRUE(OpenShipped(1));
+  EXPECT_FALSE(SameMode(modeOf(pty.slave), firstMode));
+  ASSERT_TRUE(OpenShipped(2));
+  EXPECT_TRUE(SameMode(modeOf(pty.slave), firstMode));
+  EXPECT_FALSE(SameMode(modeOf(second.slave), secondMode));
+  host::RunExitHooks();
+  EXPECT_TRUE(SameMode(modeOf(second.slave), secondMode));
+  ASSERT_TRUE(OpenShipped(1));
+  mon::Async_Close();
+  EXPECT_TRUE(SameMode(modeOf(pty.slave), firstMode));
+}
+
+// COM1 named as the terminal of a running shell: refused with the reason line, untouched.
+TEST_F(AsyncTest, AShellsTerminalIsRefusedWithTheReason) {
+  const termios before = DistinctMode(pty.slave);
+  ControllingTerminalHolder shell(pty.path);
+  ASSERT_TRUE(shell.Holding());
+  EXPECT_FALSE(OpenShipped());
+  EXPECT_FALSE(Async_Driver().open);
+  EXPECT_EQ(mon::Async_LastError(), "in use: " + pty.path + " is the terminal of a running shell or program");
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_TRUE(SameMode(before, after));
+}
+
 TEST_F(AsyncTest, OpenFailuresReturnFalseWithAReason) {
   fs::path file = fs::temp_directory_path() / ("async_plain_" + std::to_string(getpid()));
   std::ofstream(file) << "not a tty";

@@ -2,8 +2,14 @@
 #include <termios.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
+
+#include <sys/file.h>
+#include <sys/sysmacros.h>
 
 #include "platform/serial_line.h"
 #include "tests/serial/pty_pair.h"
@@ -62,6 +68,8 @@ TEST(SerialTermios, ErrorTextsNameTheHostReason) {
             "permission denied: add the user to the dialout group");
   EXPECT_EQ(host::SerialErrorText(SerialError::Busy, EBUSY, "/dev/ttyS0"),
             "busy: another program holds the port");
+  EXPECT_EQ(host::SerialErrorText(SerialError::InUse, 0, "/dev/pts/7"),
+            "in use: /dev/pts/7 is the terminal of a running shell or program");
   EXPECT_EQ(host::SerialErrorText(SerialError::Other, EIO, "/dev/ttyS0"),
             "/dev/ttyS0: Input/output error");
 }
@@ -96,6 +104,155 @@ TEST(SerialLine, ClosingWhileUnpluggedEndsTheRetries) {
   host::SerialLineClose(line);
   EXPECT_FALSE(host::SerialLineIsOpen(line));
   EXPECT_EQ(line.fd, -1);
+}
+
+namespace fs = std::filesystem;
+
+TEST(SerialPorts, ComDevicePathFromTheEnvironmentOrTheDefault) {
+  struct Case {
+    int port;
+    const char* env;  // COMn of that port; null: unset
+    std::string device;
+  } cases[] = {
+      {1, nullptr, "/dev/ttyS0"},   {4, nullptr, "/dev/ttyS3"},
+      {2, "/dev/ttyUSB0", "/dev/ttyUSB0"}, {3, "", "/dev/ttyS2"},  // empty counts as unset
+      {7, nullptr, "/dev/ttyS0"},   {0, nullptr, "/dev/ttyS0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    for (int p = 1; p <= 4; ++p) unsetenv(("COM" + std::to_string(p)).c_str());
+    if (c.env) setenv(("COM" + std::to_string(c.port)).c_str(), c.env, 1);
+    EXPECT_EQ(host::ComDevicePath(c.port), c.device);
+  }
+  for (int p = 1; p <= 4; ++p) unsetenv(("COM" + std::to_string(p)).c_str());
+}
+
+TEST(SerialOwnership, TtyNrFieldOfAStatLine) {
+  struct Case {
+    std::string line;
+    long long ttyNr;
+  } cases[] = {
+      {"4242 (bash) S 4200 4242 4242 34819 4242 4194560 0", 34819},
+      {"17 (a) b (c) R 1 17 17 1025 -1 0", 1025},  // ")" and blanks inside the name
+      {"9 (kworker/0:1) I 2 0 0 0 -1 69238880", 0},
+      {"9 (cut off) S 1 2", -1},
+      {"no name at all", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(host::TtyNrOfStatLine(c.line), c.ttyNr);
+  }
+  // The kernel keeps the low minor byte low and the rest of the minor above the major.
+  EXPECT_EQ(host::TtyNrOf(makedev(136, 3)), 136u * 256 + 3);
+  EXPECT_EQ(host::TtyNrOf(makedev(136, 300)), (300u & 0xff) | (136u << 8) | (256u << 12));
+}
+
+std::string StatLineOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The fault a user hit: a pty that a shell holds as its controlling terminal was taken,
+// reprogrammed and read. It is refused, and its mode stays as the shell has it.
+TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  termios before = DistinctMode(pty.slave);
+  {
+    ControllingTerminalHolder shell(pty.path);
+    ASSERT_TRUE(shell.Holding());
+    struct stat st {};
+    ASSERT_EQ(stat(pty.path.c_str(), &st), 0);
+    EXPECT_EQ(host::TtyNrOfStatLine(StatLineOf(shell.Pid())),
+              static_cast<long long>(host::TtyNrOf(st.st_rdev)));
+    EXPECT_TRUE(host::TerminalInUse(st.st_rdev));
+
+    host::SerialLine line;
+    EXPECT_FALSE(host::SerialLineOpen(line, pty.path, {}, nullptr));
+    EXPECT_EQ(line.error, host::SerialError::InUse);
+    EXPECT_EQ(line.errorText, "in use: " + pty.path + " is the terminal of a running shell or program");
+    EXPECT_FALSE(host::SerialLineIsOpen(line));
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_TRUE(SameMode(before, after));
+    // Not locked either: the shell's own programs may still take it.
+    EXPECT_EQ(flock(pty.slave, LOCK_EX | LOCK_NB), 0);
+    flock(pty.slave, LOCK_UN);
+  }
+  // Nobody's terminal any more: a pty as a simulator leaves it is a working line.
+  host::SerialLine line;
+  EXPECT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr)) << line.errorText;
+}
+
+TEST(SerialOwnership, TheModeFoundAtOpenIsPutBackAtClose) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  termios before = DistinctMode(pty.slave);
+  host::SerialLine line;
+  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {9600, 'N', 8, 1}, nullptr));
+  termios during{};
+  ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+  EXPECT_FALSE(SameMode(before, during));
+  EXPECT_EQ(cfgetispeed(&during), B9600);
+  host::SerialLineClose(line);
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+  EXPECT_TRUE(SameMode(before, after));
+}
+
+// The device name of an unplugged line comes back as a terminal that a shell now holds
+// (the kernel reuses pty numbers): the reader keeps trying and never takes it; a free
+// device under the name is taken as before.
+TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
+  fs::path link = fs::temp_directory_path() / ("serial_own_" + std::to_string(getpid()));
+  auto pointAt = [&](const std::string& target) {
+    fs::path tmp = link.string() + ".new";
+    fs::remove(tmp);
+    fs::create_symlink(target, tmp);
+    fs::rename(tmp, link);
+  };
+  PtyPair first;
+  ASSERT_TRUE(first.ok());
+  pointAt(first.path);
+  host::SerialLine line;
+  line.reopenIntervalMs = 20;
+  ASSERT_TRUE(host::SerialLineOpen(line, link.string(), {}, nullptr));
+  first.Close();
+  ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
+
+  PtyPair taken;
+  ASSERT_TRUE(taken.ok());
+  termios before = DistinctMode(taken.slave);
+  {
+    ControllingTerminalHolder shell(taken.path);
+    ASSERT_TRUE(shell.Holding());
+    pointAt(taken.path);
+    int tries = line.reopenTries;
+    ASSERT_TRUE(WaitUntil([&] { return line.reopenTries >= tries + 3; }));
+    EXPECT_FALSE(line.connected);
+    EXPECT_EQ(line.reconnects, 0);
+    termios after{};
+    ASSERT_EQ(tcgetattr(taken.slave, &after), 0);
+    EXPECT_TRUE(SameMode(before, after));
+    ASSERT_TRUE(taken.Write({'l', 's', '\r'}));  // the shell's keystrokes stay the shell's
+    int tries2 = line.reopenTries;
+    ASSERT_TRUE(WaitUntil([&] { return line.reopenTries >= tries2 + 2; }));
+    EXPECT_EQ(line.bytesRead, 0u);
+  }
+
+  PtyPair free;
+  ASSERT_TRUE(free.ok());
+  termios freeBefore = DistinctMode(free.slave);
+  pointAt(free.path);
+  ASSERT_TRUE(WaitUntil([&] { return line.reconnects >= 1; }));
+  EXPECT_TRUE(line.connected);
+  host::SerialLineClose(line);
+  termios freeAfter{};
+  ASSERT_EQ(tcgetattr(free.slave, &freeAfter), 0);
+  EXPECT_TRUE(SameMode(freeBefore, freeAfter));  // the mode found at the reopen comes back
+  fs::remove(link);
 }
 
 }  // namespace

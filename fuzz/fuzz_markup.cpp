@@ -16,6 +16,7 @@
 #include "toolkit/markup_dialog.h"
 #include "toolkit/mouse.h"
 #include "toolkit/window_manager.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -75,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // read gets an ESC so that the run always ends.
   static constexpr uint16_t kKeys[] = {keys::kEnter, keys::kTab,   keys::kF1, keys::kAltF1,
                                        keys::kDown,  keys::kRight, 'n',       'y'};
-  for (size_t i = 0; i < keyCount; ++i) host::ScriptKeys({kKeys[keyBytes[i] % 8]});
-  host::ScriptKeys({keys::kEsc});
+  for (size_t i = 0; i < keyCount; ++i) hosttest::ScriptKeys({kKeys[keyBytes[i] % 8]});
+  hosttest::ScriptKeys({keys::kEsc});
   int shown = 0;
   tk::Markup().onShown = [&](const std::string&, tk::ZoneList& zones) {
     tk::DrawZones(zones);
     CheckOutsideWindow(before);
     if (++shown > 64) abort();  // more showings than keys: a loop that does not end
-    if (host::ScriptEmpty() && tk::Input().KeyQueue.empty()) host::ScriptKeys({keys::kEsc});
+    if (hosttest::ScriptEmpty() && tk::Input().KeyQueue.empty()) hosttest::ScriptKeys({keys::kEsc});
   };
 
   if (flags & 8) {

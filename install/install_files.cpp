@@ -29,7 +29,7 @@ void WaitForLine() {
     if (key == '\r') return;
     if (key >= ' ' && key < 256) scr.WriteChar(static_cast<uint8_t>(key));
     if (key != 0) continue;
-    if (host::TerminalBackend() == host::BackendKind::Headless && host::ScriptEmpty()) return;
+    if (!host::TerminalInputMayArrive()) return;
     host::WaitForInput(kLineWaitMillis);
   }
 }

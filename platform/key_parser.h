@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal.h"
+#include "platform/terminal_adapters.h"
 
 // Terminal input bytes to DOS key codes and mouse states. A pure function: the caller keeps
 // the bytes that were not consumed and the mouse buttons held, and says when the lone-ESC

@@ -1,26 +1,14 @@
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <vector>
 #include <string>
-#include <variant>
 
-// The terminal backend: shows ActiveScreen() on the controlling terminal and reads keys
-// and the mouse. Without a tty (or when a test asks for it) the headless backend keeps the
-// screen in memory and plays back scripted input.
+#include "platform/terminal_adapters.h"
+
+// The terminal: shows ActiveScreen() through its display adapter and reads keys and the
+// mouse from its input source. On a tty both are the tty backend's; without one (or when a
+// caller asks for it) the headless backend's, which keep the screen in memory and have no
+// input. Tests put their own input source in.
 namespace host {
-
-enum MouseButton : uint8_t { kMouseLeft = 1, kMouseRight = 2, kMouseMiddle = 4 };
-
-// As a DOS mouse driver reports it: pixels, 8 x 8 per cell, (0,0) is the top-left pixel.
-struct MouseState {
-  uint8_t buttons = 0;
-  int x = 0;
-  int y = 0;
-  bool operator==(const MouseState&) const = default;
-};
-
-enum class BackendKind { Tty, Headless };
 
 struct TerminalOptions {
   bool forceHeadless = false;
@@ -32,13 +20,17 @@ struct TerminalOptions {
 void TerminalStart(const TerminalOptions& options = {});
 // Restores the terminal and prints the text left on the emulated screen (idempotent).
 void TerminalStop();
-// A message that ends the program, for stderr. While the tty backend runs it is held and
-// written after the restore, so it never lands on the alternate screen; it is left out
-// when stderr is the terminal itself, where the printed screen text already shows it.
+// A message that ends the program, for stderr. While the display holds the terminal it is
+// held and written after the restore, so it never lands on the alternate screen; it is left
+// out when stderr is the terminal itself, where the printed screen text already shows it.
 void StderrMessage(const std::string& cp437Line);
-BackendKind TerminalBackend();
 bool TerminalMonochrome();
 bool MousePresent();
+
+// The adapters used from now on (not owned; they must outlive their use). TerminalStart
+// puts the tty backend's in when it takes the terminal, TerminalStop the headless ones.
+void UseDisplay(DisplayAdapter& display);
+void UseInputSource(InputSource& input);
 
 // Draws what changed on ActiveScreen() since the last call. WaitForInput calls it.
 void Present();
@@ -51,31 +43,25 @@ uint16_t ReadKey();
 MouseState GetMouseState();
 void ShowMousePointer(bool visible);
 
-// Reads whatever bytes the tty has without blocking and parses them into keys and mouse
-// states. WaitForInput calls it; returns true when something new arrived.
+// Takes in whatever the input source has without blocking. WaitForInput calls it;
+// returns true when something new arrived.
 bool PumpTerminalInput();
 // The file descriptor WaitForInput polls for terminal input, or -1.
 int TerminalInputFd();
-// Keys or mouse states waiting to be read (tty buffer or headless script).
+// Keys or mouse states waiting to be read.
 bool TerminalInputPending();
+// False when no key or mouse state can ever arrive (no terminal, nothing scripted).
+bool TerminalInputMayArrive();
 // Counts every key and mouse state read so far (WaitForInput uses it not to report the
 // same unread input twice).
 uint64_t TerminalInputConsumed();
 // Milliseconds until a lone ESC held by the key parser counts as the Esc key, or -1.
 int TerminalInputTimerMillis();
-// Rings the terminal bell (tty backend only).
+// Rings the display's bell.
 void RingBell();
 
-// Headless script: keys and mouse states are played back in order. A mouse state becomes
-// current when it is at the front of the script and the mouse is read.
-using ScriptItem = std::variant<uint16_t, MouseState>;
-void ScriptKeys(std::initializer_list<uint16_t> keys);
-void ScriptText(const std::string& cp437);  // one key per byte
-void ScriptMouse(MouseState state);
-void ScriptClick(int col, int row);  // press then release at the cell (screen coordinates)
-void ClearScript();
-bool ScriptEmpty();
-// Resets the headless backend: empty script, no buttons, a fresh Present state.
-void ResetHeadless();
+// Forgets the waiting input, the mouse state and the count of input read, and draws the
+// whole screen at the next Present.
+void ResetTerminalInput();
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "platform/tty_backend.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,7 +9,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/clock.h"
@@ -29,12 +32,12 @@ const char kTtyLeaveSequence[] =
 
 namespace {
 
-constexpr int kNoticePollMillis = 250;
-
 // The terminal's record. The saved mode and flags are read by signal handlers.
 struct TtyState {
   bool active = false;
   bool monochrome = false;
+  int inFd = -1;       // our own non-blocking descriptor of the terminal's input
+  bool ownInFd = false;
   termios saved{};
   std::atomic<bool> resized{true};
   std::atomic<bool> continued{false};
@@ -54,7 +57,7 @@ struct TtyState {
   std::string pending;  // bytes of a sequence still arriving
   int64_t pendingSince = 0;
   uint8_t buttons = 0;
-  std::vector<InputEvent> held;  // input read while the size notice was shown
+  std::optional<std::pair<int, int>> notice;  // the size the too-small notice shows
 };
 
 TtyState& State() {
@@ -86,6 +89,16 @@ void EnterRawMode() {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
+// A descriptor of its own, opened non-blocking: reads never wait, whatever VMIN and VTIME
+// another program leaves on the terminal, and the shell's descriptor keeps its flags.
+int OpenInput() {
+  if (const char* name = ttyname(STDIN_FILENO)) {
+    int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+  }
+  return -1;
+}
+
 void ReadSize() {
   auto& s = State();
   winsize ws{};
@@ -100,11 +113,15 @@ void ReadSize() {
 
 bool LargeEnough() { return State().cols >= kScreenCols && State().rows >= kScreenRows; }
 
+// Only drawing waits while the terminal is too small; the program runs on behind it.
 void ShowSizeNotice() {
   auto& s = State();
+  if (s.notice == std::pair{s.cols, s.rows}) return;
+  s.notice = {s.cols, s.rows};
   // Short lines: auto-wrap is off, and the terminal may be very narrow.
   std::string text = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lTerminal zu klein / too small:\x1b[2;1H";
   text += "80 x 25 needed, now " + std::to_string(s.cols) + " x " + std::to_string(s.rows);
+  text += "\x1b[3;1HEnde / exit: F10, Ctrl-C";
   TtyWriteAll(STDOUT_FILENO, text);
   s.shown.reset();
 }
@@ -113,7 +130,7 @@ void ReadBytes() {
   auto& s = State();
   char buf[512];
   for (;;) {
-    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    ssize_t n = read(s.inFd, buf, sizeof buf);
     if (n > 0) {
       if (s.pending.empty()) s.pendingSince = MonotonicMillis();
       s.pending.append(buf, static_cast<size_t>(n));
@@ -136,32 +153,81 @@ ParsedInput ParsePending() {
   return in;
 }
 
-// While the notice shows, keys are kept for later; Ctrl-C asks for the orderly end.
-void WaitUntilLargeEnough() {
-  auto& s = State();
-  int shownCols = -1, shownRows = -1;
-  while (!LargeEnough() && !TerminationRequested()) {
-    if (s.cols != shownCols || s.rows != shownRows) {
-      ShowSizeNotice();
-      shownCols = s.cols, shownRows = s.rows;
-    }
-    s.resized = false;
-    // SIGWINCH interrupts the poll when it reaches this thread; the timeout covers the rest.
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int n = poll(&p, 1, kNoticePollMillis);
-    if (n > 0) {
-      ReadBytes();
-      for (const InputEvent& e : ParsePending().events) {
-        if (!e.isMouse && e.key == keys::kCtrlC) RequestTermination();
-        s.held.push_back(e);
+constexpr size_t kMouseQueueLimit = 64;
+
+class TerminalDisplay final : public DisplayAdapter {
+ public:
+  void Present(const Screen& screen) override { TtyPresent(screen); }
+  void ForgetFrame() override { TtyForgetFrame(); }
+  void Bell() override { TtyWriteAll(STDOUT_FILENO, "\a"); }
+  void Stop() override { TtyStop(); }
+  bool HoldsTerminal() const override { return State().active; }
+};
+
+// Keys and mouse reports as parsed, each in its own queue: a key is never held back by a
+// mouse report that nobody reads.
+class TerminalInput final : public InputSource {
+ public:
+  int Fd() const override { return TtyInputFd(); }
+  bool Pump() override {
+    ParsedInput in = TtyReadInput();
+    for (const InputEvent& e : in.events) {
+      if (!e.isMouse) {
+        keys_.push_back(e.key);
+        continue;
       }
-      if (p.revents & (POLLHUP | POLLERR)) return;
+      if (mouse_.size() >= kMouseQueueLimit) mouse_.pop_front();
+      mouse_.push_back(e.mouse);
     }
-    ReadSize();
+    return !in.events.empty();
   }
+  int TimerMillis() const override { return TtyEscapeTimerMillis(); }
+  bool KeyWaiting() override {
+    Pump();
+    return !keys_.empty();
+  }
+  uint16_t ReadKey() override {
+    uint16_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  bool NextMouse(MouseState& state) override {
+    Pump();
+    if (mouse_.empty()) return false;
+    state = mouse_.front();
+    mouse_.pop_front();
+    return true;
+  }
+  bool Pending() const override { return !keys_.empty() || !mouse_.empty(); }
+  bool MoreMayCome() const override { return true; }
+  void Clear() override {
+    keys_.clear();
+    mouse_.clear();
+  }
+
+ private:
+  std::deque<uint16_t> keys_;
+  std::deque<MouseState> mouse_;
+};
+
+// While the notice shows, Ctrl-C ends the program in order whatever screen runs behind it.
+void WatchForCtrlC(const ParsedInput& in) {
+  if (!State().notice) return;
+  for (const InputEvent& e : in.events)
+    if (!e.isMouse && e.key == keys::kCtrlC) RequestTermination();
 }
 
 }  // namespace
+
+DisplayAdapter& TtyDisplay() {
+  static TerminalDisplay display;
+  return display;
+}
+
+InputSource& TtyInput() {
+  static TerminalInput input;
+  return input;
+}
 
 bool TtyHasColours() {
   const char* term = std::getenv("TERM");
@@ -190,6 +256,13 @@ bool TtyStart(bool monochrome) {
   auto& s = State();
   if (s.active) return true;
   if (tcgetattr(STDIN_FILENO, &s.saved) != 0) return false;
+  s.inFd = OpenInput();
+  s.ownInFd = s.inFd >= 0;
+  if (!s.ownInFd) {
+    // No name to open it by: stdin itself, made non-blocking until the end.
+    s.inFd = STDIN_FILENO;
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+  }
   s.monochrome = monochrome;
   gSavedForCrash = s.saved;
   gCrashRestoreArmed = true;
@@ -213,10 +286,17 @@ void TtyStop() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
   gCrashRestoreArmed = false;
   SetCrashRestoreText(nullptr);
+  if (s.ownInFd) {
+    close(s.inFd);
+  } else {
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) & ~O_NONBLOCK);
+  }
+  s.inFd = -1;
+  s.ownInFd = false;
   s.active = false;
   s.shown.reset();
+  s.notice.reset();
   s.pending.clear();
-  s.held.clear();
 }
 
 void TtyPresent(const Screen& screen) {
@@ -232,9 +312,10 @@ void TtyPresent(const Screen& screen) {
     s.shown.reset();  // terminals reflow or clear on resize
   }
   if (!LargeEnough()) {
-    WaitUntilLargeEnough();
-    if (!LargeEnough()) return;
+    ShowSizeNotice();
+    return;
   }
+  s.notice.reset();
   TtyState::Stamp stamp{screen.changeCount, screen.winX1, screen.winY1, screen.curX,
                         screen.curY, screen.cursorShape, screen.bellCount};
   if (s.shown && s.shownStamp == stamp) return;
@@ -253,14 +334,14 @@ void TtyForgetFrame() { State().shown.reset(); }
 
 ParsedInput TtyReadInput() {
   auto& s = State();
-  ParsedInput in;
-  in.events.swap(s.held);
-  if (!s.active) return in;
+  if (!s.active) return {};
   ReadBytes();
-  ParsedInput fresh = ParsePending();
-  in.events.insert(in.events.end(), fresh.events.begin(), fresh.events.end());
+  ParsedInput in = ParsePending();
+  WatchForCtrlC(in);
   return in;
 }
+
+int TtyInputFd() { return State().inFd; }
 
 int TtyEscapeTimerMillis() {
   auto& s = State();

@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 #include "tests/app/main_loop_test_support.h"
 #include "toolkit/window_manager.h"
+#include "tests/support/scripted_input.h"
 
 namespace mon::looptest {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(DriveLoopTest, DistanceAndStopwatchKeys) {
     RestartLoop();
     std::vector<int32_t> times;
     for (size_t i = 0; i < run.keys.size(); ++i) {
-      host::ScriptKeys({run.keys[i]});
+      hosttest::ScriptKeys({run.keys[i]});
       ASSERT_TRUE(Pass(Kmz(static_cast<uint32_t>(100 * (i + 1))), 1000));
       times.push_back(TheMainLoop().now);
     }
@@ -68,12 +69,12 @@ TEST_F(DriveLoopTest, ZeitReadsAsHoursMinutesSeconds) {
   ASSERT_TRUE(Pass(Kmz(0), 1000));  // 14:05:09, no stopwatch
   EXPECT_EQ(GetTagValue("ZEIT"), 140509);
 
-  host::ScriptKeys({keys::kF4});
+  hosttest::ScriptKeys({keys::kF4});
   ASSERT_TRUE(Pass(Kmz(0), 1000));
   ASSERT_TRUE(Pass(Kmz(0), 3723 * 1000));  // 1 h 2 min 3 s later
   EXPECT_EQ(GetTagValue("ZEIT"), 10203);
 
-  host::ScriptKeys({keys::kF5});
+  hosttest::ScriptKeys({keys::kF5});
   ASSERT_TRUE(Pass(Kmz(0), 1000));  // F5 takes effect after this pass's values
   ASSERT_TRUE(Pass(Kmz(0), 1000));
   EXPECT_EQ(GetTagValue("ZEIT"), 150715);  // 14:05:09 + 1 s + 1:02:03 + 2 s
@@ -119,7 +120,7 @@ TEST_F(MainLoopTest, KmhFromMotorSpeedOnDriveKinds) {
 }
 
 TEST_F(DriveLoopTest, AverageSpeedSinceTheStopwatchStarted) {
-  host::ScriptKeys({keys::kF4});
+  hosttest::ScriptKeys({keys::kF4});
   ASSERT_TRUE(Pass(Kmz(100)));
   EXPECT_EQ(GetTagValue("KMHMIT"), 0);  // no time has passed
   ASSERT_TRUE(Pass(Kmz(110), 1800 * 1000));
@@ -133,7 +134,7 @@ TEST_F(DriveLoopTest, AverageSpeedSinceTheStopwatchStarted) {
 
 TEST_F(MainLoopTest, AverageSpeedOnlyWhileDriving) {
   UseProfile(RegisterDriveProfile(DeviceKind::Ztr, 14));
-  host::ScriptKeys({keys::kF4});
+  hosttest::ScriptKeys({keys::kF4});
   ASSERT_TRUE(Pass(Words()));
   std::vector<uint32_t> w = Words();
   w[kKmzWord] = 10;
@@ -163,7 +164,7 @@ TEST_F(MainLoopTest, SpacePagesTheBanner) {
     TheLoopHooks().bannerCount = [&c] { return c.count; };
     for (int expected : c.shown) {
       bannerPages.clear();
-      host::ScriptKeys({' '});
+      hosttest::ScriptKeys({' '});
       ASSERT_TRUE(Pass(Words()));
       if (expected < 0) {
         EXPECT_TRUE(bannerPages.empty());
@@ -264,7 +265,7 @@ TEST_F(MainLoopTest, KeyLabelsOfEveryKindAndOfTheBanner) {
       const std::string shown = Shown(label.text);
       EXPECT_EQ(Row(label.y, label.x, label.x + static_cast<int>(shown.size()) - 1), shown);
     }
-    host::ScriptClick(c.f10.x + static_cast<int>(Shown(c.f10.text).find("F10")), c.f10.y);
+    hosttest::ScriptClick(c.f10.x + static_cast<int>(Shown(c.f10.text).find("F10")), c.f10.y);
     EXPECT_FALSE(Pass(Words()));
   }
 }
@@ -284,7 +285,7 @@ TEST_F(MainLoopTest, BacklogMakesEveryOtherPassOnlyReceive) {
     bool drawn;
     bool keyTaken;
   } passes[] = {{'1', false, false}, {'2', true, false}, {'3', false, false}, {'|', true, true}};
-  host::ScriptKeys({'s'});
+  hosttest::ScriptKeys({'s'});
   for (const auto& p : passes) {
     SCOPED_TRACE(p.busy);
     host::ActiveScreen().Put(2, 2, host::Cell{'X', 7});
@@ -366,7 +367,7 @@ TEST_F(MainLoopTest, KeysThatEndTheLoop) {
     GetSettings().testMode = c.testMode;
     source.calls.clear();
     ASSERT_TRUE(Pass(Words()));
-    host::ScriptKeys({c.key});
+    hosttest::ScriptKeys({c.key});
     EXPECT_EQ(Pass(Words()), !c.ends);
     const MainLoop& loop = TheMainLoop();
     EXPECT_EQ(loop.ended, c.ends);
@@ -387,7 +388,7 @@ TEST_F(MainLoopTest, F10WhileWaitingForConnectionEndsAfterOnePass) {
     RestartLoop();
     source.data.clear();
     source.pos = 0;
-    host::ScriptKeys({key});
+    hosttest::ScriptKeys({key});
     EXPECT_FALSE(RunPass());
     EXPECT_FALSE(starved);  // it ended on the key, not on a dry line
     EXPECT_FALSE(DeviceIsOn());

@@ -4,6 +4,7 @@
 #include "monitor/app/test_mode.h"
 #include "platform/keys.h"
 #include "tests/app/main_loop_test_support.h"
+#include "tests/support/scripted_input.h"
 
 namespace mon::looptest {
 namespace {
@@ -31,7 +32,7 @@ class TestModeTest : public MainLoopTest {
   // Passes of one second until the loop ends or `limit` passes have run; the passes run.
   int RunUntilEnd(double tEnd, double fOut, int limit, int sKeyAt = 0) {
     for (int n = 1; n <= limit; ++n) {
-      if (n == sKeyAt) host::ScriptKeys({'S'});
+      if (n == sKeyAt) hosttest::ScriptKeys({'S'});
       if (!Pass(Charger(tEnd, fOut), 1000)) return n;
     }
     return limit;

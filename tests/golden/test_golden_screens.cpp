@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "platform/terminal.h"
 #include "tests/support/golden_screen.h"
+#include "tests/support/scripted_input.h"
 #include "tests/screens/page_test_support.h"
 #include "tests/serial/pty_pair.h"
 #include "toolkit/engine_help.h"
@@ -162,7 +163,7 @@ TEST_P(StatusHelpScreens, MatchTheGoldenScreen) {
   mon::StatusHelp().onShown = [&] { shown = Scr(); };
   tk::Markup().onShown = [](const std::string&, tk::ZoneList&) { tk::PushKey(keys::kEsc); };
   mon::SetHelpContext(c.context);
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptKeys({keys::kEsc});
   mon::ShowStatusHelp();
   ASSERT_TRUE(shown.has_value());
   golden::ExpectScreen(c.name, *shown, std::string("status help for ") + c.context);

@@ -13,6 +13,7 @@
 #include "tests/platform/test_dos_fixture.h"
 #include "toolkit/input_events.h"
 #include "toolkit/window_manager.h"
+#include "tests/support/scripted_input.h"
 
 namespace insttest {
 
@@ -25,7 +26,7 @@ class InstallTest : public dostest::DosTree {
     std::filesystem::create_directories(A());
     setenv("DOSDRIVE_A", A().c_str(), 1);
     host::ResetDosFiles();
-    host::ResetHeadless();
+    hosttest::ResetHeadless();
     host::ActiveScreen().Reset();
     host::ClearTerminationRequest();
     tk::ResetWindows();
@@ -37,7 +38,7 @@ class InstallTest : public dostest::DosTree {
   }
 
   void TearDown() override {
-    host::ResetHeadless();
+    hosttest::ResetHeadless();
     inst::ResetCopier();
     // Write-protected folders of a test must not keep the tree from going.
     std::error_code ec;

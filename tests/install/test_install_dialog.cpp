@@ -17,6 +17,7 @@
 #include "toolkit/input_events.h"
 #include "toolkit/markup_dialog.h"
 #include "toolkit/window_manager.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -117,9 +118,9 @@ class InstallDialogTest : public tktest::ToolkitTest {
   }
 
   static uint16_t Run(const std::vector<uint16_t>& script) {
-    for (uint16_t k : script) host::ScriptKeys({k});
+    for (uint16_t k : script) hosttest::ScriptKeys({k});
     const uint16_t key = inst::RunInstallDialog(St());
-    EXPECT_TRUE(host::ScriptEmpty());
+    EXPECT_TRUE(hosttest::ScriptEmpty());
     return key;
   }
 };
@@ -661,11 +662,11 @@ TEST_F(InstallDialogTest, ReplaceDecidesWithoutAKey) {
     St().options.replace = true;
     St().pass.PassParameters = true;
     St().run.ZoneList.Selected = 1;
-    for (uint16_t k : c.typed) host::ScriptKeys({k});
+    for (uint16_t k : c.typed) hosttest::ScriptKeys({k});
     EXPECT_EQ(inst::RunInstallDialog(St()), c.result);
     EXPECT_FALSE(tk::WaitSettings().ReturnOnAnyEvent);
     EXPECT_EQ(tk::SelectedZoneKey(St().run.ZoneList), 'f');
-    host::ClearScript();
+    hosttest::ClearScript();
   }
 }
 

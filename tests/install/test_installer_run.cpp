@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/dos_time.h"
 #include "platform/keys.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ class InstallerRunTest : public InstallTest {
   int Run(std::vector<std::string> words, std::initializer_list<uint16_t> keys = {}) {
     std::vector<uint16_t> all(keys);
     all.push_back(keys::kEsc);
-    host::ClearScript();
-    for (uint16_t key : all) host::ScriptKeys({key});
+    hosttest::ClearScript();
+    for (uint16_t key : all) hosttest::ScriptKeys({key});
     words.insert(words.begin(), "A:\\");
     return inst::RunInstaller(St(), words);
   }
@@ -235,8 +236,8 @@ TEST_F(InstallerRunTest, RelativeDistributionArgumentNamesTheSameDirectoryInEver
   Write(A("SETUP/MON.EXE"), "mon");
   Write(A("SETUP/SIM.EXE"), "sim");
   ASSERT_EQ(host::SetCurrentDrive('A'), 0);
-  host::ClearScript();
-  host::ScriptKeys({'f', 'f', keys::kEsc});
+  hosttest::ClearScript();
+  hosttest::ScriptKeys({'f', 'f', keys::kEsc});
   EXPECT_EQ(inst::RunInstaller(St(), {"SETUP\\"}), 0);
   EXPECT_EQ(Read(C("ONE/MON.EXE")), "mon");
   EXPECT_EQ(Read(C("TWO/SIM.EXE")), "sim");

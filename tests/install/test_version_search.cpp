@@ -4,6 +4,7 @@
 #include "install_test_support.h"
 #include "platform/dos_time.h"
 #include "platform/keys.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(VersionSearchTest, F10OrTerminationStopsTheTreeSearch) {
     tk::ResetInput();
     host::ClearTerminationRequest();
     if (byKey) {
-      host::ScriptKeys({keys::kF10});
+      hosttest::ScriptKeys({keys::kF10});
     } else {
       host::RequestTermination();
     }

@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 #include "platform/terminal.h"
 #include "platform/wait.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -17,12 +18,12 @@ class WaitTest : public testing::Test {
  protected:
   void SetUp() override {
     host::TerminalStart({.forceHeadless = true});
-    host::ResetHeadless();
+    hosttest::ResetHeadless();
     host::ResetWait();
   }
   void TearDown() override {
     host::UseRealClock();
-    host::ResetHeadless();
+    hosttest::ResetHeadless();
     host::ResetWait();
   }
 };
@@ -85,7 +86,7 @@ TEST_F(WaitTest, RealTimeoutDoesNotEndEarly) {
 
 TEST_F(WaitTest, ScriptedInputIsReportedOnceUntilRead) {
   host::UseFakeClock({});
-  host::ScriptKeys({'a', 'b'});
+  hosttest::ScriptKeys({'a', 'b'});
   int64_t before = host::MonotonicMillis();
   EXPECT_EQ(WaitForInput(100), WaitResult::Key);
   EXPECT_EQ(host::MonotonicMillis(), before);

@@ -15,6 +15,7 @@
 #include "tests/toolkit/markup_test_fixture.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/string_helpers.h"
+#include "tests/support/scripted_input.h"
 
 namespace mon {
 namespace {
@@ -223,11 +224,11 @@ TEST_P(IntervalQuestion, SetsTheSecondsOrEndsTheLog) {
   s.logSeconds = c.preset;
   s.logFileName = "DATA.CSV";
   OpenDataLog();
-  for (uint16_t k : c.keys) host::ScriptKeys({k});
+  for (uint16_t k : c.keys) hosttest::ScriptKeys({k});
   tk::ZoneList zones;
   tk::InitZones(zones);
   AskLogInterval(2, zones);
-  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(hosttest::ScriptEmpty());
   EXPECT_EQ(s.logSeconds, c.seconds);
   EXPECT_EQ(s.logOn, c.logOn);
   EXPECT_EQ(TheDataLog().file.IsOpen(), c.logOn);
@@ -291,11 +292,11 @@ TEST_P(OverwriteAnswers, DecideTheFile) {
   s.english = c.english;
   tk::Markup().EnglishTexts = c.english;
   markup_test::RecordShowings(shown_);
-  for (uint16_t k : c.keys) host::ScriptKeys({k});
+  for (uint16_t k : c.keys) hosttest::ScriptKeys({k});
 
   OpenDataLog();
 
-  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(hosttest::ScriptEmpty());
   ASSERT_EQ(shown_.size(), c.questions);
   EXPECT_EQ(s.logOn, c.logOn);
   EXPECT_EQ(TheDataLog().file.IsOpen(), c.logOn);
@@ -349,7 +350,7 @@ TEST_F(DataLogTest, AQuitKeyAfterTheQuestionStaysForTheMainLoop) {
   GetSettings().logFileName = "LOG.CSV";
   std::vector<markup_test::Shown> shown;
   markup_test::RecordShowings(shown);
-  host::ScriptKeys({keys::kF10});
+  hosttest::ScriptKeys({keys::kF10});
   OpenDataLog();
   EXPECT_FALSE(GetSettings().logOn);
   EXPECT_TRUE(tk::QuitRequested());
@@ -359,14 +360,14 @@ TEST_F(DataLogTest, AQuitKeyAfterTheQuestionStaysForTheMainLoop) {
 TEST_F(DataLogTest, ANameCannotBecomeATagOrALink) {
   std::vector<markup_test::Shown> plain, angled;
   markup_test::RecordShowings(plain);
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptKeys({keys::kEsc});
   {
     const std::string doc = OverwriteQuestion("LOG.CSV", true);
     const tk::HelpTextScope scope(doc);
     tk::AskUser("*");
   }
   markup_test::RecordShowings(angled);
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptKeys({keys::kEsc});
   {
     const std::string doc = OverwriteQuestion("<A><:C:64>.CSV", true);
     EXPECT_NE(doc.find("<<A><<:C:64>.CSV"), std::string::npos);

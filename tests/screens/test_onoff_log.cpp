@@ -10,6 +10,7 @@
 #include "monitor/app/main_loop.h"
 #include "monitor/screens/onoff_log.h"
 #include "platform/keys.h"
+#include "tests/support/scripted_input.h"
 
 namespace mon {
 namespace {
@@ -70,9 +71,9 @@ class OnOffLogTest : public logtest::LogTest {
     typing_ = keys;
     next_ = 0;
     if (typing_.empty()) return;
-    host::ScriptKeys({typing_[next_++]});
+    hosttest::ScriptKeys({typing_[next_++]});
     TheOnOffLog().onNameKey = [this](uint16_t) {
-      if (next_ < typing_.size()) host::ScriptKeys({typing_[next_++]});
+      if (next_ < typing_.size()) hosttest::ScriptKeys({typing_[next_++]});
     };
   }
   std::vector<uint16_t> typing_;
@@ -80,9 +81,9 @@ class OnOffLogTest : public logtest::LogTest {
 
   // A switch-on with the name typed and Enter.
   static void SwitchOn(const std::string& typed) {
-    host::ScriptText(typed + "\r");
+    hosttest::ScriptText(typed + "\r");
     DeviceOnEvent();
-    EXPECT_TRUE(host::ScriptEmpty());
+    EXPECT_TRUE(hosttest::ScriptEmpty());
   }
 };
 
@@ -164,13 +165,13 @@ TEST_F(OnOffLogTest, TheProgramEndLogsTheSwitchOff) {
 TEST_F(OnOffLogTest, WithoutCheckUserOnlyTheStateIsKept) {
   GetSettings().checkUser = false;
   InstallOnOffLog();
-  host::ScriptText("x");
+  hosttest::ScriptText("x");
   DeviceOnEvent();
   EXPECT_TRUE(DeviceIsOn());
   DeviceOffEvent(host::SecondsOfYear());
   EXPECT_FALSE(DeviceIsOn());
   EXPECT_FALSE(Exists(kOnOffLogName));
-  EXPECT_FALSE(host::ScriptEmpty());  // nobody asked for a name
+  EXPECT_FALSE(hosttest::ScriptEmpty());  // nobody asked for a name
   EXPECT_EQ(Scr().bellCount, 0u);
 }
 
@@ -204,7 +205,7 @@ TEST_P(NameQuestion, TakesTheTypedName) {
   } else {
     EXPECT_EQ(waited, 0);
   }
-  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(hosttest::ScriptEmpty());
   EXPECT_TRUE(tk::Input().KeyQueue.empty());
   EXPECT_EQ(tk::WindowDescriptor(2), nullptr);
   EXPECT_EQ(tk::CurrentWindow(), caller);
@@ -255,7 +256,7 @@ TEST_F(OnOffLogTest, NameWindowFrameAndTitle) {
     top = RowText(10, 20, 60);
     bottom = RowText(12, 20, 60);
   };
-  host::ScriptText("\r");
+  hosttest::ScriptText("\r");
   AskUserName();
   TheOnOffLog().onNameKey = nullptr;
   EXPECT_EQ(top.front(), '\xDA');

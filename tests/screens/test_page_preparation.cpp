@@ -17,6 +17,7 @@
 #include "marking_test_support.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/markup_dialog.h"
+#include "tests/support/scripted_input.h"
 
 namespace mon {
 namespace {
@@ -53,8 +54,8 @@ class PagePrep : public marktest::MarkingTest {
 
   // The marking on the frame, leaving its zones for inspection.
   static void Mark(const std::vector<uint16_t>& keys) {
-    for (uint16_t key : keys) host::ScriptKeys({key});
-    host::ScriptKeys({keys::kEsc});
+    for (uint16_t key : keys) hosttest::ScriptKeys({key});
+    hosttest::ScriptKeys({keys::kEsc});
     StartMarking();
     DrawChargerFrame(kVersionText);
     Scr().GotoXY(2, 2);
@@ -86,9 +87,9 @@ TEST_F(PagePrep, TabOrderSortsByOrderKeepingSlotOrder) {
 }
 
 TEST_F(PagePrep, WithoutLogOrBannerOnlyTheFrameIsDrawn) {
-  host::ScriptKeys({'x', keys::kEsc});
+  hosttest::ScriptKeys({'x', keys::kEsc});
   PreparePage();
-  EXPECT_FALSE(host::ScriptEmpty());
+  EXPECT_FALSE(hosttest::ScriptEmpty());
   EXPECT_EQ(LockedProfile(), 1);
   EXPECT_FALSE(MarkingDone(1));
   EXPECT_TRUE(MarkedSlots().empty());
@@ -141,7 +142,7 @@ TEST_F(PagePrep, MarkingKeysActOnTheSelectedField) {
     EXPECT_EQ(EntrySlots(), c.entries) << c.name;
     EXPECT_EQ(LabelOf(kErrbits), c.label) << c.name;
     EXPECT_EQ(MarkedSlots().size(), c.marked ? 1u : 0u) << c.name;
-    EXPECT_TRUE(host::ScriptEmpty()) << c.name;
+    EXPECT_TRUE(hosttest::ScriptEmpty()) << c.name;
   }
 }
 
@@ -155,8 +156,8 @@ TEST_F(PagePrep, WithoutBannerMarkedFieldsShowX) {
 
 // A key no zone takes before each click, so that the click reaches the wait's loop.
 void ScriptFieldClick(int slot) {
-  host::ScriptKeys({keys::kF9});
-  host::ScriptClick(ActiveSlot(slot).column, ActiveSlot(slot).row);
+  hosttest::ScriptKeys({keys::kF9});
+  hosttest::ScriptClick(ActiveSlot(slot).column, ActiveSlot(slot).row);
 }
 
 TEST_F(PagePrep, SixteenthFieldGetsNoEntry) {
@@ -189,11 +190,11 @@ TEST_F(PagePrep, F1ShowsTheMarkingHelp) {
   Mark({keys::kF1, keys::kEsc});  // the second Esc closes the help
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "<MARKING>");
-  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(hosttest::ScriptEmpty());
 }
 
 TEST_F(PagePrep, F10EndsTheMarking) {
-  host::ScriptKeys({keys::kF10});
+  hosttest::ScriptKeys({keys::kF10});
   StartMarking();
   RunMarking();
   EXPECT_TRUE(tk::Input().QuitFlag);
@@ -246,7 +247,7 @@ TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
     CurrentDeviceKind() = c.kind;
     GetSettings().english = c.english;
     Scr().ClrScr();
-    host::ScriptKeys({keys::kF2, 'a', keys::kEsc, 'z'});
+    hosttest::ScriptKeys({keys::kF2, 'a', keys::kEsc, 'z'});
     StartMarking();
     RunMarking();
     EXPECT_EQ(tk::NextKey(), 'z');  // Esc ended it
@@ -295,7 +296,7 @@ TEST_F(PagePrep, HintStandsOverTheTitle) {
 
 TEST_F(PagePrep, MarkingRunsOncePerProfile) {
   GetSettings().bannerOn = true;
-  host::ScriptKeys({keys::kEnter, keys::kEsc});
+  hosttest::ScriptKeys({keys::kEnter, keys::kEsc});
   PreparePage();
   EXPECT_TRUE(MarkingDone(1));
   EXPECT_FALSE(MarkingDone(2));
@@ -303,16 +304,16 @@ TEST_F(PagePrep, MarkingRunsOncePerProfile) {
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), "ERRBITS\r\n");
   EXPECT_EQ(LockedProfile(), 1);
 
-  host::ScriptKeys({keys::kEnter, keys::kEsc});
+  hosttest::ScriptKeys({keys::kEnter, keys::kEsc});
   PreparePage();
-  EXPECT_FALSE(host::ScriptEmpty());  // no second marking
+  EXPECT_FALSE(hosttest::ScriptEmpty());  // no second marking
   EXPECT_EQ(EntrySlots(), (std::vector<int>{kErrbits}));
 
   ActiveProfile() = 2;
-  host::ClearScript();
-  host::ScriptKeys({keys::kEnter, keys::kEsc});
+  hosttest::ClearScript();
+  hosttest::ScriptKeys({keys::kEnter, keys::kEsc});
   PreparePage();
-  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(hosttest::ScriptEmpty());
   EXPECT_TRUE(MarkingDone(2));
   EXPECT_EQ(LockedProfile(), 2);
   EXPECT_EQ(Slot(2, kErrbits).marked, 1);  // the marks belong to each profile's table
@@ -356,7 +357,7 @@ TEST_F(PagePrep, LastTagFileAsTagFile) {
 
 TEST_F(PagePrep, EscInTheIntervalQuestionEndsTheLog) {
   GetSettings().logOn = true;
-  host::ScriptKeys({keys::kEsc, 'x'});
+  hosttest::ScriptKeys({keys::kEsc, 'x'});
   PreparePage();
   EXPECT_FALSE(GetSettings().logOn);
   EXPECT_FALSE(MarkingDone(1));

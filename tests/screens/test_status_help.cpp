@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "tests/support/golden_screen.h"
 #include "platform/keys.h"
+#include "tests/support/scripted_input.h"
 
 namespace mon {
 namespace {
@@ -56,7 +57,7 @@ class StatusHelpTest : public pagetest::PageTest {
 
   void Show(const std::string& context, std::vector<uint16_t> keys = {keys::kEsc}) {
     SetHelpContext(context);
-    for (uint16_t k : keys) host::ScriptKeys({k});
+    for (uint16_t k : keys) hosttest::ScriptKeys({k});
     ShowStatusHelp();
   }
 
@@ -186,7 +187,7 @@ TEST_P(StatusRouting, TopicFollowsTheContext) {
   Show(c.context, c.keys);
   EXPECT_EQ(windowShown_, c.windows);
   EXPECT_EQ(topics_, c.topics);
-  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(hosttest::ScriptEmpty());
   EXPECT_TRUE(tk::Input().KeyQueue.empty());
 }
 
@@ -231,12 +232,12 @@ TEST_F(StatusHelpTest, CallerScreenAndWindowComeBack) {
 TEST_F(StatusHelpTest, NoMemoryForTheWindowGoesOnWithoutWaiting) {
   // Room for the descriptor but not for the saved screen.
   tk::Windows().heapLimit = tk::Windows().heapUsed + tk::kWdrBytes;
-  host::ScriptKeys({'x'});
+  hosttest::ScriptKeys({'x'});
   Show("|VKR|ERR:5|", {});
   EXPECT_EQ(windowShown_, 0);
   EXPECT_EQ(tk::WindowDescriptor(kStatusWindow), nullptr);
   EXPECT_EQ(tk::CurrentWindow(), 0);
-  EXPECT_FALSE(host::ScriptEmpty());  // the key is left for the page
+  EXPECT_FALSE(hosttest::ScriptEmpty());  // the key is left for the page
 }
 
 TEST_F(StatusHelpTest, TerminationEndsTheKeyWaitLikeEsc) {

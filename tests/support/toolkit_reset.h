@@ -5,12 +5,13 @@
 #include "toolkit/input_events.h"
 #include "toolkit/mouse.h"
 #include "toolkit/window_manager.h"
+#include "tests/support/scripted_input.h"
 
 namespace tktest {
 
 // A fresh headless screen, window manager, key queue, wait settings and mouse.
 inline void ResetToolkit() {
-  host::ResetHeadless();
+  hosttest::ResetHeadless();
   host::ActiveScreen().Reset();
   tk::ResetWindows();
   tk::InitWindows();

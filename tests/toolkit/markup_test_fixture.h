@@ -10,6 +10,7 @@
 #include "toolkit/markup_dialog.h"
 #include "toolkit/window_manager.h"
 #include "window_test_support.h"
+#include "tests/support/scripted_input.h"
 
 namespace markup_test {
 
@@ -57,7 +58,7 @@ struct Shown {
 };
 
 // Keys still waiting anywhere (script or the toolkit's queue).
-inline bool InputLeft() { return !host::ScriptEmpty() || !tk::Input().KeyQueue.empty(); }
+inline bool InputLeft() { return !hosttest::ScriptEmpty() || !tk::Input().KeyQueue.empty(); }
 
 // Records every showing. A dialog shown with no input left gets an ESC, so that a chain that
 // fails to close shows up as an extra showing instead of a hang.

@@ -13,6 +13,7 @@
 #include "tests/toolkit/window_test_support.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/markup_dialog.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -115,10 +116,10 @@ class FileDialogTest : public ToolkitTest {
 
   std::string Select(std::string_view masks, std::string_view defaultName, uint8_t flags,
                      const std::vector<uint16_t>& keys) {
-    for (uint16_t k : keys) host::ScriptKeys({k});
+    for (uint16_t k : keys) hosttest::ScriptKeys({k});
     std::string result = "unset";
     SelectFile(result, masks, defaultName, flags);
-    EXPECT_TRUE(host::ScriptEmpty());
+    EXPECT_TRUE(hosttest::ScriptEmpty());
     return result;
   }
 };
@@ -380,8 +381,8 @@ TEST_F(FileDialogTest, ChoosingWithTheMouse) {
     MakeTree();
     WaitSettings().ClickActivates = c.clickActivates;
     for (const Click& k : c.clicks) {
-      if (k.restFirst) host::ScriptMouse({0, 0, 0});
-      host::ScriptClick(kInsideX + k.x - 1, kInsideY + k.y - 1);
+      if (k.restFirst) hosttest::ScriptMouse({0, 0, 0});
+      hosttest::ScriptClick(kInsideX + k.x - 1, kInsideY + k.y - 1);
     }
     std::string result = "unset";
     SelectFile(result, "*.CSV", "C:\\DIR\\LOG.CSV", 0x02);  // a last release may be left

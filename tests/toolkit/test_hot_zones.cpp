@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "tests/toolkit/window_test_support.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -40,14 +41,14 @@ class HotZonesTest : public ToolkitTest {
   // One pass of the wait with the given keys.
   uint16_t Poll(std::initializer_list<uint16_t> keys) {
     WaitSettings().ReturnOnAnyEvent = true;
-    host::ScriptKeys(keys);
+    hosttest::ScriptKeys(keys);
     const uint16_t key = Wait();
     WaitSettings().ReturnOnAnyEvent = false;
     return key;
   }
 
   // The first mouse reading of a wait only checks that no button is held.
-  static void MouseAtRest() { host::ScriptMouse({0, 0, 0}); }
+  static void MouseAtRest() { hosttest::ScriptMouse({0, 0, 0}); }
 };
 
 // ---- labels and drawing ---------------------------------------------------------------------
@@ -146,7 +147,7 @@ TEST_F(HotZonesTest, HotLettersMatchIgnoringCaseAndReturnTheZonesKey) {
     SetUp();
     Add({{1, 1, 'Y', "[~Y~es]"}, {10, 1, 'N', "[~N~o]", !c.noEnabled}, {20, 1, 0x8E, "[~\x8E~]"},
          {1, 1, keys::kEsc, ""}});
-    host::ScriptKeys({c.typed, keys::kEsc});
+    hosttest::ScriptKeys({c.typed, keys::kEsc});
     EXPECT_EQ(Wait(), c.result);
   }
 }
@@ -239,7 +240,7 @@ TEST_F(HotZonesTest, MovingBeyondZoneLimitEndsTheWaitWithTheMovingKey) {
     Add({{1, 1, 0xFF01, "a"}, {2, 1, 0xFF02, "b"}, {10, 1, 'O', "[OK]"}, {1, 1, keys::kEsc, ""}});
     WaitSettings().ZoneLimit = 2;
     list.Selected = 2;
-    host::ScriptKeys({c.key, keys::kEsc});
+    hosttest::ScriptKeys({c.key, keys::kEsc});
     EXPECT_EQ(Wait(), c.result);
     EXPECT_EQ(list.Selected, c.selected);
   }
@@ -259,7 +260,7 @@ TEST_F(HotZonesTest, QuitKeysEndTheWaitAsF10) {
   for (const Case& c : cases) {
     SetUp();
     Add({{1, 1, 'a', "A"}, {1, 1, keys::kEsc, ""}});
-    host::ScriptKeys(c.keys);
+    hosttest::ScriptKeys(c.keys);
     EXPECT_EQ(Wait(), c.result);
     EXPECT_EQ(Input().QuitFlag, c.quit);
   }
@@ -299,8 +300,8 @@ TEST_F(HotZonesTest, ClickSelectsFirstAndChoosesOnTheSelectedZone) {
     Add({{5, 3, 'A', "[~A~]"}, {21, 3, 'B', "[~B~]"}, {40, 3, 'C', "[C]", false},
          {1, 1, keys::kEsc, ""}});
     MouseAtRest();
-    for (auto [x, y] : c.clicks) host::ScriptClick(x, y);
-    host::ScriptKeys({keys::kEsc});
+    for (auto [x, y] : c.clicks) hosttest::ScriptClick(x, y);
+    hosttest::ScriptKeys({keys::kEsc});
     EXPECT_EQ(Wait(), c.result);
     EXPECT_EQ(list.Selected, c.selected);
   }
@@ -309,10 +310,10 @@ TEST_F(HotZonesTest, ClickSelectsFirstAndChoosesOnTheSelectedZone) {
 TEST_F(HotZonesTest, ButtonHeldAfterASelectingClickDoesNotChoose) {
   Add({{5, 3, 'A', "[A]"}, {21, 3, 'B', "[B]"}, {1, 1, keys::kEsc, ""}});
   MouseAtRest();
-  host::ScriptMouse({host::kMouseLeft, 21 * 8, 2 * 8});
-  host::ScriptMouse({host::kMouseLeft, 21 * 8, 2 * 8});  // still down
-  host::ScriptMouse({0, 21 * 8, 2 * 8});
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptMouse({host::kMouseLeft, 21 * 8, 2 * 8});
+  hosttest::ScriptMouse({host::kMouseLeft, 21 * 8, 2 * 8});  // still down
+  hosttest::ScriptMouse({0, 21 * 8, 2 * 8});
+  hosttest::ScriptKeys({keys::kEsc});
   EXPECT_EQ(Wait(), keys::kEsc);
   EXPECT_EQ(list.Selected, 2);
 }
@@ -320,11 +321,11 @@ TEST_F(HotZonesTest, ButtonHeldAfterASelectingClickDoesNotChoose) {
 TEST_F(HotZonesTest, OtherButtonsAndAHeldButtonAreNoClick) {
   WaitSettings().ClickActivates = true;
   Add({{5, 3, 'A', "[A]"}, {1, 1, keys::kEsc, ""}});
-  host::ScriptMouse({host::kMouseLeft, 5 * 8, 2 * 8});  // held when the wait starts
-  host::ScriptMouse({0, 5 * 8, 2 * 8});
-  host::ScriptMouse({host::kMouseRight, 5 * 8, 2 * 8});
-  host::ScriptMouse({0, 5 * 8, 2 * 8});
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptMouse({host::kMouseLeft, 5 * 8, 2 * 8});  // held when the wait starts
+  hosttest::ScriptMouse({0, 5 * 8, 2 * 8});
+  hosttest::ScriptMouse({host::kMouseRight, 5 * 8, 2 * 8});
+  hosttest::ScriptMouse({0, 5 * 8, 2 * 8});
+  hosttest::ScriptKeys({keys::kEsc});
   EXPECT_EQ(Wait(), keys::kEsc);
 }
 
@@ -364,8 +365,8 @@ TEST_F(HotZonesTest, MouseCellsCountFromTheWindowsTextArea) {
       WaitSettings().ClickActivates = true;
       Add({{1, 1, 'A', "[A]"}, {1, 1, keys::kEsc, ""}});
       MouseAtRest();
-      host::ScriptClick(c.col + dx, c.row);
-      host::ScriptKeys({keys::kEsc});
+      hosttest::ScriptClick(c.col + dx, c.row);
+      hosttest::ScriptKeys({keys::kEsc});
       EXPECT_EQ(Wait(), dx >= 0 && dx <= 2 ? 'A' : keys::kEsc) << "dx " << dx;
     }
   }

@@ -3,6 +3,7 @@
 
 #include "platform/exit_hooks.h"
 #include "tests/toolkit/window_test_support.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -18,15 +19,15 @@ class KeyQueueTest : public ToolkitTest {
 };
 
 TEST_F(KeyQueueTest, SixteenKeysKeepTheFirst14AndTheNewest) {
-  host::ScriptText("ABCDEFGHIJKLMNOP");
+  hosttest::ScriptText("ABCDEFGHIJKLMNOP");
   PollKeys();
   EXPECT_EQ(Queue(), (std::vector<uint16_t>{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K',
                                             'L', 'M', 'N', 'P'}));
-  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(hosttest::ScriptEmpty());
 }
 
 TEST_F(KeyQueueTest, NextKeyTakesTheOldestAndPushKeyGoesFirst) {
-  host::ScriptKeys({'a', keys::kF1});
+  hosttest::ScriptKeys({'a', keys::kF1});
   EXPECT_EQ(NextKey(), 'a');
   PushKey(keys::kEsc);
   EXPECT_EQ(NextKey(), keys::kEsc);
@@ -35,7 +36,7 @@ TEST_F(KeyQueueTest, NextKeyTakesTheOldestAndPushKeyGoesFirst) {
 }
 
 TEST_F(KeyQueueTest, PushKeyOnAFullQueueDropsTheLast) {
-  host::ScriptText("ABCDEFGHIJKLMNO");
+  hosttest::ScriptText("ABCDEFGHIJKLMNO");
   PollKeys();
   PushKey('z');
   const auto q = Queue();
@@ -59,7 +60,7 @@ TEST_F(KeyQueueTest, AbortPendingSeesEscF10AndCtrlCWithoutTakingThem) {
   };
   for (const Case& c : cases) {
     SetUp();
-    host::ScriptKeys(c.keys);
+    hosttest::ScriptKeys(c.keys);
     EXPECT_EQ(AbortPending(), c.pending);
     EXPECT_EQ(Input().KeyQueue.size(), c.keys.size());
     if (c.keys.size()) {
@@ -69,7 +70,7 @@ TEST_F(KeyQueueTest, AbortPendingSeesEscF10AndCtrlCWithoutTakingThem) {
 }
 
 TEST_F(KeyQueueTest, QueuedCtrlCCountsAsF10AndTheFlagStays) {
-  host::ScriptKeys({'x', keys::kCtrlC});
+  hosttest::ScriptKeys({'x', keys::kCtrlC});
   int passes = 0;
   while (!QuitRequested()) ++passes;  // a program's polling loop
   EXPECT_EQ(passes, 0);
@@ -82,7 +83,7 @@ TEST_F(KeyQueueTest, QueuedCtrlCCountsAsF10AndTheFlagStays) {
 }
 
 TEST_F(KeyQueueTest, QuitRequestedStaysFalseForOtherKeys) {
-  host::ScriptKeys({keys::kEsc, 'q', keys::kF1});
+  hosttest::ScriptKeys({keys::kEsc, 'q', keys::kF1});
   EXPECT_FALSE(QuitRequested());
   EXPECT_EQ(Queue(), (std::vector<uint16_t>{keys::kEsc, 'q', keys::kF1}));
 }

@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "tests/toolkit/window_test_support.h"
 #include "toolkit/input_fields.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class InputFieldsTest : public ToolkitTest {
   }
 
   static void Script(const std::vector<uint16_t>& keys) {
-    for (uint16_t k : keys) host::ScriptKeys({k});
+    for (uint16_t k : keys) hosttest::ScriptKeys({k});
   }
 
   uint16_t Edit(std::string& text, uint8_t flags, const std::vector<uint16_t>& keys) {
@@ -124,7 +125,7 @@ TEST_F(InputFieldsTest, EditTextKeys) {
     EXPECT_EQ(Edit(text, c.flags, c.keys), c.key);
     EXPECT_EQ(text, c.result);
     EXPECT_EQ(text.size(), c.text.size());
-    EXPECT_TRUE(host::ScriptEmpty());
+    EXPECT_TRUE(hosttest::ScriptEmpty());
     TearDown();
   }
 }
@@ -193,11 +194,11 @@ TEST_F(InputFieldsTest, MouseInAndAroundTheTextField) {
     SCOPED_TRACE(c.what);
     SetUp();
     WaitSettings().ClickActivates = c.clickActivates;
-    host::ScriptMouse({0, 0, 0});
+    hosttest::ScriptMouse({0, 0, 0});
     if (c.col > 20)
-      host::ScriptClick(12, 20);
+      hosttest::ScriptClick(12, 20);
     else
-      host::ScriptClick(c.col, kRow);
+      hosttest::ScriptClick(c.col, kRow);
     Script(c.after);
     std::string text = "ABCDE";
     uint16_t key = 0xFFFF;
@@ -214,7 +215,7 @@ TEST_F(InputFieldsTest, WaitWithSurroundingsRestoresTheListsAndSettings) {
   InitZones(field);
   AddZone(kCol, kRow, Cell(1), "A", field);
   WaitSettings().ReturnOnAnyEvent = true;
-  host::ScriptKeys({kOther});
+  hosttest::ScriptKeys({kOther});
   uint16_t key = 0;
   WaitWithSurroundings(key, field, around);
   EXPECT_EQ(key, kOther);
@@ -269,7 +270,7 @@ TEST_F(InputFieldsTest, EditNumberKeys) {
     double value = c.start;
     EXPECT_EQ(EditNum(value, c.picture, c.keys), c.key);
     EXPECT_DOUBLE_EQ(value, c.value);
-    EXPECT_TRUE(host::ScriptEmpty());
+    EXPECT_TRUE(hosttest::ScriptEmpty());
     TearDown();
   }
 }
@@ -293,8 +294,8 @@ TEST_F(InputFieldsTest, F10InTheNumberFieldClearsTheQuitRequest) {
 
 TEST_F(InputFieldsTest, AClickOnANumberCellPlacesTheCursor) {
   WaitSettings().ClickActivates = true;
-  host::ScriptMouse({0, 0, 0});
-  host::ScriptClick(kCol + 2, kRow);
+  hosttest::ScriptMouse({0, 0, 0});
+  hosttest::ScriptClick(kCol + 2, kRow);
   Script({'7', keys::kEnter});
   double value = 0;
   uint16_t key = 0;

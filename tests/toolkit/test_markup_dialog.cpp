@@ -5,6 +5,7 @@
 
 #include "markup_test_fixture.h"
 #include "platform/keys.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct ChainCase {
 class DialogChains : public MarkupDialog, public ::testing::WithParamInterface<ChainCase> {};
 
 TEST_P(DialogChains, FollowLinksAndComeBack) {
-  for (uint16_t k : GetParam().keys) host::ScriptKeys({k});
+  for (uint16_t k : GetParam().keys) hosttest::ScriptKeys({k});
   uint16_t key = 0;
   tk::RunDialog("<START>", key);
   EXPECT_EQ(Topics(log_), GetParam().topics);
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MarkupDialog, FindsTopicBySecondNameAndSizesTheWindow) {
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptKeys({keys::kEsc});
   tk::ShowHelp("Begin");
   ASSERT_EQ(log_.size(), 1u);
   EXPECT_EQ(log_[0].topic, "<Begin>");
@@ -112,7 +113,7 @@ TEST_F(MarkupDialog, FindsTopicBySecondNameAndSizesTheWindow) {
 }
 
 TEST_F(MarkupDialog, LinkedTopicKeepsTheSizeItWasReachedFrom) {
-  host::ScriptKeys({keys::kEnter, keys::kEsc});
+  hosttest::ScriptKeys({keys::kEnter, keys::kEsc});
   tk::ShowHelp("START");
   ASSERT_EQ(log_.size(), 2u);
   const tk::WDR& w = log_[1].window;
@@ -127,10 +128,10 @@ TEST_F(MarkupDialog, MouseClicksSelectThenChoose) {
     log_.push_back({topic, markup_test::AreaRows(), *tk::WindowDescriptor(9), zones.zones});
     const tk::WDR& w = log_.back().window;
     if (log_.size() == 1) {
-      host::ScriptMouse({});  // the wait first checks that no button is held
-      host::ScriptClick(w.X1 + zones.zones[0].X, w.Y1 + zones.zones[0].Y);
+      hosttest::ScriptMouse({});  // the wait first checks that no button is held
+      hosttest::ScriptClick(w.X1 + zones.zones[0].X, w.Y1 + zones.zones[0].Y);
     } else {
-      host::ScriptKeys({keys::kEsc});
+      hosttest::ScriptKeys({keys::kEsc});
     }
   };
   tk::ShowHelp("START");
@@ -140,10 +141,10 @@ TEST_F(MarkupDialog, MouseClicksSelectThenChoose) {
     log_.push_back({topic, {}, {}, {}});
     const tk::WDR& w = *tk::WindowDescriptor(9);
     if (log_.size() == 1) {
-      host::ScriptMouse({});
-      for (int i = 0; i < 2; ++i) host::ScriptClick(w.X1 + zones.zones[1].X, w.Y1 + zones.zones[1].Y);
+      hosttest::ScriptMouse({});
+      for (int i = 0; i < 2; ++i) hosttest::ScriptClick(w.X1 + zones.zones[1].X, w.Y1 + zones.zones[1].Y);
     } else {
-      host::ScriptKeys({keys::kEsc});
+      hosttest::ScriptKeys({keys::kEsc});
     }
   };
   tk::ShowHelp("START");
@@ -152,7 +153,7 @@ TEST_F(MarkupDialog, MouseClicksSelectThenChoose) {
 }
 
 TEST_F(MarkupDialog, WithoutLinksEnterCloses) {
-  host::ScriptKeys({keys::kEnter});
+  hosttest::ScriptKeys({keys::kEnter});
   uint16_t key = 0;
   tk::RunDialog("<MORE>", key);
   EXPECT_EQ(key, keys::kEsc);
@@ -160,7 +161,7 @@ TEST_F(MarkupDialog, WithoutLinksEnterCloses) {
 }
 
 TEST_F(MarkupDialog, UnknownTopicShowsTheDefaultTopic) {
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptKeys({keys::kEsc});
   tk::ShowHelp("NOPE");
   ASSERT_EQ(log_.size(), 1u);
   EXPECT_EQ(log_[0].rows[1], " Start text.");
@@ -173,7 +174,7 @@ TEST_F(MarkupDialog, LeavesTheScreenCursorAndWindowAsFound) {
   tk::OpenWindow(1);
   tk::HideCursor(false);
   const Snapshot before = Snap();
-  host::ScriptKeys({keys::kEnter, keys::kAltF1, keys::kEsc});
+  hosttest::ScriptKeys({keys::kEnter, keys::kAltF1, keys::kEsc});
   tk::ShowHelp("START");
   EXPECT_EQ(log_.size(), 3u);
   EXPECT_TRUE(Snap() == before);
@@ -184,7 +185,7 @@ TEST_F(MarkupDialog, LeavesTheScreenCursorAndWindowAsFound) {
 TEST_F(MarkupDialog, SizesBeyondTheScreenAreCut) {
   const std::string doc = std::string("\0", 1) + "<:H:40><:B:100>\rbig\r\x1A";
   tk::Markup().HelpText = doc;
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptKeys({keys::kEsc});
   tk::ShowHelp("*");
   ASSERT_EQ(log_.size(), 1u);
   const tk::WDR& w = log_[0].window;
@@ -201,7 +202,7 @@ TEST_F(MarkupDialog, MonoColoursAndQuestionColours) {
                                          {true, false, 0x70}, {true, true, 0x70}}) {
     log_.clear();
     tk::Markup().MonoColours = c.mono;
-    host::ScriptKeys({keys::kEsc});
+    hosttest::ScriptKeys({keys::kEsc});
     if (c.question) {
       const tk::HelpTextScope scope(question);
       tk::AskUser("*");
@@ -227,7 +228,7 @@ TEST_P(QuestionAnswers, ReturnTheChosenValue) {
   const AnswerCase& c = GetParam();
   tk::Markup().EnglishTexts = c.english;
   const std::string question = Question(c.english);
-  for (uint16_t k : c.keys) host::ScriptKeys({k});
+  for (uint16_t k : c.keys) hosttest::ScriptKeys({k});
   std::string answer;
   {
     const tk::HelpTextScope scope(question);
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MarkupDialog, QuestionShowsButtonsAndHelpOnAChoice) {
   tk::Markup().EnglishTexts = true;
   const std::string question = Question(true);
-  host::ScriptKeys({keys::kF1, keys::kEsc});
+  hosttest::ScriptKeys({keys::kF1, keys::kEsc});
   {
     const tk::HelpTextScope scope(question);
     tk::AskUser("*");

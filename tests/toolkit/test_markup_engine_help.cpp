@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "toolkit/engine_help.h"
 #include "toolkit/markup_document.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_F(EngineHelpDialog, ShowsBothTopicsInTheirSizes) {
   std::vector<Shown> log;
   RecordShowings(log);
   for (const char* topic : {"*", "<*Dialog>"}) {
-    host::ScriptKeys({keys::kEsc});
+    hosttest::ScriptKeys({keys::kEsc});
     uint16_t key = 0;
     tk::RunDialog(topic, key);
     EXPECT_EQ(key, keys::kEsc);
@@ -82,7 +83,7 @@ TEST_F(EngineHelpDialog, ShowsBothTopicsInTheirSizes) {
 TEST_F(EngineHelpDialog, GermanTextsFollowEnglishTextsOff) {
   std::vector<Shown> log;
   RecordShowings(log);
-  host::ScriptKeys({keys::kEsc});
+  hosttest::ScriptKeys({keys::kEsc});
   uint16_t key = 0;
   tk::RunDialog("*", key);
   ASSERT_EQ(log.size(), 1u);

@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "tests/support/toolkit_reset.h"
+#include "tests/support/scripted_input.h"
 
 namespace tktest {
 
@@ -18,7 +19,7 @@ class ToolkitTest : public ::testing::Test {
     ResetToolkit();
   }
   void TearDown() override {
-    host::ResetHeadless();
+    hosttest::ResetHeadless();
     host::UseRealClock();
   }
 

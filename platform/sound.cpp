@@ -1,6 +1,5 @@
 #include "platform/sound.h"
 
-#include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,12 +14,12 @@ namespace host {
 namespace {
 
 constexpr int kPitClock = 1193180;
-constexpr int64_t kBellGapMillis = 250;  // a siren of 1 ms tones rings once, not 800 times
+// At most one bell in this time: a siren of 881 tones of 1 ms rings 5 times, not 881.
+constexpr int64_t kBellGapMillis = 200;
 
 struct SoundState {
   SoundBackend backend = SoundBackend::Silent;
-  int speakerFd = -1;
-  bool ownsSpeakerFd = false;
+  int speakerFd = -1;  // the terminal's own descriptor; never closed here
   int currentHz = 0;
   int64_t changedAt = 0;
   int64_t lastBellAt = -kBellGapMillis;
@@ -35,31 +34,21 @@ SoundState& State() {
 
 void CloseSpeaker() {
   auto& s = State();
-  if (s.speakerFd >= 0) {
-    ioctl(s.speakerFd, KIOCSOUND, 0);
-    if (s.ownsSpeakerFd) close(s.speakerFd);
-  }
+  if (s.speakerFd >= 0) ioctl(s.speakerFd, KIOCSOUND, 0);
   s.speakerFd = -1;
-  s.ownsSpeakerFd = false;
 }
 
 // The tone ioctl needs a virtual console; probing with "off" tells whether it is allowed.
+// Only the user's own terminal counts: /dev/console would beep at the machine, not at a
+// user who came in over the network.
 bool OpenSpeaker() {
   auto& s = State();
   for (int fd : {STDOUT_FILENO, STDIN_FILENO}) {
     if (isatty(fd) && ioctl(fd, KIOCSOUND, 0) == 0) {
       s.speakerFd = fd;
-      s.ownsSpeakerFd = false;
       return true;
     }
   }
-  int fd = open("/dev/console", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0 && ioctl(fd, KIOCSOUND, 0) == 0) {
-    s.speakerFd = fd;
-    s.ownsSpeakerFd = true;
-    return true;
-  }
-  if (fd >= 0) close(fd);
   return false;
 }
 

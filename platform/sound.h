@@ -10,7 +10,8 @@ struct ToneRecord {
 
 enum class SoundBackend { Speaker, Bell, Capture, Silent };
 
-// Chooses the backend: the console's tone ioctl when permitted, else the terminal bell.
+// Chooses the backend: the tone ioctl where the terminal is a Linux console that permits
+// it, else the terminal bell (at most one bell per 200 ms).
 void SoundInit();
 void SetSoundBackend(SoundBackend backend);
 SoundBackend CurrentSoundBackend();

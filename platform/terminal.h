@@ -39,7 +39,7 @@ void Present();
 bool KeyWaiting();
 uint16_t ReadKey();
 
-// The current mouse state (no buttons without a mouse).
+// The current mouse state (no buttons without a mouse): the next report when one waits.
 MouseState GetMouseState();
 void ShowMousePointer(bool visible);
 

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/exit_hooks.h"
 #include "platform/screen.h"
+#include "platform/sound.h"
 #include "platform/terminal.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/input_events.h"
@@ -32,6 +33,14 @@ void ShareSettingsWithToolkit(const Settings& settings) {
   // MONO forces monochrome colours; without it the host's own mode stays.
   if (settings.monoDisplay) markup.MonoColours = true;
   markup.HelpText = HelpDocument(settings.english);
+}
+
+void StartSound(const Settings& settings) {
+  if (settings.noSound) {
+    host::SetSoundBackend(host::SoundBackend::Silent);
+  } else {
+    host::SoundInit();
+  }
 }
 
 namespace {
@@ -105,6 +114,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
   }
   StartToolkit();
   ShareSettingsWithToolkit(settings);
+  StartSound(settings);
   InstallDataLogHooks();
   InstallBannerHooks();
 

@@ -20,6 +20,10 @@ using StartCheck = std::function<bool(int& exitCode)>;
 // before the main loop; exitCode then holds its code.
 bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartCheck& check = {});
 
+// The sound backend the options ask for: silent with NOSOUND, else the console tone or
+// the terminal bell.
+void StartSound(const Settings& settings);
+
 // Hands the language and MONO to the dialog engine and gives it the help document of the
 // chosen language. Call after the toolkit is started (tk::InitMarkup).
 void ShareSettingsWithToolkit(const Settings& settings);

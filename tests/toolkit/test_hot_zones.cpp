@@ -334,15 +334,39 @@ TEST_F(HotZonesTest, OtherButtonsAndAHeldButtonAreNoClick) {
 TEST_F(HotZonesTest, PollTakesTheClickThatCameSinceTheLastPoll) {
   WaitSettings().ClickActivates = true;
   Add({{5, 3, 'A', "[A]"}, {21, 3, 'B', "[B]"}});
-  host::ScriptClick(22, 3);
+  hosttest::ScriptClick(22, 3);
   EXPECT_EQ(Poll({}), 'B');
   EXPECT_EQ(Poll({}), 0);  // its release
-  host::ScriptMouse({host::kMouseLeft, 4 * 8, 2 * 8});
-  host::ScriptMouse({host::kMouseLeft, 4 * 8, 2 * 8});  // still down
-  host::ScriptMouse({0, 4 * 8, 2 * 8});
+  hosttest::ScriptMouse({host::kMouseLeft, 4 * 8, 2 * 8});
+  hosttest::ScriptMouse({host::kMouseLeft, 4 * 8, 2 * 8});  // still down
+  hosttest::ScriptMouse({0, 4 * 8, 2 * 8});
   EXPECT_EQ(Poll({}), 'A');
   EXPECT_EQ(Poll({}), 0);
-  EXPECT_TRUE(host::ScriptEmpty());
+  EXPECT_TRUE(hosttest::ScriptEmpty());
+}
+
+// Where a click only selects (the installer's dialogs), a plain click in a polling pass
+// selects, and a second one chooses, as in the wait that blocks.
+TEST_F(HotZonesTest, APlainClickSelectsInAPollingPassWhereClicksDoNotActivate) {
+  struct Case {
+    const char* what;
+    int clicks;
+    std::vector<uint16_t> passes;  // the key of each pass, in order
+  };
+  const Case cases[] = {
+      {"first click selects, second chooses", 2, {0, 'B'}},
+      {"one click selects only", 1, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Add({{5, 3, 'A', "[A]"}, {21, 3, 'B', "[B]"}});
+    for (int i = 0; i < c.clicks; ++i) hosttest::ScriptClick(22, 3);
+    std::vector<uint16_t> got;
+    for (size_t i = 0; i < c.passes.size(); ++i) got.push_back(Poll({}));
+    EXPECT_EQ(got, c.passes);
+    EXPECT_EQ(list.Selected, 2);
+  }
 }
 
 TEST_F(HotZonesTest, MouseCellsCountFromTheWindowsTextArea) {

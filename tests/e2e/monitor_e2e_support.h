@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,6 +108,15 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// One report as the charger sends it: the marker and 67 words.
+inline void AppendReport(std::string& out, const std::vector<uint32_t>& words) {
+  auto word = [&out](uint32_t w) {
+    for (int b = 0; b < 4; ++b) out += static_cast<char>((w >> (8 * b)) & 0xFF);
+  };
+  word(0x80008000u);
+  for (int i = 1; i <= 67; ++i) word(i < static_cast<int>(words.size()) ? words[i] : 0);
+}
 
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

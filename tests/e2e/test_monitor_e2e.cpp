@@ -54,14 +54,7 @@ class SilentLine {
 // A folder of its own as the monitor's working directory.
 using WorkDir = e2e::TempFolder;
 
-// One report as the charger sends it: the marker and 67 words.
-void AppendReport(std::string& out, const std::vector<uint32_t>& words) {
-  auto word = [&out](uint32_t w) {
-    for (int b = 0; b < 4; ++b) out += static_cast<char>((w >> (8 * b)) & 0xFF);
-  };
-  word(0x80008000u);
-  for (int i = 1; i <= 67; ++i) word(i < static_cast<int>(words.size()) ? words[i] : 0);
-}
+using e2e::AppendReport;
 
 using e2e::MonitorCommand;
 

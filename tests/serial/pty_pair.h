@@ -66,9 +66,10 @@ inline std::vector<uint8_t> Sequence(size_t n, uint8_t first = 0) {
 class ControllingTerminalHolder {
  public:
   explicit ControllingTerminalHolder(const std::string& path) {
+    // Close-on-exec: a program the test starts later must not keep the child waiting.
     int ready[2], hold[2];
-    if (pipe(ready) != 0) return;
-    if (pipe(hold) != 0) {
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    if (pipe2(hold, O_CLOEXEC) != 0) {
       close(ready[0]);
       close(ready[1]);
       return;

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <deque>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/exit_hooks.h"
@@ -67,9 +67,12 @@ TtyState& State() {
 
 termios gSavedForCrash{};
 std::atomic<bool> gCrashRestoreArmed{false};
+std::atomic<int> gStdinFlagsForCrash{-1};  // stdin's flags when we made it non-blocking
 
 void RestoreModeOnCrash() {
-  if (gCrashRestoreArmed.load()) tcsetattr(STDIN_FILENO, TCSANOW, &gSavedForCrash);
+  if (!gCrashRestoreArmed.load()) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &gSavedForCrash);
+  if (int flags = gStdinFlagsForCrash.load(); flags >= 0) fcntl(STDIN_FILENO, F_SETFL, flags);
 }
 
 void OnResize() { State().resized = true; }
@@ -91,12 +94,29 @@ void EnterRawMode() {
 
 // A descriptor of its own, opened non-blocking: reads never wait, whatever VMIN and VTIME
 // another program leaves on the terminal, and the shell's descriptor keeps its flags.
-int OpenInput() {
-  if (const char* name = ttyname(STDIN_FILENO)) {
-    int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
+void OpenInput() {
+  auto& s = State();
+  if (const char* name = ttyname(STDIN_FILENO))
+    s.inFd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  s.ownInFd = s.inFd >= 0;
+  if (s.ownInFd) return;
+  // Not to be opened by its name (another user's terminal after su): stdin itself, made
+  // non-blocking until the end. It is shared with the shell, so every end puts it back.
+  s.inFd = STDIN_FILENO;
+  int flags = fcntl(STDIN_FILENO, F_GETFL);
+  gStdinFlagsForCrash = flags;
+  fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+}
+
+void CloseInput() {
+  auto& s = State();
+  if (s.ownInFd) {
+    close(s.inFd);
+  } else if (int flags = gStdinFlagsForCrash.exchange(-1); flags >= 0) {
+    fcntl(STDIN_FILENO, F_SETFL, flags);
   }
-  return -1;
+  s.inFd = -1;
+  s.ownInFd = false;
 }
 
 void ReadSize() {
@@ -256,13 +276,7 @@ bool TtyStart(bool monochrome) {
   auto& s = State();
   if (s.active) return true;
   if (tcgetattr(STDIN_FILENO, &s.saved) != 0) return false;
-  s.inFd = OpenInput();
-  s.ownInFd = s.inFd >= 0;
-  if (!s.ownInFd) {
-    // No name to open it by: stdin itself, made non-blocking until the end.
-    s.inFd = STDIN_FILENO;
-    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-  }
+  OpenInput();
   s.monochrome = monochrome;
   gSavedForCrash = s.saved;
   gCrashRestoreArmed = true;
@@ -286,13 +300,7 @@ void TtyStop() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
   gCrashRestoreArmed = false;
   SetCrashRestoreText(nullptr);
-  if (s.ownInFd) {
-    close(s.inFd);
-  } else {
-    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) & ~O_NONBLOCK);
-  }
-  s.inFd = -1;
-  s.ownInFd = false;
+  CloseInput();
   s.active = false;
   s.shown.reset();
   s.notice.reset();

@@ -230,11 +230,12 @@ class TerminalInput final : public InputSource {
   std::deque<MouseState> mouse_;
 };
 
-// While the notice shows, Ctrl-C ends the program in order whatever screen runs behind it.
-void WatchForCtrlC(const ParsedInput& in) {
+// While the notice shows, the two keys it names end the program in order, whatever screen
+// runs unseen behind it (in a dialog F10 would close only the dialog).
+void WatchForLeaveKeys(const ParsedInput& in) {
   if (!State().notice) return;
   for (const InputEvent& e : in.events)
-    if (!e.isMouse && e.key == keys::kCtrlC) RequestTermination();
+    if (!e.isMouse && (e.key == keys::kCtrlC || e.key == keys::kF10)) RequestTermination();
 }
 
 }  // namespace
@@ -345,7 +346,7 @@ ParsedInput TtyReadInput() {
   if (!s.active) return {};
   ReadBytes();
   ParsedInput in = ParsePending();
-  WatchForCtrlC(in);
+  WatchForLeaveKeys(in);
   return in;
 }
 

@@ -172,16 +172,26 @@ TEST_F(PortTerminalE2E, ReceivingAndLoggingGoOnWhileTheTerminalIsTooSmall) {
   EXPECT_GE((last - first + 86400) % 86400, 13);
 }
 
-// Both ways out work while the notice shows.
+// Both ways out work while the notice shows, also from a dialog that an F10 would only close.
 TEST_F(PortTerminalE2E, F10AndCtrlCEndTheMonitorWhileTheTerminalIsTooSmall) {
-  for (const char* key : {"F10", "C-c"}) {
-    SCOPED_TRACE(key);
+  struct Case {
+    const char* key;
+    bool inHelp;  // the status help is open behind the notice
+  } cases[] = {{"F10", false}, {"C-c", false}, {"F10", true}, {"C-c", true}};
+  for (const Case& c : cases) {
+    const char* key = c.key;
+    SCOPED_TRACE(std::string(key) + (c.inHelp ? " in the help" : ""));
     ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
     ASSERT_NO_FATAL_FAILURE(StartMonitor("E", sim_->Pty(), kPageTitle));
+    if (c.inHelp) {
+      tmux_->SendKeys({"F1"});
+      ASSERT_TRUE(tmux_->WaitForText("HELP: interpretation of value STATUS")) << tmux_->Capture();
+    }
     tmux_->Resize(40, 10);
     ASSERT_TRUE(tmux_->WaitForText("Ende / exit: F10, Ctrl-C")) << tmux_->Capture();
     tmux_->SendKeys({key});
     EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
+    EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
     tmux_.reset();
     sim_.reset();
   }

@@ -61,6 +61,13 @@ inline std::vector<uint8_t> Sequence(size_t n, uint8_t first = 0) {
   return v;
 }
 
+// Points the symlink `link` (the device's name) at `target` in one step, as udev does.
+inline void PointLinkAt(const std::string& link, const std::string& target) {
+  std::string tmp = link + ".new";
+  unlink(tmp.c_str());
+  if (symlink(target.c_str(), tmp.c_str()) == 0) rename(tmp.c_str(), link.c_str());
+}
+
 // A child process in a session of its own that has the terminal at `path` as its
 // controlling terminal, as a shell on that terminal would; it ends with the object.
 class ControllingTerminalHolder {

@@ -331,16 +331,16 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   ASSERT_TRUE(pty.Write({1, 2}));
   ASSERT_TRUE(WaitRead(2));
 
+  // The name goes with the device, as with a USB adapter: the freed pty number may go to
+  // a parallel test's pty, which the retries must not take.
+  PointLinkAt(link.string(), link.string() + ".gone");
   pty.Close();
   ASSERT_TRUE(WaitUntil([] { return !Async_Driver().line.connected; }));
   EXPECT_TRUE(Async_Driver().open);  // the receiver above only sees silence
 
   PtyPair replugged;
   ASSERT_TRUE(replugged.ok());
-  fs::path tmp = link.string() + ".new";
-  fs::remove(tmp);
-  fs::create_symlink(replugged.path, tmp);
-  fs::rename(tmp, link);
+  PointLinkAt(link.string(), replugged.path);
   ASSERT_TRUE(WaitUntil([] { return Async_Driver().line.reconnects >= 1; }));
   termios t{};
   ASSERT_EQ(tcgetattr(replugged.slave, &t), 0);

@@ -207,18 +207,16 @@ TEST(SerialOwnership, TheModeFoundAtOpenIsPutBackAtClose) {
 // device under the name is taken as before.
 TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   fs::path link = fs::temp_directory_path() / ("serial_own_" + std::to_string(getpid()));
-  auto pointAt = [&](const std::string& target) {
-    fs::path tmp = link.string() + ".new";
-    fs::remove(tmp);
-    fs::create_symlink(target, tmp);
-    fs::rename(tmp, link);
-  };
+  auto pointAt = [&](const std::string& target) { PointLinkAt(link.string(), target); };
   PtyPair first;
   ASSERT_TRUE(first.ok());
   pointAt(first.path);
   host::SerialLine line;
   line.reopenIntervalMs = 20;
   ASSERT_TRUE(host::SerialLineOpen(line, link.string(), {}, nullptr));
+  // Gone before it is unplugged: the freed pty number goes to the next pty opened (ours
+  // below, or a parallel test's), which must not be taken before the shell holds it.
+  pointAt(link.string() + ".gone");
   first.Close();
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
 

@@ -81,7 +81,7 @@ void BM_ReceiveReportWithProtocolFile(benchmark::State& state) {
     state.SkipWithError("cannot create the protocol file");
     return;
   }
-  mon::GetSettings().protocolFile = true;
+  mon::TheSettings().protocolFile = true;
   RunReports(state, source);
   mon::ResetProtocolFile();
   mon::ResetReceiver();

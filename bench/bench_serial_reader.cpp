@@ -59,7 +59,7 @@ void MeasureReader(benchmark::State& state) {
     state.SkipWithError("Async_Open failed");
     return;
   }
-  std::thread& reader = mon::Async_Driver().line.reader;
+  std::thread& reader = mon::TheAsyncDriver().line.reader;
   for (auto _ : state) {
     std::atomic<bool> stop{false};
     std::thread feeder;

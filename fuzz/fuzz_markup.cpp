@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         size - 3 - nameLen - keyCount);
 
   Fresh();
-  tk::Markup().EnglishTexts = flags & 1;
-  tk::Markup().MonoColours = flags & 2;
-  tk::WaitSettings().ClickActivates = flags & 4;
-  tk::Markup().HelpText = doc;
+  tk::TheMarkup().EnglishTexts = flags & 1;
+  tk::TheMarkup().MonoColours = flags & 2;
+  tk::TheWaitSettings().ClickActivates = flags & 4;
+  tk::TheMarkup().HelpText = doc;
   FillPattern();
   const Cells before = host::ActiveScreen().cells;
 
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < keyCount; ++i) hosttest::ScriptKeys({kKeys[keyBytes[i] % 8]});
   hosttest::ScriptKeys({keys::kEsc});
   int shown = 0;
-  tk::Markup().onShown = [&](const std::string&, tk::ZoneList& zones) {
+  tk::TheMarkup().onShown = [&](const std::string&, tk::ZoneList& zones) {
     tk::DrawZones(zones);
     CheckOutsideWindow(before);
     if (++shown > 64) abort();  // more showings than keys: a loop that does not end
-    if (hosttest::ScriptEmpty() && tk::Input().KeyQueue.empty()) hosttest::ScriptKeys({keys::kEsc});
+    if (hosttest::ScriptEmpty() && tk::TheInput().KeyQueue.empty()) hosttest::ScriptKeys({keys::kEsc});
   };
 
   if (flags & 8) {

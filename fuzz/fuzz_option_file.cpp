@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzdrive::TheDrive();
   fuzzdrive::WriteHostFile("MONITOR.INI", data, size);
   mon::ResetSettings();
-  mon::Settings settings = mon::GetSettings();
+  mon::Settings settings = mon::TheSettings();
   mon::ReadOptionFile(settings, "C:\\MONITOR.EXE");
   return 0;
 }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mon::ResetReceiver();
   host::ActiveScreen().Reset();
 
-  mon::Settings& st = mon::GetSettings();
+  mon::Settings& st = mon::TheSettings();
   st.timeMode = s.timeMode;
   st.debugMode = s.debugMode;
   st.timeoutMs = s.timeoutMs;

@@ -52,15 +52,15 @@ void CopyOne(const CopyDirs& dirs, const host::SearchRec& found, bool english) {
 
 }  // namespace
 
-FileCopy& Copier() {
+FileCopy& TheFileCopy() {
   static FileCopy copier;
   return copier;
 }
 
-void ResetCopier() { Copier() = FileCopy{}; }
+void ResetCopier() { TheFileCopy() = FileCopy{}; }
 
 void CopyBlocks(host::DosFile& source, host::DosFile& target, const std::string& targetName) {
-  FileCopy& c = Copier();
+  FileCopy& c = TheFileCopy();
   const BlockWriter& write = c.writer ? c.writer : BlockWriter(WriteBlock);
   size_t got = 0;
   do {

@@ -20,7 +20,7 @@ struct FileCopy {
   std::vector<char> buffer = std::vector<char>(kCopyBufferSize);  // reused for every file
   BlockWriter writer;  // empty: DosFile::Write
 };
-FileCopy& Copier();
+FileCopy& TheFileCopy();
 void ResetCopier();
 
 // Copies source to target in blocks of the buffer's size, until a read returns less. A

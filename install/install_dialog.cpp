@@ -31,7 +31,7 @@ void SetBackground(int colour) {
 }
 
 // Blue inside the window, black on a monochrome screen.
-void SetDialogBackground() { SetBackground(tk::Markup().MonoColours ? kBlack : kBlue); }
+void SetDialogBackground() { SetBackground(tk::TheMarkup().MonoColours ? kBlack : kBlue); }
 
 std::string PadRight(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
@@ -240,9 +240,9 @@ uint16_t RunInstallDialog(InstallerState& st) {
   uint16_t key = 0;
   do {
     // With REPLACE the dialog is shown once and decides by itself.
-    tk::WaitSettings().ReturnOnAnyEvent = st.options.replace;
+    tk::TheWaitSettings().ReturnOnAnyEvent = st.options.replace;
     tk::WaitEvent(key, zones);
-    tk::WaitSettings().ReturnOnAnyEvent = false;
+    tk::TheWaitSettings().ReturnOnAnyEvent = false;
     key = ActOnKey(st, DialogKey(st, key));
   } while (KeepsDialogOpen(key));
   st.pass.TargetDir = tk::StripBlanks(st.pass.TargetDir);

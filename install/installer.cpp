@@ -169,8 +169,8 @@ int InstallMain(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (const std::string& word : words.arguments) arguments.push_back(host::Utf8ToCp437(word));
   try {
-    const int code = RunInstaller(Installer(), arguments);
-    for (const std::string& note : Installer().run.refusedItems) host::StderrMessage(note);
+    const int code = RunInstaller(TheInstaller(), arguments);
+    for (const std::string& note : TheInstaller().run.refusedItems) host::StderrMessage(note);
     return code;
   } catch (const IoFailure& failure) {
     host::IoErrorReport(failure.code, failure.file);

@@ -2,12 +2,12 @@
 
 namespace inst {
 
-InstallerState& Installer() {
+InstallerState& TheInstaller() {
   static InstallerState state;
   return state;
 }
 
-void ResetInstaller() { Installer() = InstallerState{}; }
+void ResetInstaller() { TheInstaller() = InstallerState{}; }
 
 void ResetPass(InstallerState& st) {
   st.pass = PassState{};

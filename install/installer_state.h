@@ -83,7 +83,7 @@ struct InstallerState {
   PassState pass;
 };
 
-InstallerState& Installer();
+InstallerState& TheInstaller();
 // A fresh record (tests).
 void ResetInstaller();
 // Pass start: the pass state anew; TITEL, BATNAME, COMCHECK, COPYFILES emptied, PROGDIR "\".

@@ -110,7 +110,7 @@ void PickCurrent(DosDriveState& s) {
 }
 
 DosDriveState& Loaded() {
-  DosDriveState& s = DosDrives();
+  DosDriveState& s = TheDosDrives();
   if (!s.loaded) {
     Load(s);
     PickCurrent(s);
@@ -120,7 +120,7 @@ DosDriveState& Loaded() {
 
 }  // namespace
 
-DosDriveState& DosDrives() {
+DosDriveState& TheDosDrives() {
   static DosDriveState state;
   return state;
 }
@@ -128,7 +128,7 @@ DosDriveState& DosDrives() {
 void ResetDosFiles() {
   ResetDosNameCache();
   FileHooks() = DosFileHooks{};
-  DosDriveState& s = DosDrives();
+  DosDriveState& s = TheDosDrives();
   Load(s);
   PickCurrent(s);
 }

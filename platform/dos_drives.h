@@ -17,7 +17,7 @@ struct DosDriveState {
   std::array<std::vector<std::string>, 26> dosDir;    // the same as DOS names, once asked for
 };
 // The state, loaded from the environment on first use.
-DosDriveState& DosDrives();
+DosDriveState& TheDosDrives();
 
 // Reloads from the environment and resets current drive and directories: the mapped
 // drive whose root holds the process's working directory most closely becomes current

@@ -319,15 +319,15 @@ bool StatEntry(const std::string& hostPath, SearchRec& rec, int* error) {
   return true;
 }
 
-DosNameCache& DosNames() {
+DosNameCache& TheDosNames() {
   static DosNameCache cache;
   return cache;
 }
 
-void ResetDosNameCache() { DosNames() = DosNameCache{}; }
+void ResetDosNameCache() { TheDosNames() = DosNameCache{}; }
 
 std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* error) {
-  DosNameCache& cache = DosNames();
+  DosNameCache& cache = TheDosNames();
   struct stat st{};
   if (stat(hostDir.c_str(), &st) != 0) {
     if (error != nullptr) *error = DosErrorFromErrno(errno);

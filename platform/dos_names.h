@@ -80,7 +80,7 @@ struct DosNameCache {
   std::unordered_map<std::string, Entry> entries;
   uint64_t reads = 0;  // folders read from the host since the reset
 };
-DosNameCache& DosNames();
+DosNameCache& TheDosNames();
 void ResetDosNameCache();
 // The names of a directory; null when it cannot be read.
 std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* error = nullptr);

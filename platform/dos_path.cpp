@@ -52,7 +52,7 @@ int EffectiveDrive(const ParsedPath& p) {
 }  // namespace
 
 std::string HostPathOf(int drive, const std::vector<std::string>& parts) {
-  std::string path = DosDrives().root[drive];
+  std::string path = TheDosDrives().root[drive];
   for (const std::string& part : parts) path = JoinHost(path, part);
   return path;
 }
@@ -99,7 +99,7 @@ Resolved ResolvePath(std::string_view dosPath, bool mustExist) {
   Resolved r;
   ParsedPath p = ParseDosPath(dosPath);
   int drive = EffectiveDrive(p);
-  const DosDriveState& s = DosDrives();
+  const DosDriveState& s = TheDosDrives();
   if (!DriveMapped(static_cast<char>('A' + drive)) || !IsHostDirectory(s.root[drive])) {
     r.error = dos_error::kInvalidDrive;
     return r;
@@ -151,7 +151,7 @@ Resolved ResolvePath(std::string_view dosPath, bool mustExist) {
 std::string ExpandPath(std::string_view dosPath) {
   ParsedPath p = ParseDosPath(dosPath);
   int drive = EffectiveDrive(p);
-  const DosDriveState& s = DosDrives();
+  const DosDriveState& s = TheDosDrives();
   bool onHost = DriveMapped(static_cast<char>('A' + drive));
   std::vector<std::string> hostParts, dosParts;
   if (!p.absolute) {
@@ -209,7 +209,7 @@ std::string HostToDosPath(const std::string& hostPath) {
   }
   std::string normal = abs.lexically_normal().string();
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  const DosDriveState& s = DosDrives();
+  const DosDriveState& s = TheDosDrives();
   CurrentDrive();  // loads the map
   int best = -1;
   for (int i = 0; i < 26; ++i) {

@@ -38,7 +38,7 @@ TerminalState& State() {
 }
 
 DisplayAdapter& Display() { return *State().display; }
-InputSource& Input() { return *State().input; }
+InputSource& TheInput() { return *State().input; }
 
 bool WantsMonochrome(const TerminalOptions& options) {
   const char* noColor = std::getenv("NO_COLOR");
@@ -118,32 +118,32 @@ void UseInputSource(InputSource& input) { State().input = &input; }
 
 void Present() { Display().Present(ActiveScreen()); }
 
-bool PumpTerminalInput() { return Input().Pump(); }
+bool PumpTerminalInput() { return TheInput().Pump(); }
 
-int TerminalInputFd() { return Input().Fd(); }
+int TerminalInputFd() { return TheInput().Fd(); }
 
-int TerminalInputTimerMillis() { return Input().TimerMillis(); }
+int TerminalInputTimerMillis() { return TheInput().TimerMillis(); }
 
-bool TerminalInputPending() { return Input().Pending(); }
+bool TerminalInputPending() { return TheInput().Pending(); }
 
-bool TerminalInputMayArrive() { return Input().MoreMayCome(); }
+bool TerminalInputMayArrive() { return TheInput().MoreMayCome(); }
 
 uint64_t TerminalInputConsumed() { return State().consumed; }
 
 void RingBell() { Display().Bell(); }
 
-bool KeyWaiting() { return Input().KeyWaiting(); }
+bool KeyWaiting() { return TheInput().KeyWaiting(); }
 
 uint16_t ReadKey() {
-  if (!Input().KeyWaiting()) return 0;
+  if (!TheInput().KeyWaiting()) return 0;
   ++State().consumed;
-  return Input().ReadKey();
+  return TheInput().ReadKey();
 }
 
 MouseState GetMouseState() {
   auto& s = State();
   MouseState next;
-  if (Input().NextMouse(next)) {
+  if (TheInput().NextMouse(next)) {
     s.mouse = next;
     ++s.consumed;
   }
@@ -154,7 +154,7 @@ void ShowMousePointer(bool visible) { State().pointerVisible = visible; }
 
 void ResetTerminalInput() {
   auto& s = State();
-  Input().Clear();
+  TheInput().Clear();
   s.mouse = MouseState{};
   s.pointerVisible = false;
   s.consumed = 0;

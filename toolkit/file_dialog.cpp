@@ -65,7 +65,7 @@ constexpr Texts kGerman{"File laden", "File speichern", "File w\x84hlen",
                         "---Abbruch----", "-neue Auswahl-",
                         " File existiert : (", "----Abbruch----", "-\x81" "berschreiben-"};
 
-const Texts& T() { return Markup().EnglishTexts ? kEnglish : kGerman; }
+const Texts& T() { return TheMarkup().EnglishTexts ? kEnglish : kGerman; }
 
 host::Screen& Scr() { return host::ActiveScreen(); }
 
@@ -325,7 +325,7 @@ void BuildZones(FileDialogState& s) {
 // while nothing happens. F10 and an end request count as ESC. `before` is the zone that
 // was selected when the event came that brought the key.
 uint16_t WaitForKey(ZoneList& list, uint16_t* before = nullptr) {
-  EventWaitSettings& settings = WaitSettings();
+  EventWaitSettings& settings = TheWaitSettings();
   const bool saved = settings.ReturnOnAnyEvent;
   settings.ReturnOnAnyEvent = true;
   Scr().SetAttr(kZoneColour);
@@ -338,13 +338,13 @@ uint16_t WaitForKey(ZoneList& list, uint16_t* before = nullptr) {
       key = keys::kEsc;
       break;
     }
-    if (list.Drawn && Input().KeyQueue.empty()) host::WaitForInput(kIdleWaitMs);
+    if (list.Drawn && TheInput().KeyQueue.empty()) host::WaitForInput(kIdleWaitMs);
   }
   Scr().SetAttr(kWindowColour);
   settings.ReturnOnAnyEvent = saved;
   if (key == 0 || key == keys::kF10) {  // a quit request closes only the dialog
     key = keys::kEsc;
-    Input().QuitFlag = false;
+    TheInput().QuitFlag = false;
   }
   return key;
 }
@@ -614,12 +614,12 @@ std::string RunFileDialog(FileDialogState& s) {
 
 }  // namespace
 
-FileDialogState& FileDialog() {
+FileDialogState& TheFileDialog() {
   static FileDialogState state;
   return state;
 }
 
-void ResetFileDialog() { FileDialog() = FileDialogState{}; }
+void ResetFileDialog() { TheFileDialog() = FileDialogState{}; }
 
 std::string FormatName(std::string_view name) {
   std::string out(name.substr(0, kNameLength));
@@ -668,14 +668,14 @@ int ReadDirectory(FileDialogState& state) {
 
 void SelectFile(std::string& result, std::string_view masks, std::string_view defaultName,
                 uint8_t flags) {
-  FileDialogState& s = FileDialog();
+  FileDialogState& s = TheFileDialog();
   auto onKey = std::move(s.onKey);
   s = FileDialogState{};
   s.onKey = std::move(onKey);
   s.flags = flags;
   InitZones(s.zones);
   StartDirectory(s, defaultName);
-  HelpTextScope help(FileDialogHelp(Markup().EnglishTexts));
+  HelpTextScope help(FileDialogHelp(TheMarkup().EnglishTexts));
   FillDrives(s);
   const bool cursorWasVisible = CursorVisible();
   HideCursor(true);

@@ -49,7 +49,7 @@ struct FileDialogState {
   // handled (tests and tracing); kept across SelectFile calls.
   std::function<void(uint16_t key)> onKey;
 };
-FileDialogState& FileDialog();
+FileDialogState& TheFileDialog();
 void ResetFileDialog();
 
 // Shows the dialog and leaves the chosen name (relative to the current directory, which the

@@ -170,7 +170,7 @@ bool HandleClick(ZoneList& list, uint16_t& key, Origin origin) {
     if (!z.Enabled || z.Y != row || col < z.X || col >= z.X + z.Width) continue;
     const bool wasSelected = list.Selected == i;
     list.Selected = i;
-    key = (WaitSettings().ClickActivates || wasSelected) ? z.Key : 0;
+    key = (TheWaitSettings().ClickActivates || wasSelected) ? z.Key : 0;
     return true;
   }
   return false;
@@ -178,7 +178,7 @@ bool HandleClick(ZoneList& list, uint16_t& key, Origin origin) {
 
 // One key or mouse reading; returns whether it was an event.
 bool HandleInput(ZoneList& list, uint16_t& key, Origin origin) {
-  const int limit = WaitSettings().ZoneLimit;
+  const int limit = TheWaitSettings().ZoneLimit;
   if (HotZone* z = key ? ZoneByKey(key, list) : nullptr; z && z->Enabled) {
     key = z->Key;
     return true;
@@ -208,12 +208,12 @@ bool HandleInput(ZoneList& list, uint16_t& key, Origin origin) {
 
 }  // namespace
 
-EventWaitSettings& WaitSettings() {
+EventWaitSettings& TheWaitSettings() {
   static EventWaitSettings state;
   return state;
 }
 
-void ResetWaitSettings() { WaitSettings() = EventWaitSettings{}; }
+void ResetWaitSettings() { TheWaitSettings() = EventWaitSettings{}; }
 
 int LabelWidth(std::string_view label) { return static_cast<int>(LabelGlyphs(label).size()); }
 
@@ -302,20 +302,20 @@ void UnlinkZones(int count, ZoneList& list) {
 void DrawZones(ZoneList& list) {
   const Rect area = CurrentArea();
   const uint8_t attr = Scr().Attr();
-  const int shown = std::min(list.Count(), WaitSettings().ZoneLimit);
+  const int shown = std::min(list.Count(), TheWaitSettings().ZoneLimit);
   for (int i = 1; i <= shown; ++i) DrawZone(list.zones[i - 1], i == list.Selected, attr, area);
   list.Drawn = true;
 }
 
 void WaitEvent(uint16_t& key, ZoneList& list) {
-  const EventWaitSettings& settings = WaitSettings();
+  const EventWaitSettings& settings = TheWaitSettings();
   ShowMouse();
   // Mouse cells count from the current text area, as the zones do.
   const Rect area = CurrentArea();
   const Origin origin{area.x1 - 1, area.y1 - 1};
   // A polling caller waits out only a button it already saw held: a click that came since
   // its last poll is the event this poll is for.
-  if (!settings.ReturnOnAnyEvent || Mouse().last.buttons != 0) WaitForRelease();
+  if (!settings.ReturnOnAnyEvent || TheMouse().last.buttons != 0) WaitForRelease();
   key = 0;
   SelectStartZone(list);
   for (;;) {
@@ -328,7 +328,7 @@ void WaitEvent(uint16_t& key, ZoneList& list) {
     if (key == keys::kCtrlC) key = keys::kF10;
     bool event = false;
     if (!QuitRequested()) event = HandleInput(list, key, origin);
-    if (key == keys::kF10) Input().QuitFlag = true;
+    if (key == keys::kF10) TheInput().QuitFlag = true;
     if (event && key == 0) WaitForRelease();
     if (event || key != 0) list.Drawn = false;
     if (QuitRequested() || (event && key != 0) || list.Selected > settings.ZoneLimit ||

@@ -29,7 +29,7 @@ struct EventWaitSettings {
   bool ReturnOnAnyEvent = false;  // one pass, then return (polling)
   bool ClickActivates = false;    // a click chooses at once instead of selecting first
 };
-EventWaitSettings& WaitSettings();
+EventWaitSettings& TheWaitSettings();
 void ResetWaitSettings();
 
 inline constexpr std::string_view kNoMemoryForMenu = "Kein Speicher f\x81r Menu !";

@@ -15,15 +15,15 @@ bool IsAbortKey(uint16_t key) {
 
 }  // namespace
 
-InputEvents& Input() {
+InputEvents& TheInput() {
   static InputEvents state;
   return state;
 }
 
-void ResetInput() { Input() = InputEvents{}; }
+void ResetInput() { TheInput() = InputEvents{}; }
 
 void PollKeys() {
-  auto& queue = Input().KeyQueue;
+  auto& queue = TheInput().KeyQueue;
   while (host::KeyWaiting()) {
     const uint16_t key = host::ReadKey();
     if (key == 0) continue;
@@ -36,7 +36,7 @@ void PollKeys() {
 
 bool QuitRequested() {
   PollKeys();
-  auto& in = Input();
+  auto& in = TheInput();
   std::replace(in.KeyQueue.begin(), in.KeyQueue.end(), keys::kCtrlC, keys::kF10);
   if (std::find(in.KeyQueue.begin(), in.KeyQueue.end(), keys::kF10) != in.KeyQueue.end())
     in.QuitFlag = true;
@@ -47,13 +47,13 @@ bool QuitRequested() {
 
 bool AbortPending() {
   PollKeys();
-  const auto& queue = Input().KeyQueue;
+  const auto& queue = TheInput().KeyQueue;
   return std::any_of(queue.begin(), queue.end(), IsAbortKey);
 }
 
 uint16_t NextKey() {
   PollKeys();
-  auto& queue = Input().KeyQueue;
+  auto& queue = TheInput().KeyQueue;
   if (queue.empty()) return 0;
   const uint16_t key = queue.front();
   queue.pop_front();
@@ -61,7 +61,7 @@ uint16_t NextKey() {
 }
 
 void PushKey(uint16_t key) {
-  auto& queue = Input().KeyQueue;
+  auto& queue = TheInput().KeyQueue;
   if (queue.size() >= kKeyQueueSize) queue.pop_back();
   queue.push_front(key);
 }

@@ -19,7 +19,7 @@ struct InputEvents {
   bool QuitFlag = false;
 };
 
-InputEvents& Input();
+InputEvents& TheInput();
 void ResetInput();
 
 // Moves every key waiting at the terminal into KeyQueue; a full queue's last key is replaced.

@@ -46,7 +46,7 @@ bool SelectionOutside(const ZoneList& field) { return field.Selected > field.Cou
 // the queued F10 is taken with it so that the caller sees it only once.
 void TakeQuitRequest(uint16_t& key) {
   if (key == keys::kF10 || !QuitRequested()) return;
-  auto& queue = Input().KeyQueue;
+  auto& queue = TheInput().KeyQueue;
   const auto f10 = std::find(queue.begin(), queue.end(), keys::kF10);
   if (f10 != queue.end()) queue.erase(f10);
   key = keys::kF10;
@@ -257,7 +257,7 @@ bool ConvertReal(const std::string& text, double& value) {
 }  // namespace
 
 void WaitWithSurroundings(uint16_t& key, ZoneList& field, ZoneList& surroundings) {
-  EventWaitSettings& settings = WaitSettings();
+  EventWaitSettings& settings = TheWaitSettings();
   const EventWaitSettings saved = settings;
   const int own = field.Count();
   settings.ZoneLimit = own;
@@ -307,7 +307,7 @@ void EditNumber(uint16_t& key, double& value, int column, int row, std::string_v
     TakeQuitRequest(key);
     if (key == keys::kF10) {  // F10 leaves only the field
       key = keys::kEsc;
-      Input().QuitFlag = false;
+      TheInput().QuitFlag = false;
     } else if (!SelectionOutside(field)) {
       HandleNumberKey(key, edit, field);
     }

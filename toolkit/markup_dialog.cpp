@@ -21,17 +21,15 @@ constexpr std::string_view kEngineDialogTopic = "<*Dialog>";
 constexpr int kMaxDialogWidth = host::kScreenCols - 2;
 constexpr int kMaxDialogHeight = host::kScreenRows - 2;
 
-MarkupState g_markup;
-
 uint8_t StartColour() {
-  const MarkupState& m = Markup();
+  const MarkupState& m = TheMarkup();
   if (m.MonoColours) return kMonoDialogColour;
   return m.QuestionMode ? kQuestionColour : kHelpColour;
 }
 
 // The settings line: sizes and the window colour, up to the first line break.
 void ReadSettings(size_t pos, uint8_t& colour) {
-  MarkupState& m = Markup();
+  MarkupState& m = TheMarkup();
   for (;;) {
     const char c = DocByte(m.HelpText, pos);
     if (c == kCR || c == kLF || c == kTopicSep || c == kDocEnd) return;
@@ -53,8 +51,8 @@ void WaitForChoice(uint16_t& key, ZoneList& zones) {
   do {
     key = 0;
     WaitEvent(key, zones);
-    if (Input().QuitFlag) {
-      Input().QuitFlag = false;
+    if (TheInput().QuitFlag) {
+      TheInput().QuitFlag = false;
       key = keys::kEsc;
     }
   } while (key == 0);
@@ -71,7 +69,7 @@ std::string SelectedLabel(ZoneList& zones) {
 
 // What the chosen key leads to: the next topic, or "" (and the key may become ESC).
 std::string Choose(uint16_t& key, ZoneList& zones) {
-  MarkupState& m = Markup();
+  MarkupState& m = TheMarkup();
   if (key == keys::kF1) {
     const std::string label = SelectedLabel(zones);
     if (m.QuestionMode && !label.empty() && label[0] == '[') return "<" + Inner(label) + ">";
@@ -98,7 +96,7 @@ std::string Choose(uint16_t& key, ZoneList& zones) {
 // One showing of the topic: window, layout, zones, choice. Returns the next topic or "".
 std::string ShowTopicOnce(const std::string& topic, uint16_t& key) {
   uint8_t colour = StartColour();
-  ReadSettings(FindTopic(Markup().HelpText, topic).start, colour);
+  ReadSettings(FindTopic(TheMarkup().HelpText, topic).start, colour);
   const int caller = CurrentWindow();
   if (!OpenMarkupWindow(colour)) {
     key = keys::kEsc;
@@ -110,7 +108,7 @@ std::string ShowTopicOnce(const std::string& topic, uint16_t& key) {
   InitZones(zones);
   RenderTopic(topic, colour, zones);
   for (uint16_t k : {keys::kEsc, keys::kF1, keys::kAltF1}) AddZone(1, 1, k, "", zones);
-  if (Markup().onShown) Markup().onShown(topic, zones);
+  if (TheMarkup().onShown) TheMarkup().onShown(topic, zones);
   WaitForChoice(key, zones);
   std::string next = Choose(key, zones);
   FreeZones(zones);
@@ -126,7 +124,7 @@ bool IsEngineTopic(std::string_view topic) {
 }  // namespace
 
 bool OpenMarkupWindow(uint8_t colour) {
-  const MarkupState& m = Markup();
+  const MarkupState& m = TheMarkup();
   const int w = std::clamp(m.DialogWidth, 1, kMaxDialogWidth);
   const int h = std::clamp(m.DialogHeight, 1, kMaxDialogHeight);
   const int x1 = 40 - w / 2, y1 = 12 - h / 2;
@@ -153,27 +151,30 @@ void CloseMarkupWindow(int caller) {
     SelectWindow(caller);
 }
 
-MarkupState& Markup() { return g_markup; }
+MarkupState& TheMarkup() {
+  static MarkupState markup;
+  return markup;
+}
 
 std::string_view LeaveButtonText(bool english) {
   return english ? "Leave dialog with ESC" : "Dialog mit ESC verlassen";
 }
 
-void ResetMarkup() { g_markup = MarkupState{}; }
+void ResetMarkup() { TheMarkup() = MarkupState{}; }
 
 void InitMarkup() {
   ResetMarkup();
-  g_markup.MonoColours = host::TerminalMonochrome();
+  TheMarkup().MonoColours = host::TerminalMonochrome();
 }
 
 void RunDialog(std::string topic, uint16_t& key) {
-  MarkupState& m = Markup();
+  MarkupState& m = TheMarkup();
   const std::string_view savedText = m.HelpText;
   const int savedWidth = m.DialogWidth, savedHeight = m.DialogHeight;
-  const EventWaitSettings savedWait = WaitSettings();
+  const EventWaitSettings savedWait = TheWaitSettings();
   // The dialog waits for a choice whatever its caller polls with.
-  WaitSettings().ZoneLimit = 32767;
-  WaitSettings().ReturnOnAnyEvent = false;
+  TheWaitSettings().ZoneLimit = 32767;
+  TheWaitSettings().ReturnOnAnyEvent = false;
   if (IsEngineTopic(topic)) m.HelpText = EngineHelpDocument(m.EnglishTexts);
   for (;;) {
     std::string next = ShowTopicOnce(topic, key);
@@ -189,7 +190,7 @@ void RunDialog(std::string topic, uint16_t& key) {
     m.DialogHeight = savedHeight;
     if (next.empty() || key == keys::kEsc) break;
   }
-  WaitSettings() = savedWait;
+  TheWaitSettings() = savedWait;
   m.HelpText = savedText;
 }
 
@@ -199,7 +200,7 @@ void ShowHelp(std::string_view name) {
 }
 
 std::string AskUser(std::string_view name) {
-  MarkupState& m = Markup();
+  MarkupState& m = TheMarkup();
   m.QuestionMode = true;
   m.DialogAnswer.clear();
   uint16_t key = 0;

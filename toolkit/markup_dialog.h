@@ -38,7 +38,7 @@ struct MarkupState {
   std::function<void(const std::string& topic, ZoneList& zones)> onShown;
 };
 
-MarkupState& Markup();
+MarkupState& TheMarkup();
 // Fresh state as at program start (tests).
 void ResetMarkup();
 // Program start: fresh state, MonoColours from the host's monochrome mode.
@@ -65,10 +65,10 @@ void CloseMarkupWindow(int caller);
 // Scoped switch of HelpText, put back on destruction.
 class HelpTextScope {
  public:
-  explicit HelpTextScope(std::string_view document) : saved_(Markup().HelpText) {
-    Markup().HelpText = document;
+  explicit HelpTextScope(std::string_view document) : saved_(TheMarkup().HelpText) {
+    TheMarkup().HelpText = document;
   }
-  ~HelpTextScope() { Markup().HelpText = saved_; }
+  ~HelpTextScope() { TheMarkup().HelpText = saved_; }
   HelpTextScope(const HelpTextScope&) = delete;
   HelpTextScope& operator=(const HelpTextScope&) = delete;
 

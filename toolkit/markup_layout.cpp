@@ -18,7 +18,7 @@ uint16_t PositionKey() {
   return static_cast<uint16_t>(Scr().WhereX() * 256 + Scr().WhereY());
 }
 
-// One layout run; the dialog's size and modes stay as in Markup() while it lasts.
+// One layout run; the dialog's size and modes stay as in TheMarkup() while it lasts.
 struct Layout {
   const MarkupState& m;
   std::string_view doc;
@@ -50,7 +50,7 @@ void WriteTab(const Layout& l) {
 // A colour or margin tag takes effect at once; what it leaves is a token that prints nothing.
 void ApplyTag(Layout& l, Token& token) {
   const TagParts tag = SplitTag(token.text);
-  Markup().TagParam = tag.param;
+  TheMarkup().TagParam = tag.param;
   if (!tag.colonTag) return;
   int n = 0;
   if (tag.letter == 'C') {
@@ -149,7 +149,7 @@ void LayOutBody(Layout& l, size_t pos) {
 }  // namespace
 
 void RenderTopic(std::string_view topic, uint8_t windowColour, ZoneList& zones) {
-  const MarkupState& m = Markup();
+  const MarkupState& m = TheMarkup();
   Layout l{m, m.HelpText, IsLineModeDocument(m.HelpText), m.DialogWidth, m.DialogHeight,
            windowColour, zones, 1, kMaxIncludes, {}};
   LayOutBody(l, FindTopic(l.doc, topic).start);

@@ -4,7 +4,7 @@
 
 #include "toolkit/hot_zones.h"
 
-// Lays a topic of Markup().HelpText out in the current window's text area, from the cursor
+// Lays a topic of TheMarkup().HelpText out in the current window's text area, from the cursor
 // at its top-left cell: margins, word wrap with hyphen split, tabs, includes, colours, and
 // the hot zones of links and buttons.
 namespace tk {

@@ -2,29 +2,29 @@
 
 namespace tk {
 
-MouseDriver& Mouse() {
+MouseDriver& TheMouse() {
   static MouseDriver state;
   return state;
 }
 
-void ResetMouse() { Mouse() = MouseDriver{}; }
+void ResetMouse() { TheMouse() = MouseDriver{}; }
 
 void MouseInit() {
-  auto& m = Mouse();
+  auto& m = TheMouse();
   m.present = host::MousePresent();
   m.visible = false;
   if (m.present) host::ShowMousePointer(false);
 }
 
 void ShowMouse() {
-  auto& m = Mouse();
+  auto& m = TheMouse();
   if (!m.present || m.visible) return;
   host::ShowMousePointer(true);
   m.visible = true;
 }
 
 void HideMouse() {
-  auto& m = Mouse();
+  auto& m = TheMouse();
   if (!m.present || !m.visible) return;
   host::ShowMousePointer(false);
   m.visible = false;
@@ -33,7 +33,7 @@ void HideMouse() {
 host::MouseState GetMouse() {
   host::MouseState state = host::GetMouseState();
   state.buttons &= 7;
-  Mouse().last = state;
+  TheMouse().last = state;
   return state;
 }
 

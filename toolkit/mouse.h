@@ -11,7 +11,7 @@ struct MouseDriver {
   host::MouseState last;  // the latest reading
 };
 
-MouseDriver& Mouse();
+MouseDriver& TheMouse();
 void ResetMouse();
 
 void MouseInit();

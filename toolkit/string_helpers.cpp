@@ -198,12 +198,12 @@ std::string FormatPicture(double value, std::string_view picture) {
   return std::string(pic);
 }
 
-OptionState& Options() {
+OptionState& TheOptions() {
   static OptionState state;
   return state;
 }
 
-void ResetOptions() { Options() = OptionState{}; }
+void ResetOptions() { TheOptions() = OptionState{}; }
 
 namespace {
 
@@ -234,7 +234,7 @@ bool MatchOption(std::string_view name, std::string_view text) {
   std::string_view value;
   if (!OptionValue(name, text, value)) return false;
   if (!value.empty() && (value.front() == ':' || value.front() == '=')) value.remove_prefix(1);
-  OptionState& options = Options();
+  OptionState& options = TheOptions();
   options.optionText = std::string(value);
   size_t numberLength = 0;
   while (numberLength < value.size() && IsNumberChar(value[numberLength])) ++numberLength;

@@ -37,11 +37,11 @@ struct OptionState {
   double optionReal = 0;   // number at the start of optionText, or 0
   int16_t optionInt = 0;   // optionReal rounded, or 0 when outside -32768..32767
 };
-OptionState& Options();
+OptionState& TheOptions();
 void ResetOptions();
-inline const std::string& OptionText() { return Options().optionText; }
-inline double OptionReal() { return Options().optionReal; }
-inline int16_t OptionInt() { return Options().optionInt; }
+inline const std::string& OptionText() { return TheOptions().optionText; }
+inline double OptionReal() { return TheOptions().optionReal; }
+inline int16_t OptionInt() { return TheOptions().optionInt; }
 
 // NAME, NAME:value, NAME=value, or any of them with a leading "/"; an empty name matches
 // every text. On a match fills OptionText/OptionReal/OptionInt; otherwise leaves them alone.

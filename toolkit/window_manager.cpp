@@ -46,7 +46,7 @@ host::Screen& Scr() { return host::ActiveScreen(); }
 
 WDR* Find(int number) {
   if (number < 0 || number > kMaxWindow) return nullptr;
-  auto& entry = Windows().WindowTable[number];
+  auto& entry = TheWindows().WindowTable[number];
   return entry ? &*entry : nullptr;
 }
 
@@ -119,7 +119,7 @@ Rect Inside(const WDR& w) {
 void SetArea(const Rect& r) { Scr().SetWindow(r.x1, r.y1, r.x2, r.y2); }
 
 void SaveCursorOfCurrent() {
-  if (WDR* cur = Find(Windows().currentWindow)) {
+  if (WDR* cur = Find(TheWindows().currentWindow)) {
     cur->CursorX = Scr().WhereX();
     cur->CursorY = Scr().WhereY();
     cur->CursorAttr = Scr().Attr();
@@ -129,7 +129,7 @@ void SaveCursorOfCurrent() {
 // Takes the visible windows above `number` off the screen, topmost first; returns those
 // that were taken off, topmost first.
 std::vector<int> TakeOffAbove(int number) {
-  const auto& stack = Windows().WindowStack;
+  const auto& stack = TheWindows().WindowStack;
   auto at = std::find(stack.begin(), stack.end(), number);
   std::vector<int> above(at == stack.end() ? stack.end() : at + 1, stack.end());
   std::vector<int> removed;
@@ -152,7 +152,7 @@ void ReselectUnlessHidden(int number) {
 }
 
 bool FitsScreen(int x1, int y1, int x2, int y2) {
-  const auto& wm = Windows();
+  const auto& wm = TheWindows();
   auto inX = [&](int x) { return x >= 1 && x <= wm.ScreenColumns; };
   auto inY = [&](int y) { return y >= 1 && y <= wm.ScreenRows; };
   return inX(x1) && inX(x2) && inY(y1) && inY(y2) && x1 <= x2 && y1 <= y2;
@@ -160,7 +160,7 @@ bool FitsScreen(int x1, int y1, int x2, int y2) {
 
 // The host screen has one fixed mode; there is no mode a program could choose first.
 void ReadScreenSize() {
-  auto& wm = Windows();
+  auto& wm = TheWindows();
   wm.ScreenColumns = host::kScreenCols;
   wm.ScreenRows = host::kScreenRows;
 }
@@ -171,7 +171,7 @@ void FailWdrAllocation() {
 }
 
 int DoDefine(int number, WDR&& w) {
-  auto& wm = Windows();
+  auto& wm = TheWindows();
   if (number <= 0 || number > kMaxWindow) return 1;
   const bool onlyWindow0 = std::none_of(wm.WindowTable.begin() + 1, wm.WindowTable.end(),
                                         [](const auto& e) { return e.has_value(); });
@@ -188,7 +188,7 @@ int DoDefine(int number, WDR&& w) {
 }
 
 int DoOpen(int number) {
-  auto& wm = Windows();
+  auto& wm = TheWindows();
   if (number == 0) return 8;
   WDR* w = Find(number);
   if (!w) return 9;
@@ -213,7 +213,7 @@ int DoOpen(int number) {
 }
 
 int DoSelect(int number) {
-  auto& wm = Windows();
+  auto& wm = TheWindows();
   WDR* w = Find(number);
   if (!w) return 15;
   if (!w->IsOpen()) return 16;
@@ -228,7 +228,7 @@ int DoSelect(int number) {
 
 // The visible window nearest the top of the stack, or window 0.
 int TopVisibleWindow() {
-  const auto& stack = Windows().WindowStack;
+  const auto& stack = TheWindows().WindowStack;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     const WDR* w = Find(*it);
     if (w && !w->IsHidden()) return *it;
@@ -237,7 +237,7 @@ int TopVisibleWindow() {
 }
 
 int DoClose(int number) {
-  auto& wm = Windows();
+  auto& wm = TheWindows();
   if (number == 0) return 12;
   WDR* w = Find(number);
   if (!w) return 13;
@@ -262,7 +262,7 @@ int DoHide(int number) {
   if (!w) return 19;
   if (!w->IsOpen()) return 20;
   if (w->IsHidden()) return 21;
-  const int before = Windows().currentWindow;
+  const int before = TheWindows().currentWindow;
   const auto removed = TakeOffAbove(number);
   if ((w->Flags & SaveUnder) && w->SaveBuffer) {
     if (!HeapAllocate(BufferBytes(*w))) return 22;
@@ -283,7 +283,7 @@ int DoDisplay(int number) {
   if (!w) return 24;
   if (!w->IsOpen()) return 25;
   if (!w->IsHidden()) return 26;
-  const int before = Windows().currentWindow;
+  const int before = TheWindows().currentWindow;
   const auto removed = TakeOffAbove(number);
   if ((w->Flags & SaveUnder) && w->SaveBuffer) {
     if (!HeapAllocate(BufferBytes(*w))) return 27;
@@ -305,21 +305,21 @@ int DoDelete(int number) {
   if (w->IsOpen()) return 7;
   ReleaseBuffer(*w);
   HeapRelease(kWdrBytes);
-  Windows().WindowTable[number].reset();
+  TheWindows().WindowTable[number].reset();
   return 0;
 }
 
 }  // namespace
 
-WindowManager& Windows() {
+WindowManager& TheWindows() {
   static WindowManager state;
   return state;
 }
 
-void ResetWindows() { Windows() = WindowManager{}; }
+void ResetWindows() { TheWindows() = WindowManager{}; }
 
 void InitWindows() {
-  auto& wm = Windows();
+  auto& wm = TheWindows();
   ReadScreenSize();
   for (auto& entry : wm.WindowTable) entry.reset();
   wm.heapUsed = 0;
@@ -365,7 +365,7 @@ void DeleteWindow(int number) { WindowError(DoDelete(number)); }
 void HideWindow(int number) { WindowError(DoHide(number)); }
 void DisplayWindow(int number) { WindowError(DoDisplay(number)); }
 
-int CurrentWindow() { return Windows().currentWindow; }
+int CurrentWindow() { return TheWindows().currentWindow; }
 
 const WDR* WindowDescriptor(int number) { return Find(number); }
 
@@ -389,12 +389,12 @@ std::string_view WindowMessage(int code) {
 }
 
 void WindowError(int code) {
-  Windows().lastError = code;
+  TheWindows().lastError = code;
   if (code != 0) Scr().WriteLn(WindowMessage(code));
 }
 
 bool HeapAllocate(std::size_t bytes) {
-  auto& wm = Windows();
+  auto& wm = TheWindows();
   if (bytes == 0) return true;
   if (bytes > wm.heapLimit - std::min(wm.heapUsed, wm.heapLimit)) {
     Scr().WriteLn("Ein Block von " + std::to_string(bytes) +
@@ -406,12 +406,12 @@ bool HeapAllocate(std::size_t bytes) {
 }
 
 void HeapRelease(std::size_t bytes) {
-  auto& wm = Windows();
+  auto& wm = TheWindows();
   wm.heapUsed -= std::min(bytes, wm.heapUsed);
 }
 
 std::size_t MemAvail() {
-  const auto& wm = Windows();
+  const auto& wm = TheWindows();
   return wm.heapLimit - std::min(wm.heapUsed, wm.heapLimit);
 }
 

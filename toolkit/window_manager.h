@@ -75,7 +75,7 @@ struct WindowManager {
 
 // The program's window manager. ResetWindows gives a fresh record (tests); InitWindows
 // then sets it up from the screen as the program start does.
-WindowManager& Windows();
+WindowManager& TheWindows();
 void ResetWindows();
 
 void InitWindows();

@@ -50,13 +50,13 @@ std::string PortText(int port, const std::string& device) {
 bool ReportDecoded() { return !TheReceiver().invalid; }
 
 void NotePort(HeadlessState& h) {
-  AsyncDriver& driver = Async_Driver();
+  AsyncDriver& driver = TheAsyncDriver();
   if (driver.open && (!h.portOpen || driver.port != h.port)) {
     Event((h.port == 0 ? "port opened: " : "port switched: ") + PortText(driver.port, driver.device));
     h.connected = true;
     h.reconnects = driver.line.reconnects;
   } else if (!driver.open && h.portOpen && !TheMainLoop().ended) {
-    const int port = GetSettings().comPort;
+    const int port = TheSettings().comPort;
     Event("port switch failed: " + PortText(port, host::ComDevicePath(port)) + ": " + Async_LastError());
   }
   h.portOpen = driver.open;
@@ -67,7 +67,7 @@ void NotePort(HeadlessState& h) {
 }
 
 void NoteLine(HeadlessState& h) {
-  AsyncDriver& driver = Async_Driver();
+  AsyncDriver& driver = TheAsyncDriver();
   if (!driver.open) return;
   const bool connected = driver.line.connected;
   const int reconnects = driver.line.reconnects;
@@ -141,7 +141,7 @@ std::string Number(double value, int decimals = 1) {
 }
 
 void NoteTestMode(HeadlessState& h) {
-  if (!GetSettings().testMode) return;
+  if (!TheSettings().testMode) return;
   const MainLoop& loop = TheMainLoop();
   const double tEnd = GetTagValue("T_END");
   const bool derating = loop.alarmStart != 0;
@@ -166,7 +166,7 @@ void WriteJson() {
 }
 
 void OpenHeadlessDataLog() {
-  const Settings& s = GetSettings();
+  const Settings& s = TheSettings();
   if (!s.logOn) return;
   DataLog& log = TheDataLog();
   log.file.Close();
@@ -219,7 +219,7 @@ bool PrepareHeadless(int& exitCode) {
 }
 
 void ReportOpenFailure() {
-  const int port = GetSettings().comPort;
+  const int port = TheSettings().comPort;
   std::string line = "**ERROR: Async_Open failed: " + PortText(port, host::ComDevicePath(port));
   const std::string reason = Async_LastError();
   if (!reason.empty()) line += ": " + reason;
@@ -238,7 +238,7 @@ std::string ProfileName(int profile) {
 }
 
 void MarkHeadlessTags() {
-  const Settings& s = GetSettings();
+  const Settings& s = TheSettings();
   if (!s.tagFileName.empty()) {
     ReadTagFile(s.tagFileName, s.bannerOn);
     return;
@@ -277,7 +277,7 @@ bool LastLogHeader(const std::string& dosPath, std::string& header) {
 }
 
 std::string HeadlessRefusal() {
-  const Settings& s = GetSettings();
+  const Settings& s = TheSettings();
   if (s.helpRequested) return "--headless shows no parameter help (?, /?, HELP); see monitor --help";
   if (!s.tagFileGiven.empty()) {
     host::DosFile file;
@@ -322,7 +322,7 @@ void NoteHeadlessEvents() {
   HeadlessState& h = gHeadless;
   NoteLinkEvents();
   NoteProfile(h);
-  NoteWriteError(h.logError, TheDataLog().file, GetSettings().logFileName);
+  NoteWriteError(h.logError, TheDataLog().file, TheSettings().logFileName);
   NoteWriteError(h.protocolError, TheProtocolFile().file, kProtocolFileName);
   NoteLosses(false);
   NoteTestMode(h);

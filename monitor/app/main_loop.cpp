@@ -43,8 +43,8 @@ bool IsKind(DeviceKind kind) { return CurrentDeviceKind() == kind; }
 
 // With a backlog every other pass does only the reception, so the ring drains.
 void UpdateBusyCounter() {
-  LoopDisplayState& display = LoopDisplay();
-  if (!GetSettings().timeMode && Source().Count() > kBusyThreshold) {
+  LoopDisplayState& display = TheLoopDisplay();
+  if (!TheSettings().timeMode && Source().Count() > kBusyThreshold) {
     display.busyCounter = static_cast<uint8_t>((display.busyCounter + 1) % 4);
   } else {
     display.busyCounter = 0;
@@ -75,12 +75,12 @@ void WriteTimeModeBar(MainLoop& loop) {
 void WriteDebugLine(MainLoop& loop) {
   Scr().GotoXY(1, IsKind(DeviceKind::Ztr) ? 2 : 25);
   Scr().Write("|");
-  if (GetSettings().timeMode) {
+  if (TheSettings().timeMode) {
     WriteTimeModeBar(loop);
   } else {
     Scr().Write(BarText([](int i, int limit) { return i < limit; }, Source().Count() / 64));
   }
-  uint8_t busy = LoopDisplay().busyCounter;
+  uint8_t busy = TheLoopDisplay().busyCounter;
   Scr().WriteChar(busy != 0 ? static_cast<uint8_t>('0' + busy) : '|');
 }
 
@@ -114,7 +114,7 @@ bool ValuesOfAnotherTable(const Receiver& rx) {
 }
 
 void StartLogRow(MainLoop& loop) {
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   if (settings.logOn && LogRowDue(loop, settings)) {
     loop.lastLogTime = loop.now;
     loop.logLineDue = true;
@@ -127,7 +127,7 @@ void StartLogRow(MainLoop& loop) {
 }
 
 void DrawValues(MainLoop& loop) {
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   LoopHooks& hooks = TheLoopHooks();
   int count = hooks.bannerCount();
   if (settings.bannerOn) loop.bannerPageSize = count < kBannerPageMax ? count : kBannerPageMax;
@@ -145,7 +145,7 @@ void DrawValues(MainLoop& loop) {
 
 void StoreKmh() {
   if (IsKind(DeviceKind::KdxFahren) || IsKind(DeviceKind::KdxFahralt) || IsKind(DeviceKind::Ztr)) {
-    SetTagValue("KMH", GetTagValue("UPM_FEIN") / GetSettings().kmConstant * 60);
+    SetTagValue("KMH", GetTagValue("UPM_FEIN") / TheSettings().kmConstant * 60);
   }
 }
 
@@ -158,7 +158,7 @@ struct KeyLabels {
 };
 
 bool LabelsOf(const MainLoop& loop, KeyLabels& labels) {
-  bool english = GetSettings().english;
+  bool english = TheSettings().english;
   if (loop.bannerShown) {
     if (TheLoopHooks().bannerWide()) return false;
     labels = english ? KeyLabels{{2, 20, "Help <~F1~>"}, {2, 21, "Exit <~F10~>"}}
@@ -192,7 +192,7 @@ uint16_t PollEvents(MainLoop& loop) {
     tk::AddZone(labels.f10.x, labels.f10.y, keys::kF10, labels.f10.text, loop.zones);
   }
   tk::AddZone(1, 1, ' ', "", loop.zones);
-  tk::EventWaitSettings& wait = tk::WaitSettings();
+  tk::EventWaitSettings& wait = tk::TheWaitSettings();
   bool saved = wait.ReturnOnAnyEvent;
   wait.ReturnOnAnyEvent = true;
   uint16_t key = 0;
@@ -219,7 +219,7 @@ void HandleKey(MainLoop& loop) {
 
 bool EndRequested(const MainLoop& loop) {
   if (loop.key == keys::kF10 || host::TerminationRequested()) return true;
-  return GetSettings().testMode && (loop.key == 'N' || loop.key == 'n');
+  return TheSettings().testMode && (loop.key == 'N' || loop.key == 'n');
 }
 
 std::string RoundedText(double value) {
@@ -247,7 +247,7 @@ double KmhMitValue(int32_t now, int32_t stopwatchStart, double kmz, double stopw
 }
 
 void SetUpPage() {
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   LoopHooks& hooks = TheLoopHooks();
   hooks.preparePage();
   if (settings.logOn) hooks.writeLogHeader();
@@ -280,12 +280,12 @@ void PressF1() {
 }
 
 void PressF2() {
-  double& base = LoopDisplay().dayDistanceBase;
+  double& base = TheLoopDisplay().dayDistanceBase;
   base = base >= 0 ? GetTagValue("KMZ") : -base;
 }
 
 void PressF3() {
-  double& base = LoopDisplay().dayDistanceBase;
+  double& base = TheLoopDisplay().dayDistanceBase;
   base = -std::fabs(base);
 }
 
@@ -305,7 +305,7 @@ void PressF5() {
 }
 
 void PressSpace() {
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   MainLoop& loop = TheMainLoop();
   int count = TheLoopHooks().bannerCount();
   if (!settings.bannerOn || count <= 0) return;
@@ -328,14 +328,14 @@ bool RunPass() {
   MainLoop& loop = TheMainLoop();
   if (loop.ended) return false;
   Receiver& rx = TheReceiver();
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
 
   ReceiveReport();
   loop.now = host::SecondsOfYear();
   rx.silenceStart = loop.now;
   UpdateBusyCounter();
   if (settings.debugMode) WriteDebugLine(loop);
-  uint8_t busy = LoopDisplay().busyCounter;
+  uint8_t busy = TheLoopDisplay().busyCounter;
   if (busy == 1 || busy == 3) {
     if (!host::TerminationRequested()) return true;
     ExitSequence();
@@ -363,7 +363,7 @@ bool RunPass() {
   loop.key = 0;
   if (busy == 0) {
     loop.key = PollEvents(loop);
-    if (loop.key == 'S' || loop.key == 's') GetSettings().noSound = true;
+    if (loop.key == 'S' || loop.key == 's') TheSettings().noSound = true;
   }
   if (settings.testMode && loop.key == 0) SuperviseTest(loop);
   HandleKey(loop);
@@ -397,7 +397,7 @@ void ExitSequence() {
   tk::SelectWindow(0);
   tk::FreeZones(loop.zones);
   Source().Close();
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   if (settings.logOn) TheLoopHooks().closeDataLog();
   if (settings.protocolFile) CloseProtocolFile();
   bool testEnded = settings.testMode && (loop.key == 'N' || loop.key == 'n');

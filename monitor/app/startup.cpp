@@ -28,7 +28,7 @@
 namespace mon {
 
 void ShareSettingsWithToolkit(const Settings& settings) {
-  tk::MarkupState& markup = tk::Markup();
+  tk::MarkupState& markup = tk::TheMarkup();
   markup.EnglishTexts = settings.english;
   // MONO forces monochrome colours; without it the host's own mode stays.
   if (settings.monoDisplay) markup.MonoColours = true;
@@ -50,7 +50,7 @@ void StartToolkit() {
   tk::InitWindows();
   tk::MouseInit();
   tk::InitMarkup();
-  tk::WaitSettings().ClickActivates = true;
+  tk::TheWaitSettings().ClickActivates = true;
 }
 
 void ShowWaitingScreen(const Settings& settings) {
@@ -105,7 +105,7 @@ void ClearReceiverState() {
 
 bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartCheck& check) {
   exitCode = 0;
-  Settings& settings = GetSettings();
+  Settings& settings = TheSettings();
   ApplyStartOptions(settings, argc, argv);
   // Before the terminal is taken: a faulty file leaves one line on the normal screen.
   if (!LoadProfiles(settings)) {

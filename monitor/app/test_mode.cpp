@@ -35,7 +35,7 @@ void PlaySiren() {
 }
 
 void SuperviseTest(MainLoop& loop) {
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   double tEnd = GetTagValue("T_END");
   loop.fOutAverage = (GetTagValue("F_OUT") + 2 * loop.fOutAverage) / 3;
   if (tEnd > kDeratingTemperature && loop.fOutReference * 0.95 > loop.fOutAverage) {

@@ -394,7 +394,7 @@ int SkipCount(int waiting, bool timeMode) {
 void ReceiveReport() {
   Receiver& rx = TheReceiver();
   ByteSource& source = rx.links.source ? *rx.links.source : TheSerialDriverSource();
-  Pass p{rx, GetSettings(), source, host::ActiveScreen(), {}};
+  Pass p{rx, TheSettings(), source, host::ActiveScreen(), {}};
   rx.abortSeen = false;
   int skips = SkipCount(source.Count(), p.settings.timeMode);
   do {

@@ -149,12 +149,12 @@ void ReadHostOptionFile(Settings& settings, const std::string& programHostPath) 
 
 }  // namespace
 
-Settings& GetSettings() {
+Settings& TheSettings() {
   static Settings settings;
   return settings;
 }
 
-void ResetSettings() { GetSettings() = Settings{}; }
+void ResetSettings() { TheSettings() = Settings{}; }
 
 void ApplyOption(Settings& s, std::string_view word) {
   for (const OptionWord& option : OptionWords()) {

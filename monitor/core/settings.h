@@ -41,7 +41,7 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-Settings& GetSettings();
+Settings& TheSettings();
 void ResetSettings();
 
 // One option word: its name for MatchOption ("" matches every word), how its value is
@@ -67,7 +67,7 @@ struct OptionWordHelp {
   std::string meaning;
 };
 std::vector<OptionWordHelp> OptionWordsHelp(bool english);
-inline void ApplyOption(std::string_view word) { ApplyOption(GetSettings(), word); }
+inline void ApplyOption(std::string_view word) { ApplyOption(TheSettings(), word); }
 
 // The option file of a program: its directory and base name with ".INI"; "" when the path
 // has no base name.

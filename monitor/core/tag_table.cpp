@@ -33,7 +33,7 @@ uint32_t Whole32(const uint8_t* b) {
 
 }  // namespace
 
-TagTableState& TagState() {
+TagTableState& TheTagState() {
   static TagTableState state = [] {
     TagTableState s;
     s.profiles = {VkrProfile(), MorvProfile()};
@@ -43,19 +43,19 @@ TagTableState& TagState() {
 }
 
 void ResetTagTable() {
-  TagTableState& s = TagState();
+  TagTableState& s = TheTagState();
   s = TagTableState{};
   s.profiles = {VkrProfile(), MorvProfile()};
 }
 
 int RegisterProfile(const LinkProfile& profile) {
-  TagState().profiles.push_back(profile);
+  TheTagState().profiles.push_back(profile);
   return ProfileCount();
 }
 
-int ProfileCount() { return static_cast<int>(TagState().profiles.size()); }
+int ProfileCount() { return static_cast<int>(TheTagState().profiles.size()); }
 
-LinkProfile& Profile(int index) { return TagState().profiles.at(static_cast<size_t>(index - 1)); }
+LinkProfile& Profile(int index) { return TheTagState().profiles.at(static_cast<size_t>(index - 1)); }
 
 LinkProfile& ActiveLinkProfile() { return Profile(ActiveProfile()); }
 
@@ -151,7 +151,7 @@ void AdjustKmzDivisor(LinkProfile& p, int kmConstant) {
 }
 
 void AdjustKmzDivisor(int kmConstant) {
-  for (LinkProfile& p : TagState().profiles) AdjustKmzDivisor(p, kmConstant);
+  for (LinkProfile& p : TheTagState().profiles) AdjustKmzDivisor(p, kmConstant);
 }
 
 }  // namespace mon

@@ -82,7 +82,7 @@ struct TagTableState {
   DeviceKind deviceKind = DeviceKind::None;
 };
 
-TagTableState& TagState();
+TagTableState& TheTagState();
 // Back to the shipped profiles with fresh values, ActiveProfile 1, LockedProfile 0.
 void ResetTagTable();
 
@@ -91,9 +91,9 @@ int RegisterProfile(const LinkProfile& profile);
 int ProfileCount();
 LinkProfile& Profile(int index);  // index 1..ProfileCount(); std::out_of_range otherwise
 LinkProfile& ActiveLinkProfile();
-inline int16_t& ActiveProfile() { return TagState().activeProfile; }
-inline int16_t& LockedProfile() { return TagState().lockedProfile; }
-inline DeviceKind& CurrentDeviceKind() { return TagState().deviceKind; }
+inline int16_t& ActiveProfile() { return TheTagState().activeProfile; }
+inline int16_t& LockedProfile() { return TheTagState().lockedProfile; }
+inline DeviceKind& CurrentDeviceKind() { return TheTagState().deviceKind; }
 
 // A table of reportWords + 2 slots with the two end markers set and the others empty.
 TagTable EmptyTagTable(int reportWords = kTagSlots - 2);

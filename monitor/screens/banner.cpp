@@ -166,7 +166,7 @@ void DrawBarEntry(BannerEntry& entry, const TagRecord& tag, int top) {
 
 void DrawDigitsEntry(const BannerEntry& entry, const TagRecord& tag, int top) {
   double v = tag.value;
-  const double base = LoopDisplay().dayDistanceBase;
+  const double base = TheLoopDisplay().dayDistanceBase;
   if (tag.name == kDistanceTag && base > 0) v -= base;
   DrawBannerText(static_cast<int16_t>(top), tk::FormatPicture(v, entry.bannerPicture));
 }

@@ -186,7 +186,7 @@ void DrawPageLines(const std::vector<PageLine>& pageLines) {
 }
 
 void DrawChargerFrame(std::string_view versionText) {
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   const int16_t profile = ActiveProfile();
   host::Screen& screen = host::ActiveScreen();
   screen.ClrScr();

@@ -124,7 +124,7 @@ std::string OverwriteQuestion(std::string_view fileName, bool english) {
 }
 
 void OpenDataLog() {
-  Settings& s = GetSettings();
+  Settings& s = TheSettings();
   while (s.logOn && tk::PathExists(s.logFileName) && !s.overwriteLog && !tk::QuitRequested()) {
     const std::string answer = AskOverwrite(s.logFileName, s.english);
     if (answer.empty()) {
@@ -150,7 +150,7 @@ std::optional<int> LogIntervalFromAnswer(double value) {
 }
 
 void AskLogInterval(int row, tk::ZoneList& zones) {
-  Settings& s = GetSettings();
+  Settings& s = TheSettings();
   host::Screen& scr = host::ActiveScreen();
   scr.GotoXY(2, row);
   scr.Write(s.english ? " Seconds between writing of data :" : " Sekunden zwischen Aufzeichnungen:");
@@ -197,7 +197,7 @@ std::string LogTimeText(int hour, int minute, int second) {
 
 void WriteLogHeader() {
   DataLog& log = TheDataLog();
-  const std::string& name = GetSettings().logFileName;
+  const std::string& name = TheSettings().logFileName;
   if (!log.file.IsOpen()) {
     host::IoErrorReport(log.createError != 0 ? log.createError : host::dos_error::kFileNotOpen,
                         name);

@@ -38,7 +38,7 @@ constexpr const char* kNameTitle = "Geben Sie Ihren Namen ein";
 [[noreturn]] void OpenFailed(int code) {
   const std::string reason = host::DosErrorText(code);
   const std::string line =
-      GetSettings().english ? std::string(kOnOffLogName) + " cannot be opened: " + reason
+      TheSettings().english ? std::string(kOnOffLogName) + " cannot be opened: " + reason
                             : std::string(kOnOffLogName) + " kann nicht ge\x94" "ffnet werden: " + reason;
   host::Screen& scr = host::ActiveScreen();
   if (scr.WhereX() > 1) scr.WriteLn();
@@ -229,7 +229,7 @@ void LogDeviceOn() {
     MoveStopwatch(SecondsBetween(log.offMoment, host::SecondsOfYear()));
     log.offMoment = 0;
   }
-  if (GetSettings().checkUser) {
+  if (TheSettings().checkUser) {
     log.userName.clear();
     if (log.nameSource) {
       log.userName = log.nameSource().substr(0, kMaxUserName);
@@ -245,7 +245,7 @@ void LogDeviceOn() {
 
 void LogDeviceOff(int32_t offSince) {
   const host::DateTime moment = OffMomentDate(host::Now(), offSince);
-  if (GetSettings().checkUser) {
+  if (TheSettings().checkUser) {
     AppendRecord(Record("Off", moment) + kLineEnd);
     host::ActiveScreen().WriteChar(kBell);
   }
@@ -255,7 +255,7 @@ void LogDeviceOff(int32_t offSince) {
 
 void InstallOnOffLog() {
   SetDeviceEventHandlers(LogDeviceOn, LogDeviceOff);
-  if (GetSettings().checkUser) InitOnOffLog();
+  if (TheSettings().checkUser) InitOnOffLog();
 }
 
 }  // namespace mon

@@ -101,7 +101,7 @@ void LabelEntry(int slot, int n) {
 
 void MarkField(int slot) {
   ActiveSlot(slot).marked = 1;
-  const int n = GetSettings().bannerOn ? AddBannerEntry(slot) : 0;
+  const int n = TheSettings().bannerOn ? AddBannerEntry(slot) : 0;
   if (n > 0) {
     LabelEntry(slot, n);
   } else {
@@ -112,7 +112,7 @@ void MarkField(int slot) {
 void UnmarkField(int slot) {
   ActiveSlot(slot).marked = 0;
   BannerEntries& banner = TheBannerEntries();
-  if (GetSettings().bannerOn && banner.count > 0) {
+  if (TheSettings().bannerOn && banner.count > 0) {
     const int j = RemoveBannerEntry(slot);
     if (j > 0)
       for (int n = j; n <= banner.count; ++n) LabelEntry(BannerEntryAt(n).slot, n);
@@ -128,7 +128,7 @@ void AddMarkingZones() {
 }
 
 void AddKeyZones() {
-  for (const KeyZone& z : KeyZonesOf(CurrentDeviceKind(), GetSettings().english))
+  for (const KeyZone& z : KeyZonesOf(CurrentDeviceKind(), TheSettings().english))
     AddZone(z.x, z.y, z.key, z.label, gPrep.zones);
   for (uint16_t key : kPassKeys) AddZone(1, 1, key, "", gPrep.zones);
 }
@@ -163,7 +163,7 @@ void HandleMarkingKey(uint16_t key) {
 }
 
 void ReadTagFileOrMark() {
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   const bool cursorShown = tk::CursorVisible();
   tk::HideCursor(false);
   Scr().GotoXY(kHintColumn, kHintRow);
@@ -179,7 +179,7 @@ void ReadTagFileOrMark() {
 }
 
 bool MarkingWanted() {
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   return (settings.logOn || settings.bannerOn) && !MarkingDone(ActiveProfile());
 }
 
@@ -208,7 +208,7 @@ void RunMarking() {
   BannerEntries& banner = TheBannerEntries();
   banner.count = 0;
   banner.widePicture = false;
-  if (!IsZtr()) Scr().Write(Hint(GetSettings().english));
+  if (!IsZtr()) Scr().Write(Hint(TheSettings().english));
   AddMarkingZones();
   const int profile = ActiveProfile();
   if (profile >= 0) {
@@ -231,7 +231,7 @@ void PreparePage() {
   if (MarkingWanted()) {
     InitZones(gPrep.zones);
     DrawChargerFrame(kVersionText);
-    if (GetSettings().logOn) AskLogInterval(IsZtr() ? kZtrIntervalRow : kIntervalRow, gPrep.zones);
+    if (TheSettings().logOn) AskLogInterval(IsZtr() ? kZtrIntervalRow : kIntervalRow, gPrep.zones);
   }
   if (MarkingWanted()) ReadTagFileOrMark();
   DrawChargerFrame(kVersionText);

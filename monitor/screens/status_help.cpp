@@ -110,7 +110,7 @@ void ShowStatusWindow(const Settings& settings) {
 
 }  // namespace
 
-StatusHelpState& StatusHelp() { return gStatusHelp; }
+StatusHelpState& TheStatusHelp() { return gStatusHelp; }
 void ResetStatusHelp() { gStatusHelp = StatusHelpState{}; }
 
 bool HasHelpKeyword(std::string_view name) {
@@ -142,7 +142,7 @@ unsigned StatusWordOf(std::string_view value) {
 
 void ShowStatusHelp() {
   const int caller = tk::CurrentWindow();
-  const Settings& settings = GetSettings();
+  const Settings& settings = TheSettings();
   if (HasHelpKeyword("ERR")) {
     ShowStatusWindow(settings);
   } else if (settings.vipHelp && HasHelpKeyword("PARAMS")) {

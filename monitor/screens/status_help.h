@@ -15,7 +15,7 @@ struct StatusHelpState {
   std::function<void()> onShown;
 };
 
-StatusHelpState& StatusHelp();
+StatusHelpState& TheStatusHelp();
 void ResetStatusHelp();
 
 // "|" + name + "|" or "|" + name + ":" occurs in HelpContext.

@@ -50,7 +50,7 @@ void WriteAt(int column, int row, std::string_view text) {
 
 void DrawBars(const TagRecord& tag) {
   const Receiver& link = TheReceiver();
-  if (!GetSettings().barsOn || !link.driving || LoopDisplay().busyCounter != 0) return;
+  if (!TheSettings().barsOn || !link.driving || TheLoopDisplay().busyCounter != 0) return;
   if (std::find(kCentredBarTags.begin(), kCentredBarTags.end(), tag.name) !=
       kCentredBarTags.end()) {
     DrawCentredBar(kCentredBarColumn, tag.row, kCentredBarWidth, kCentredBarLow,
@@ -77,7 +77,7 @@ void WriteBitPicture(const TagRecord& tag, const std::string& text) {
 
 }  // namespace
 
-LoopDisplayState& LoopDisplay() { return gLoopDisplay; }
+LoopDisplayState& TheLoopDisplay() { return gLoopDisplay; }
 void ResetLoopDisplay() { gLoopDisplay = LoopDisplayState{}; }
 
 std::string CentredBarCells(int width, double low, double high, double value) {
@@ -135,7 +135,7 @@ void DrawTickBar(int column, int row, int width, double low, double high, double
 
 void ShowTag(const TagRecord& tag) {
   double value = tag.value;
-  const double base = LoopDisplay().dayDistanceBase;
+  const double base = TheLoopDisplay().dayDistanceBase;
   if (tag.name == "KMZ" && base > 0) value -= base;
   const std::string text = tk::FormatPicture(value, tag.picture);
   DrawBars(tag);

@@ -14,7 +14,7 @@ struct LoopDisplayState {
   double dayDistanceBase = 0;  // above 0: KMZ is shown minus this (trip distance)
 };
 
-LoopDisplayState& LoopDisplay();
+LoopDisplayState& TheLoopDisplay();
 void ResetLoopDisplay();
 
 // Bar layout of the drive pages.
@@ -27,7 +27,7 @@ constexpr int kTickBarWidth = 33;
 constexpr double kTickBarLow = 40;
 constexpr double kTickBarHigh = 106;
 
-// Draws one tag. Reads Settings.barsOn, the receiver's driving flags and LoopDisplay().
+// Draws one tag. Reads Settings.barsOn, the receiver's driving flags and TheLoopDisplay().
 void ShowTag(const TagRecord& tag);
 
 // Exactly `width` cells at column/row: a bar from the zero position, half-cell steps.

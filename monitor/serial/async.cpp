@@ -68,7 +68,7 @@ bool DeviceExists(const std::string& path) {
 }
 
 void StoreReceived(const uint8_t* data, size_t size) {
-  AsyncDriver& d = Async_Driver();
+  AsyncDriver& d = TheAsyncDriver();
   for (size_t i = 0; i < size; ++i) RxRingPut(d.ring, data[i]);
   const int missing = d.wakeAt.load() - d.ring.count.load();
   d.line.quietBytes = missing > 0 ? missing : 0;
@@ -102,7 +102,7 @@ void RxRingClear(RxRing& ring) {
   ring.count = 0;
 }
 
-AsyncDriver& Async_Driver() {
+AsyncDriver& TheAsyncDriver() {
   static AsyncDriver driver;
   return driver;
 }
@@ -124,7 +124,7 @@ uint8_t Async_LineControl(char parity, int dataBits, int stopBits) {
 }
 
 void Async_Init() {
-  AsyncDriver& d = Async_Driver();
+  AsyncDriver& d = TheAsyncDriver();
   Async_Close();
   d.port = 0;
   d.device.clear();
@@ -140,7 +140,7 @@ void Async_Init() {
 }
 
 bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) {
-  AsyncDriver& d = Async_Driver();
+  AsyncDriver& d = TheAsyncDriver();
   StoreLine(d, baud, parity, dataBits, stopBits);
   Async_Close();
   // A port that the machine does not have is COM1, as with a BIOS that lists only COM1.
@@ -156,7 +156,7 @@ bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits
   if (!d.exitHookAdded) {
     d.exitHookAdded = true;
     host::AddExitHook([] {
-      Async_Driver().exitHookAdded = false;  // hooks run once; the next open adds it again
+      TheAsyncDriver().exitHookAdded = false;  // hooks run once; the next open adds it again
       Async_Close();
     });
   }
@@ -168,26 +168,26 @@ bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits
 }
 
 void Async_Close() {
-  AsyncDriver& d = Async_Driver();
+  AsyncDriver& d = TheAsyncDriver();
   if (!d.open) return;
   host::SerialLineClose(d.line);
   d.open = false;
 }
 
 void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits) {
-  AsyncDriver& d = Async_Driver();
+  AsyncDriver& d = TheAsyncDriver();
   StoreLine(d, baud, parity, dataBits, stopBits);
   if (d.open) host::SerialLineConfigure(d.line, HostSettings(d));
 }
 
-bool Async_GetByte(uint8_t& byte) { return RxRingGet(Async_Driver().ring, byte); }
+bool Async_GetByte(uint8_t& byte) { return RxRingGet(TheAsyncDriver().ring, byte); }
 
-int Async_Count() { return Async_Driver().ring.count.load(std::memory_order_acquire); }
+int Async_Count() { return TheAsyncDriver().ring.count.load(std::memory_order_acquire); }
 
 void Async_WakeAt(int count) {
-  Async_Driver().wakeAt = count < 1 ? 1 : (count >= kRxRingSize ? kRxRingSize - 1 : count);
+  TheAsyncDriver().wakeAt = count < 1 ? 1 : (count >= kRxRingSize ? kRxRingSize - 1 : count);
 }
 
-std::string Async_LastError() { return Async_Driver().lastError; }
+std::string Async_LastError() { return TheAsyncDriver().lastError; }
 
 }  // namespace mon

@@ -46,7 +46,7 @@ struct AsyncDriver {
   host::SerialLine line;
 };
 
-AsyncDriver& Async_Driver();
+AsyncDriver& TheAsyncDriver();
 
 // Marks the port closed (closing it if open) and empties the ring and counters.
 void Async_Init();

@@ -56,7 +56,7 @@ TEST_F(DriveLoopTest, DistanceAndStopwatchKeys) {
       times.push_back(TheMainLoop().now);
     }
     const MainLoop& loop = TheMainLoop();
-    EXPECT_EQ(LoopDisplay().dayDistanceBase, run.dayBase);
+    EXPECT_EQ(TheLoopDisplay().dayDistanceBase, run.dayBase);
     int32_t start = run.stopwatchPass ? times[run.stopwatchPass - 1] : 0;
     EXPECT_EQ(loop.stopwatchStart, run.stopwatchShown ? start : -start);
     EXPECT_EQ(loop.stopwatchDistance, run.stopwatchDistance);
@@ -109,7 +109,7 @@ TEST_F(MainLoopTest, KmhFromMotorSpeedOnDriveKinds) {
   };
   for (const KmhCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    GetSettings().kmConstant = c.kmConstant;
+    TheSettings().kmConstant = c.kmConstant;
     UseProfile(RegisterDriveProfile(c.kind, c.reportWords));
     SetTagValue("KMH", -1);
     std::vector<uint32_t> w = Words();
@@ -155,7 +155,7 @@ TEST_F(MainLoopTest, SpacePagesTheBanner) {
       {5, {0, -1, 0, -1}, 3},
       {3, {0, -1, 0}, 3},
   };
-  GetSettings().bannerOn = true;
+  TheSettings().bannerOn = true;
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.count);
     RestartLoop();
@@ -179,7 +179,7 @@ TEST_F(MainLoopTest, SpacePagesTheBanner) {
 }
 
 TEST_F(MainLoopTest, BannerPageHasItsOwnKeyLabels) {
-  GetSettings().bannerOn = true;
+  TheSettings().bannerOn = true;
   TheLoopHooks().bannerCount = [] { return 2; };
   ASSERT_TRUE(Pass(Words()));
   EXPECT_EQ(Row(20, 2, 11), "Hilfe <F1>");
@@ -240,13 +240,13 @@ TEST_F(MainLoopTest, KeyLabelsOfEveryKindAndOfTheBanner) {
        {52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}},
       {"None", DeviceKind::None, 30, false, false, true, {}, {}},
   };
-  tk::WaitSettings().ClickActivates = true;  // as start-up sets it
+  tk::TheWaitSettings().ClickActivates = true;  // as start-up sets it
   for (const LabelCase& c : cases) {
     SCOPED_TRACE(c.name);
     RestartLoop();
     tk::ResetInput();  // the F10 of the row before
-    GetSettings().english = c.english;
-    GetSettings().bannerOn = c.banner;
+    TheSettings().english = c.english;
+    TheSettings().bannerOn = c.banner;
     TheLoopHooks().bannerCount = [&c] { return c.banner ? 2 : 0; };
     TheLoopHooks().bannerWide = [&c] { return c.wide; };
     if (c.kind == DeviceKind::Vkr) {
@@ -276,7 +276,7 @@ std::string DebugLine(int cellsBefore, char first, char second, char end) {
 }
 
 TEST_F(MainLoopTest, BacklogMakesEveryOtherPassOnlyReceive) {
-  GetSettings().debugMode = true;
+  TheSettings().debugMode = true;
   ASSERT_TRUE(Pass(Words()));  // the page stands
   for (int i = 0; i < 24; ++i) Send(Words());
   source.countCap = 900;  // stays above 825 while reports are skipped
@@ -294,7 +294,7 @@ TEST_F(MainLoopTest, BacklogMakesEveryOtherPassOnlyReceive) {
     ASSERT_FALSE(starved);
     EXPECT_EQ(Row(25, 1, 67), DebugLine(900 / 64, '*', '-', p.busy));
     EXPECT_EQ(host::ActiveScreen().Get(2, 2).ch, p.drawn ? ' ' : 'X');
-    EXPECT_EQ(GetSettings().noSound, p.keyTaken);
+    EXPECT_EQ(TheSettings().noSound, p.keyTaken);
   }
 }
 
@@ -309,7 +309,7 @@ TEST_F(MainLoopTest, DebugLineShowsTheWaitingBytes) {
       {DeviceKind::Vkr, 67, 700, 25},
       {DeviceKind::Ztr, 14, 500, 2},
   };
-  GetSettings().debugMode = true;
+  TheSettings().debugMode = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cap);
     if (c.kind != DeviceKind::Vkr) UseProfile(RegisterDriveProfile(c.kind, c.reportWords));
@@ -325,7 +325,7 @@ TEST_F(MainLoopTest, DebugLineShowsTheWaitingBytes) {
 }
 
 TEST_F(MainLoopTest, TimeModeBarShowsTheSpareTimeAndWaitsForIt) {
-  Settings& settings = GetSettings();
+  Settings& settings = TheSettings();
   settings.debugMode = true;
   settings.timeMode = true;
   ASSERT_TRUE(Pass(Words(), 300));  // period (300 + 0) / 3 = 100, free ring 409 / 2 = 204
@@ -364,7 +364,7 @@ TEST_F(MainLoopTest, KeysThatEndTheLoop) {
     ResetDeviceEvents();
     std::vector<int32_t> offs;
     SetDeviceEventHandlers([] {}, [&offs](int32_t since) { offs.push_back(since); });
-    GetSettings().testMode = c.testMode;
+    TheSettings().testMode = c.testMode;
     source.calls.clear();
     ASSERT_TRUE(Pass(Words()));
     hosttest::ScriptKeys({c.key});
@@ -399,7 +399,7 @@ TEST_F(MainLoopTest, F10WhileWaitingForConnectionEndsAfterOnePass) {
 }
 
 TEST_F(MainLoopTest, LogRowEveryIntervalMarkedOnThePage) {
-  Settings& settings = GetSettings();
+  Settings& settings = TheSettings();
   settings.logOn = true;
   settings.logSeconds = 5;
   int rows = 0, headers = 0;
@@ -418,7 +418,7 @@ TEST_F(MainLoopTest, LogRowEveryIntervalMarkedOnThePage) {
 // The fault a user met: with a MORV charger the first row was all zeros, the first
 // report having gone into the VKR table while the page and log were set up for MORV.
 TEST_F(MainLoopTest, AMorvLogStartsWithMorvValues) {
-  Settings& settings = GetSettings();
+  Settings& settings = TheSettings();
   settings.logOn = true;
   settings.logSeconds = 0;
   std::vector<int> headers;
@@ -440,7 +440,7 @@ TEST_F(MainLoopTest, AMorvLogStartsWithMorvValues) {
 // A chosen table that cannot read the report (here a word its encoding refuses) gets its
 // values from the next report; until then nothing of the other table is drawn or logged.
 TEST_F(MainLoopTest, ATableThatCannotReadTheReportWaitsForTheNext) {
-  GetSettings().logOn = true;
+  TheSettings().logOn = true;
   std::vector<double> rows;
   TheLoopHooks().writeLogValues = [&rows] { rows.push_back(ActiveLinkProfile().table[kUBattSlot].value); };
   Profile(2).table[kUBattSlot].encoding = 3;  // non-negative 16 bits only
@@ -473,7 +473,7 @@ TEST_F(MainLoopTest, LostRowsAreMarkedOnTheTitleRow) {
 }
 
 TEST_F(MainLoopTest, LogTimeCountsFromTheEndOfTheMarking) {
-  Settings& settings = GetSettings();
+  Settings& settings = TheSettings();
   settings.logOn = true;
   settings.logSeconds = 1;
   TheLoopHooks().preparePage = [] {

@@ -13,7 +13,7 @@ class TestModeTest : public MainLoopTest {
  protected:
   void SetUp() override {
     MainLoopTest::SetUp();
-    GetSettings().testMode = true;
+    TheSettings().testMode = true;
   }
 
   std::vector<uint32_t> Charger(double tEnd, double fOut) {
@@ -62,7 +62,7 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
   for (const AlarmCase& c : cases) {
     SCOPED_TRACE(c.name);
     RestartLoop();
-    GetSettings().noSound = c.noSoundOption;
+    TheSettings().noSound = c.noSoundOption;
     ASSERT_NO_FATAL_FAILURE(WarmUp());
     // The alarm starts at the first hot pass; 31 s later it is more than 30 s old.
     EXPECT_EQ(RunUntilEnd(116, 45000, 40, c.sKeyAt), 32);
@@ -81,7 +81,7 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
       EXPECT_EQ(tones[i].ms, 30) << i;
     }
     EXPECT_EQ(host::CapturedTones().back().hz, 0);  // silence at the end
-    GetSettings().noSound = false;
+    TheSettings().noSound = false;
   }
 }
 
@@ -117,7 +117,7 @@ TEST_F(TestModeTest, ReferenceFollowsTheOutputWhileCool) {
 }
 
 TEST_F(TestModeTest, WithoutTheTestModeNothingIsSupervised) {
-  GetSettings().testMode = false;
+  TheSettings().testMode = false;
   ASSERT_NO_FATAL_FAILURE(WarmUp());
   EXPECT_EQ(RunUntilEnd(116, 45000, 40), 40);
   EXPECT_EQ(RunUntilEnd(119, 59000, 3), 3);
@@ -128,7 +128,7 @@ TEST_F(TestModeTest, OverheatingSoundsTheSirenAndRedrawsEachPass) {
   for (bool noSound : {false, true}) {
     SCOPED_TRACE(noSound);
     RestartLoop();
-    GetSettings().noSound = noSound;
+    TheSettings().noSound = noSound;
     ASSERT_NO_FATAL_FAILURE(WarmUp());
     pagesPrepared = 0;
     for (int pass = 1; pass <= 3; ++pass) {

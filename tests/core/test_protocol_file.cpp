@@ -82,7 +82,7 @@ TEST_F(ProtocolFileTest, LinesHoldSixteenBytesOfTheWholeRun) {
 // Every byte taken from the line is in the file, noise included, and it is on disk as
 // soon as the report that contains it has been received.
 TEST_F(ProtocolFileTest, ReceiverWritesEveryByteAndFlushesEachReport) {
-  GetSettings().protocolFile = true;
+  TheSettings().protocolFile = true;
   ASSERT_EQ(CreateProtocolFile(dosPath), 0);
   std::vector<uint8_t> bytes = {0x55, 0x00, 0x80, 0x13};
   const std::vector<uint8_t> reports = Stream({WordsWithUBatt(5), WordsWithUBatt(6)});

@@ -24,7 +24,7 @@ TEST_F(ReceiverReports, BackToBackReportsTake276Then272Bytes) {
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(18980));
   EXPECT_DOUBLE_EQ(Value(1, 1), 1.0);  // ABSCH_Nr: raw 0 plus offset 1
   EXPECT_FALSE(TheReceiver().invalid);
-  EXPECT_EQ(GetSettings().timeoutMs, 0);
+  EXPECT_EQ(TheSettings().timeoutMs, 0);
   EXPECT_TRUE(DeviceIsOn());
   EXPECT_EQ(onEvents, 1);
 
@@ -140,7 +140,7 @@ TEST_F(ReceiverReports, TwoInvalidReportsSwitchTheProfile) {
 }
 
 TEST_F(ReceiverReports, ResyncIsShownInDebugMode) {
-  GetSettings().debugMode = true;
+  TheSettings().debugMode = true;
   Words bad{};
   bad[kT1BattSlot] = 0x00010000u;
   source.Feed(Stream({bad, Words{}}));
@@ -169,7 +169,7 @@ TEST_F(ReceiverReports, BacklogSkipsWholeReports) {
     SCOPED_TRACE(c.waiting);
     EXPECT_EQ(SkipCount(c.waiting, c.timeMode), c.skips);
     Start(NoonOfMay3());
-    GetSettings().timeMode = c.timeMode;
+    TheSettings().timeMode = c.timeMode;
     source.countCap = c.waiting;
     source.Feed(std::vector<uint8_t>(all.begin(), all.begin() + c.waiting));
 
@@ -248,7 +248,7 @@ TEST_F(ReceiverReports, AbortKeyEndsTheWaitWithoutAReport) {
   EXPECT_TRUE(TheReceiver().invalid);
   EXPECT_EQ(onEvents, 0);
   EXPECT_EQ(ActiveProfile(), 1);
-  EXPECT_EQ(GetSettings().timeoutMs, 10000);
+  EXPECT_EQ(TheSettings().timeoutMs, 10000);
 }
 
 // A key that cuts a report short leaves the table as the last complete report left it;

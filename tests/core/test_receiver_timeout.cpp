@@ -75,8 +75,8 @@ TEST_F(ReceiverTest, TimeoutsAlternateThePortsUntilTheFirstReport) {
     EXPECT_LE(switchedAt[0], 10000 + 2 * kIdleWaitMs);
     EXPECT_GT(switchedAt[1] - switchedAt[0], 10000);
     EXPECT_LE(switchedAt[1] - switchedAt[0], 10000 + 2 * kIdleWaitMs);
-    EXPECT_EQ(GetSettings().comPort, 1);
-    EXPECT_EQ(GetSettings().timeoutMs, 0);
+    EXPECT_EQ(TheSettings().comPort, 1);
+    EXPECT_EQ(TheSettings().timeoutMs, 0);
     EXPECT_EQ(LockedProfile(), 0);
     EXPECT_EQ(TheReceiver().appliedProfile, 1);
     // Each timeout ended an attempt: after two the other profile was tried, and the
@@ -89,7 +89,7 @@ TEST_F(ReceiverTest, TimeoutsAlternateThePortsUntilTheFirstReport) {
 // On a silent line the host's wait lasts until the next check is due: the receiver wakes
 // for the port timeouts only, not every so often.
 TEST_F(ReceiverTest, ASilentLineWakesOnlyWhenATimeoutIsDue) {
-  GetSettings().timeoutMs = 10000;
+  TheSettings().timeoutMs = 10000;
   TheReceiver().links.idle = nullptr;  // the host's wait, on the fake clock
   const int64_t t0 = host::MonotonicMillis();
   std::vector<int64_t> asked;  // when the receiver looked for bytes
@@ -108,7 +108,7 @@ TEST_F(ReceiverTest, ASilentLineWakesOnlyWhenATimeoutIsDue) {
 
 // With no timeout, no device on and no protocol text nothing is due: the wait has no limit.
 TEST_F(ReceiverTest, NothingDueMeansAWaitWithoutLimit) {
-  GetSettings().timeoutMs = 0;
+  TheSettings().timeoutMs = 0;
   TheReceiver().links.idle = nullptr;
   const int64_t t0 = host::MonotonicMillis();
   std::vector<int64_t> asked;
@@ -152,14 +152,14 @@ TEST_F(ReceiverTest, SilenceAfterTheFirstReportRunsOffOnce) {
 }
 
 TEST_F(ReceiverTest, TimeoutZeroNeverSwitches) {
-  GetSettings().timeoutMs = 0;
+  TheSettings().timeoutMs = 0;
   const int64_t t0 = host::MonotonicMillis();
   source.onEmpty = [&](MemoryByteSource&) {
     if (host::MonotonicMillis() - t0 >= 60000) abort = true;
   };
   Receive();
   EXPECT_TRUE(source.calls.empty());
-  EXPECT_EQ(GetSettings().comPort, 1);
+  EXPECT_EQ(TheSettings().comPort, 1);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(ApplyOption, ResetSettingsRestoresDefaults) {
   ApplyOption("E");
   ApplyOption("COM:2");
   ResetSettings();
-  EXPECT_EQ(GetSettings(), Settings{});
+  EXPECT_EQ(TheSettings(), Settings{});
 }
 
 TEST(ShareSettingsWithToolkit, LanguageMonoAndHelpDocument) {
@@ -143,15 +143,15 @@ TEST(ShareSettingsWithToolkit, LanguageMonoAndHelpDocument) {
                         {true, false, true, true}};
   for (const Case& c : cases) {
     tk::ResetMarkup();
-    tk::Markup().MonoColours = c.hostMono;
+    tk::TheMarkup().MonoColours = c.hostMono;
     Settings s;
     s.english = c.english;
     s.monoDisplay = c.mono;
     ShareSettingsWithToolkit(s);
-    EXPECT_EQ(tk::Markup().EnglishTexts, c.english);
-    EXPECT_EQ(tk::Markup().MonoColours, c.expectMono);
-    EXPECT_EQ(tk::Markup().HelpText, HelpDocument(c.english));
-    EXPECT_EQ(tk::Markup().HelpText.data(), HelpDocument(c.english).data());
+    EXPECT_EQ(tk::TheMarkup().EnglishTexts, c.english);
+    EXPECT_EQ(tk::TheMarkup().MonoColours, c.expectMono);
+    EXPECT_EQ(tk::TheMarkup().HelpText, HelpDocument(c.english));
+    EXPECT_EQ(tk::TheMarkup().HelpText.data(), HelpDocument(c.english).data());
   }
   tk::ResetMarkup();
 }

@@ -131,7 +131,7 @@ class GoldenScreens : public pagetest::PageTest {
   // for a key draws them (the selection on the first enabled zone); ESC then closes the chain.
   host::Screen FirstDialog(const std::function<void()>& show) {
     std::optional<host::Screen> shown;
-    tk::Markup().onShown = [&](const std::string&, tk::ZoneList& zones) {
+    tk::TheMarkup().onShown = [&](const std::string&, tk::ZoneList& zones) {
       if (!shown) {
         const host::Screen before = Scr();
         tk::ZoneList drawn = zones;
@@ -158,10 +158,10 @@ class StatusHelpScreens : public GoldenScreens, public testing::WithParamInterfa
 
 TEST_P(StatusHelpScreens, MatchTheGoldenScreen) {
   const StatusCase& c = GetParam();
-  mon::GetSettings().english = c.english;
+  mon::TheSettings().english = c.english;
   std::optional<host::Screen> shown;
-  mon::StatusHelp().onShown = [&] { shown = Scr(); };
-  tk::Markup().onShown = [](const std::string&, tk::ZoneList&) { tk::PushKey(keys::kEsc); };
+  mon::TheStatusHelp().onShown = [&] { shown = Scr(); };
+  tk::TheMarkup().onShown = [](const std::string&, tk::ZoneList&) { tk::PushKey(keys::kEsc); };
   mon::SetHelpContext(c.context);
   hosttest::ScriptKeys({keys::kEsc});
   mon::ShowStatusHelp();
@@ -188,8 +188,8 @@ class ChargerPageScreens : public GoldenScreens, public testing::WithParamInterf
 
 TEST_P(ChargerPageScreens, MatchTheGoldenScreen) {
   const PageCase& c = GetParam();
-  mon::GetSettings().english = c.english;
-  mon::GetSettings().comPort = static_cast<int16_t>(c.comPort);
+  mon::TheSettings().english = c.english;
+  mon::TheSettings().comPort = static_cast<int16_t>(c.comPort);
   mon::ActiveProfile() = static_cast<int16_t>(c.profile);
   mon::DrawChargerFrame(mon::kVersionText);
   golden::ExpectScreen(c.name, Scr(), std::string("charger frame, profile ") + std::to_string(c.profile));
@@ -237,11 +237,11 @@ class HelpTopicScreens : public GoldenScreens, public testing::WithParamInterfac
 
 TEST_P(HelpTopicScreens, MatchTheGoldenScreen) {
   const TopicCase& c = GetParam();
-  tk::Markup().EnglishTexts = c.english;
+  tk::TheMarkup().EnglishTexts = c.english;
   std::string doc;
   if (c.document == Document::Monitor) doc = mon::HelpDocument(c.english);
   if (c.document == Document::FileDialog) doc = tk::FileDialogHelp(c.english);
-  tk::Markup().HelpText = doc;
+  tk::TheMarkup().HelpText = doc;
   const host::Screen shown = FirstDialog([&] {
     if (c.document == Document::Engine) {
       uint16_t key = 0;

@@ -67,7 +67,7 @@ class InstallTest : public dostest::DosTree {
   }
   static bool OnScreen(const std::string& text) { return ScreenText().find(text) != std::string::npos; }
 
-  inst::InstallerState& St() { return inst::Installer(); }
+  inst::InstallerState& St() { return inst::TheInstaller(); }
 
   // The pass as it stands after the dialog: distribution A:\ and installation dir.
   void PrepareInstall(const std::string& targetDir) {

@@ -157,7 +157,7 @@ TEST_F(CopyTest, ShortWriteIsADiskFullErrorThatKeepsTheOlderFileAndNoTemporaryFi
     std::filesystem::remove(C("MON/MONITOR.EXE"));
     if (older) Write(C("MON/MONITOR.EXE"), "older copy");
     size_t room = 61440;  // the disk takes this much, then nothing
-    inst::Copier().writer = [&room](host::DosFile& target, std::string_view block) {
+    inst::TheFileCopy().writer = [&room](host::DosFile& target, std::string_view block) {
       const std::string_view part = block.substr(0, std::min(room, block.size()));
       room -= part.size();
       return target.Write(part) == 0 ? part.size() : 0;

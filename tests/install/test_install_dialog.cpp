@@ -60,7 +60,7 @@ class InstallDialogTest : public tktest::ToolkitTest {
     host::ChangeDir("C:\\");
 
     inst::ResetInstaller();
-    InstallerState& st = inst::Installer();
+    InstallerState& st = inst::TheInstaller();
     tk::InitZones(st.run.ZoneList);
     st.run.SourceDir = "D:\\DIST";
     st.ini.TITEL = "Messprogramm;Monitor program";
@@ -88,7 +88,7 @@ class InstallDialogTest : public tktest::ToolkitTest {
     ToolkitTest::TearDown();
   }
 
-  static InstallerState& St() { return inst::Installer(); }
+  static InstallerState& St() { return inst::TheInstaller(); }
 
   // The first `count` of COM1..COM4 have a device, the others none.
   void SetPorts(int count) {
@@ -218,7 +218,7 @@ TEST_F(InstallDialogTest, TextsOnTheWindowColourAndZonesOnBlack) {
   };
   for (const Case& c : {Case{false, 0x17}, Case{true, 0x07}}) {
     SCOPED_TRACE(c.mono ? "mono" : "colour");
-    tk::Markup().MonoColours = c.mono;
+    tk::TheMarkup().MonoColours = c.mono;
     St().run.ZoneList.Selected = 1;
     Scr().SetAttr(0x17);
     inst::DrawInstallDialog(St());
@@ -454,7 +454,7 @@ TEST_F(InstallDialogTest, TabReachesEveryZoneInOrder) {
     keys.push_back(kEnter);
     keys.insert(keys.end(), c.after.begin(), c.after.end());
     std::vector<uint16_t> seenByFileDialog;
-    tk::FileDialog().onKey = [&](uint16_t k) { seenByFileDialog.push_back(k); };
+    tk::TheFileDialog().onKey = [&](uint16_t k) { seenByFileDialog.push_back(k); };
     EXPECT_EQ(Run(keys), c.result);
     EXPECT_EQ(St().options.english, c.tabs != 4);
     EXPECT_EQ(!seenByFileDialog.empty(), c.tabs == 6);
@@ -606,7 +606,7 @@ TEST_F(InstallDialogTest, TheDirectoryFieldTakesEveryKey) {
     St().run.ZoneList.Selected = 8;
     EXPECT_EQ(Run(c.keys), c.result);
     EXPECT_EQ(St().pass.TargetDir, c.dir);
-    EXPECT_TRUE(tk::Input().KeyQueue.empty()) << "no key is left behind";
+    EXPECT_TRUE(tk::TheInput().KeyQueue.empty()) << "no key is left behind";
   }
 }
 
@@ -664,7 +664,7 @@ TEST_F(InstallDialogTest, ReplaceDecidesWithoutAKey) {
     St().run.ZoneList.Selected = 1;
     for (uint16_t k : c.typed) hosttest::ScriptKeys({k});
     EXPECT_EQ(inst::RunInstallDialog(St()), c.result);
-    EXPECT_FALSE(tk::WaitSettings().ReturnOnAnyEvent);
+    EXPECT_FALSE(tk::TheWaitSettings().ReturnOnAnyEvent);
     EXPECT_EQ(tk::SelectedZoneKey(St().run.ZoneList), 'f');
     hosttest::ClearScript();
   }

@@ -221,7 +221,7 @@ TEST_F(InstallerRunTest, DeinstallOnlyWaitsForALine) {
   EXPECT_EQ(Run({"UNINSTALL"}, {'f', 'o', 'k', keys::kEnter}), 0);
   EXPECT_FALSE(Exists(C("MON")));
   tk::PollKeys();  // the line was read up to its Enter, and no further
-  EXPECT_EQ(tk::Input().KeyQueue, std::deque<uint16_t>{keys::kEsc});
+  EXPECT_EQ(tk::TheInput().KeyQueue, std::deque<uint16_t>{keys::kEsc});
 }
 
 TEST_F(InstallerRunTest, ProposedDirectoryWithADriveKeepsThatDrive) {

@@ -201,18 +201,18 @@ TEST(DosNameCache, OnlyListingsOfSettledDirectoriesAreKept) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   auto fresh = host::DirectoryNames(tmpl);
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(host::DosNames().entries.count(tmpl), 0u);  // just changed: read again next time
+  EXPECT_EQ(host::TheDosNames().entries.count(tmpl), 0u);  // just changed: read again next time
   rmdir(tmpl);
 
   auto first = host::DirectoryNames("/usr");
   ASSERT_NE(first, nullptr);
-  ASSERT_EQ(host::DosNames().entries.count("/usr"), 1u);
+  ASSERT_EQ(host::TheDosNames().entries.count("/usr"), 1u);
   EXPECT_EQ(host::DirectoryNames("/usr"), first);  // the same listing
   std::string bin;
   EXPECT_TRUE(host::LookupHostName("/usr", "BIN", bin));
   EXPECT_EQ(bin, "bin");
   host::ResetDosNameCache();
-  EXPECT_TRUE(host::DosNames().entries.empty());
+  EXPECT_TRUE(host::TheDosNames().entries.empty());
   EXPECT_EQ(host::DirectoryNames("nonexistent-dir-for-test"), nullptr);
 }
 

@@ -152,10 +152,10 @@ TEST_F(DosPaths, ResetReadsNoFolderOnTheWay) {
   ASSERT_EQ(chdir(C("Long Folder Name/work/SUB/lower case").c_str()), 0);
   host::ResetDosFiles();
   EXPECT_EQ(host::CurrentDrive(), 'C');
-  EXPECT_EQ(host::DosNames().reads, 0u);
+  EXPECT_EQ(host::TheDosNames().reads, 0u);
   const std::string dir = host::CurrentDir();
   // SUB is a valid 8.3 name in upper case: its own form, without reading its folder.
-  EXPECT_EQ(host::DosNames().reads, 3u);
+  EXPECT_EQ(host::TheDosNames().reads, 3u);
   // As the listing of every folder on the way gives them.
   EXPECT_EQ(dir, host::HostToDosPath(Cwd()));
   EXPECT_EQ(std::count(dir.begin(), dir.end(), '~'), 2) << dir;

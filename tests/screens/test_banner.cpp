@@ -276,12 +276,12 @@ TEST_F(Banner, DayDistanceBaseShiftsOnlyTheShownDistance) {
   ActiveSlot(kUBatt).name = "KMZ";
   Add(kUBatt);
   ActiveSlot(kUBatt).value = 130;
-  LoopDisplay().dayDistanceBase = 100;
+  TheLoopDisplay().dayDistanceBase = 100;
   DrawBannerPage(0, 1);
   EXPECT_EQ(RowText(1, 15, 74), Block(tk::FormatPicture(30, "   ####.##"))[0]);
   EXPECT_EQ(BannerEntryAt(1).lastDrawnValue, 130);
 
-  LoopDisplay().dayDistanceBase = -100;  // total shown
+  TheLoopDisplay().dayDistanceBase = -100;  // total shown
   DrawBannerPage(0, 1);
   EXPECT_EQ(RowText(1, 15, 74), Block(tk::FormatPicture(130, "   ####.##"))[0]);
 }

@@ -98,7 +98,7 @@ class ChargerFrame : public pagetest::PageTest, public ::testing::WithParamInter
 
 TEST_P(ChargerFrame, RowsMatchTheLayout) {
   const FrameCase& c = GetParam();
-  GetSettings().english = c.english;
+  TheSettings().english = c.english;
   ActiveProfile() = static_cast<int16_t>(c.profile);
   Scr().SetAttr(0x1E);
   DrawChargerFrame(kVersionText);
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 class ChargerPage : public pagetest::PageTest {};
 
 TEST_F(ChargerPage, TitleCarriesPortAndVersionUpToColumn66) {
-  GetSettings().english = true;
-  GetSettings().comPort = 2;
+  TheSettings().english = true;
+  TheSettings().comPort = 2;
   const std::string version = "2.44E, Tarvo Elektronik";
   ASSERT_EQ(version.size(), 23u);
   DrawChargerFrame(version);
@@ -141,7 +141,7 @@ TEST_F(ChargerPage, OverlongVersionKeepsTheTitleBorder) {
 }
 
 TEST_F(ChargerPage, LastRowDoesNotScroll) {
-  GetSettings().english = true;
+  TheSettings().english = true;
   DrawChargerFrame(kVersionText);
   EXPECT_EQ(RowText(1, 1, 1), "\xDA");
   EXPECT_EQ(Scr().CursorRow(), 25);

@@ -34,9 +34,9 @@ class DataLogTest : public logtest::LogTest {
     tk::ResetFileDialog();
     InstallDataLogHooks();
     host::UseFakeClock(host::DateTime{2026, 12, 22, 2, 14, 5, 9, 0});
-    GetSettings().logOn = true;
-    GetSettings().english = true;
-    tk::Markup().EnglishTexts = true;
+    TheSettings().logOn = true;
+    TheSettings().english = true;
+    tk::TheMarkup().EnglishTexts = true;
   }
   void TearDown() override {
     ResetDataLog();
@@ -61,7 +61,7 @@ class LogRows : public DataLogTest, public ::testing::WithParamInterface<RowCase
 TEST_P(LogRows, HeaderAndRowReachTheFileWhenComplete) {
   const RowCase& c = GetParam();
   UseTags(c.tags);
-  GetSettings().logFileName = "DATA.CSV";
+  TheSettings().logFileName = "DATA.CSV";
 
   LoopHooks& hooks = TheLoopHooks();
   hooks.openDataLog();
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DataLogTest, EachPagePreparationAddsAHeaderBlock) {
   UseTags({{"U_BATT", "###.#", 48.26, true}});
-  GetSettings().logFileName = "DATA.CSV";
+  TheSettings().logFileName = "DATA.CSV";
   OpenDataLog();
   WriteLogHeader();
   WriteLogTime();
@@ -113,7 +113,7 @@ TEST_F(DataLogTest, EachPagePreparationAddsAHeaderBlock) {
 // The fault a user met: paging the banner wrote the header again in the middle of the file.
 TEST_F(DataLogTest, APagePreparationWithTheSameColumnsAddsNoHeader) {
   UseTags({{"U_BATT", "###.#", 48.26, true}, {"I_BATT", "##.#", 1.5, true}});
-  GetSettings().logFileName = "DATA.CSV";
+  TheSettings().logFileName = "DATA.CSV";
   OpenDataLog();
   for (int page = 0; page < 3; ++page) {
     WriteLogHeader();
@@ -130,7 +130,7 @@ TEST_F(DataLogTest, APagePreparationWithTheSameColumnsAddsNoHeader) {
             "ZEIT;U_BATT;I_BATT\r\n14:05:09;48.3;1.5\r\n14:05:09;48.3;1.5\r\n14:05:09;48.3;1.5\r\n"
             "14:05:09;49.0;2.0\r\n");
   // A new file gets its header again.
-  GetSettings().overwriteLog = true;
+  TheSettings().overwriteLog = true;
   OpenDataLog();
   WriteLogHeader();
   CloseDataLog();
@@ -141,7 +141,7 @@ TEST_F(DataLogTest, APagePreparationWithTheSameColumnsAddsNoHeader) {
 // space came back were glued to it.
 TEST_F(DataLogTest, AFullThenFreeDiskLeavesOnlyWholeRows) {
   UseTags({{"U_BATT", "###.##", 130.34, true}, {"I_BATT", "##.#", 33.6, true}});
-  GetSettings().logFileName = "DATA.CSV";
+  TheSettings().logFileName = "DATA.CSV";
   OpenDataLog();
   WriteLogHeader();
   testsupport::DiskRoom room;
@@ -188,11 +188,11 @@ TEST_P(HeaderFailures, EndTheProgramWithTheIoErrorCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const HeaderFailure& c = GetParam();
   if (c.fullDisk) FullDiskFile(c.fileName);
-  GetSettings().logFileName = c.fileName;
-  GetSettings().overwriteLog = true;
+  TheSettings().logFileName = c.fileName;
+  TheSettings().overwriteLog = true;
   UseTags({{"U_BATT", "###.#", 48, true}});
   OpenDataLog();
-  EXPECT_TRUE(GetSettings().logOn);
+  EXPECT_TRUE(TheSettings().logOn);
   EXPECT_EXIT(WriteLogHeader(), ::testing::ExitedWithCode(c.code),
               "Runtime error " + std::to_string(c.code));
 }
@@ -219,7 +219,7 @@ class IntervalQuestion : public DataLogTest,
 
 TEST_P(IntervalQuestion, SetsTheSecondsOrEndsTheLog) {
   const IntervalCase& c = GetParam();
-  Settings& s = GetSettings();
+  Settings& s = TheSettings();
   s.english = c.english;
   s.logSeconds = c.preset;
   s.logFileName = "DATA.CSV";
@@ -232,7 +232,7 @@ TEST_P(IntervalQuestion, SetsTheSecondsOrEndsTheLog) {
   EXPECT_EQ(s.logSeconds, c.seconds);
   EXPECT_EQ(s.logOn, c.logOn);
   EXPECT_EQ(TheDataLog().file.IsOpen(), c.logOn);
-  EXPECT_FALSE(tk::Input().QuitFlag);
+  EXPECT_FALSE(tk::TheInput().QuitFlag);
   EXPECT_EQ(RowText(2, 2, 35), c.english ? " Seconds between writing of data :"
                                          : " Sekunden zwischen Aufzeichnungen:");
   EXPECT_EQ(RowText(2, 36, 36) + RowText(2, 42, 75), std::string(35, ' '));
@@ -286,11 +286,11 @@ class OverwriteAnswers : public DataLogTest,
 TEST_P(OverwriteAnswers, DecideTheFile) {
   const OverwriteCase& c = GetParam();
   for (const std::string& f : c.existing) WriteFile(f, "old");
-  Settings& s = GetSettings();
+  Settings& s = TheSettings();
   s.logFileName = c.logFileName;
   s.overwriteLog = c.overwriteOption;
   s.english = c.english;
-  tk::Markup().EnglishTexts = c.english;
+  tk::TheMarkup().EnglishTexts = c.english;
   markup_test::RecordShowings(shown_);
   for (uint16_t k : c.keys) hosttest::ScriptKeys({k});
 
@@ -347,12 +347,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DataLogTest, AQuitKeyAfterTheQuestionStaysForTheMainLoop) {
   WriteFile("LOG.CSV", "old");
-  GetSettings().logFileName = "LOG.CSV";
+  TheSettings().logFileName = "LOG.CSV";
   std::vector<markup_test::Shown> shown;
   markup_test::RecordShowings(shown);
   hosttest::ScriptKeys({keys::kF10});
   OpenDataLog();
-  EXPECT_FALSE(GetSettings().logOn);
+  EXPECT_FALSE(TheSettings().logOn);
   EXPECT_TRUE(tk::QuitRequested());
   EXPECT_EQ(tk::NextKey(), keys::kF10);
 }

@@ -43,7 +43,7 @@ class OnOffLogTest : public logtest::LogTest {
     ResetDeviceEvents();
     ResetMainLoop();
     host::UseFakeClock(At(2026, 12, 22, 14, 5, 9));
-    GetSettings().checkUser = true;
+    TheSettings().checkUser = true;
     SetDeviceEventHandlers(LogDeviceOn, LogDeviceOff);
     // No RECUP: its columns stay empty.
     UseTags({{"U_BATT", "###.##", 48.5},
@@ -163,7 +163,7 @@ TEST_F(OnOffLogTest, TheProgramEndLogsTheSwitchOff) {
 }
 
 TEST_F(OnOffLogTest, WithoutCheckUserOnlyTheStateIsKept) {
-  GetSettings().checkUser = false;
+  TheSettings().checkUser = false;
   InstallOnOffLog();
   hosttest::ScriptText("x");
   DeviceOnEvent();
@@ -206,7 +206,7 @@ TEST_P(NameQuestion, TakesTheTypedName) {
     EXPECT_EQ(waited, 0);
   }
   EXPECT_TRUE(hosttest::ScriptEmpty());
-  EXPECT_TRUE(tk::Input().KeyQueue.empty());
+  EXPECT_TRUE(tk::TheInput().KeyQueue.empty());
   EXPECT_EQ(tk::WindowDescriptor(2), nullptr);
   EXPECT_EQ(tk::CurrentWindow(), caller);
   EXPECT_TRUE(Snap() == before);
@@ -312,7 +312,7 @@ TEST(OnOffStamps, OffTimeCountsAcrossTheTurnOfTheYear) {
 // ---- the stopwatch ----------------------------------------------------------------------
 
 TEST_F(OnOffLogTest, TheStopwatchSkipsTheTimeTheDeviceWasOff) {
-  GetSettings().checkUser = false;
+  TheSettings().checkUser = false;
   InstallOnOffLog();
   const struct {
     int32_t start;
@@ -341,7 +341,7 @@ TEST_F(OnOffLogTest, AFileThatCannotBeOpenedEndsWithCodeOne) {
   std::filesystem::create_directory(HostPath(kOnOffLogName));
   EXPECT_EXIT(InitOnOffLog(), ::testing::ExitedWithCode(kOnOffOpenFailCode),
               "ONOFFLOG.CSV kann nicht ge");
-  GetSettings().english = true;
+  TheSettings().english = true;
   EXPECT_EXIT(InitOnOffLog(), ::testing::ExitedWithCode(kOnOffOpenFailCode),
               "ONOFFLOG.CSV cannot be opened");
 }

@@ -98,7 +98,7 @@ TEST_F(PagePrep, WithoutLogOrBannerOnlyTheFrameIsDrawn) {
 }
 
 TEST_F(PagePrep, EntriesAreLabelledAndRenumbered) {
-  GetSettings().bannerOn = true;
+  TheSettings().bannerOn = true;
   Mark({keys::kEnter, keys::kTab, keys::kEnter, keys::kTab, keys::kEnter,  // three fields
         keys::kShiftTab, keys::kShiftTab, keys::kEnter});                 // first one off
   EXPECT_EQ(EntrySlots(), (std::vector<int>{kINetz, kIBatt}));
@@ -132,7 +132,7 @@ TEST_F(PagePrep, MarkingKeysActOnTheSelectedField) {
       {"1 on a key label", {keys::kShiftTab, '1'}, false, {}, "o"},
       {"F2 is ignored", {keys::kF2}, false, {}, "o"},
   };
-  GetSettings().bannerOn = true;
+  TheSettings().bannerOn = true;
   for (const KeyCase& c : cases) {
     ResetTagTable();
     CurrentDeviceKind() = DeviceKind::Vkr;
@@ -161,8 +161,8 @@ void ScriptFieldClick(int slot) {
 }
 
 TEST_F(PagePrep, SixteenthFieldGetsNoEntry) {
-  GetSettings().bannerOn = true;
-  tk::WaitSettings().ClickActivates = true;
+  TheSettings().bannerOn = true;
+  tk::TheWaitSettings().ClickActivates = true;
   const std::vector<int> order = TabOrder();
   for (int i = 0; i < 16; ++i) ScriptFieldClick(order[i]);
   Mark({});
@@ -174,7 +174,7 @@ TEST_F(PagePrep, SixteenthFieldGetsNoEntry) {
 }
 
 TEST_F(PagePrep, ClickedFieldIsMarked) {
-  tk::WaitSettings().ClickActivates = true;
+  tk::TheWaitSettings().ClickActivates = true;
   ScriptFieldClick(kUBatt);
   ScriptFieldClick(kTEnd);
   ScriptFieldClick(kUBatt);
@@ -184,9 +184,9 @@ TEST_F(PagePrep, ClickedFieldIsMarked) {
 
 TEST_F(PagePrep, F1ShowsTheMarkingHelp) {
   const std::string& doc = HelpDocument(false);
-  tk::Markup().HelpText = doc;
+  tk::TheMarkup().HelpText = doc;
   std::vector<std::string> shown;
-  tk::Markup().onShown = [&](const std::string& topic, tk::ZoneList&) { shown.push_back(topic); };
+  tk::TheMarkup().onShown = [&](const std::string& topic, tk::ZoneList&) { shown.push_back(topic); };
   Mark({keys::kF1, keys::kEsc});  // the second Esc closes the help
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "<MARKING>");
@@ -197,7 +197,7 @@ TEST_F(PagePrep, F10EndsTheMarking) {
   hosttest::ScriptKeys({keys::kF10});
   StartMarking();
   RunMarking();
-  EXPECT_TRUE(tk::Input().QuitFlag);
+  EXPECT_TRUE(tk::TheInput().QuitFlag);
 }
 
 struct KeyZone {
@@ -245,7 +245,7 @@ TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
     SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << (c.english ? " English" : " German"));
     ResetPagePreparation();
     CurrentDeviceKind() = c.kind;
-    GetSettings().english = c.english;
+    TheSettings().english = c.english;
     Scr().ClrScr();
     hosttest::ScriptKeys({keys::kF2, 'a', keys::kEsc, 'z'});
     StartMarking();
@@ -285,7 +285,7 @@ TEST_F(PagePrep, HintStandsOverTheTitle) {
   };
   for (const HintCase& c : cases) {
     CurrentDeviceKind() = c.kind;
-    GetSettings().english = c.english;
+    TheSettings().english = c.english;
     Mark({});
     EXPECT_EQ(RowText(2, 2, 1 + c.hint.size()), c.hint) << c.english;
   }
@@ -295,7 +295,7 @@ TEST_F(PagePrep, HintStandsOverTheTitle) {
 }
 
 TEST_F(PagePrep, MarkingRunsOncePerProfile) {
-  GetSettings().bannerOn = true;
+  TheSettings().bannerOn = true;
   hosttest::ScriptKeys({keys::kEnter, keys::kEsc});
   PreparePage();
   EXPECT_TRUE(MarkingDone(1));
@@ -321,9 +321,9 @@ TEST_F(PagePrep, MarkingRunsOncePerProfile) {
 }
 
 TEST_F(PagePrep, TagFileIsReadAtEveryPreparation) {
-  GetSettings().bannerOn = true;
+  TheSettings().bannerOn = true;
   WriteFile("T.TAG", "U_BATT\r\n");
-  GetSettings().tagFileName = "T.TAG";
+  TheSettings().tagFileName = "T.TAG";
   tk::HideCursor(true);
   PreparePage();
   EXPECT_FALSE(tk::CursorVisible());
@@ -343,23 +343,23 @@ TEST_F(PagePrep, TagFileIsReadAtEveryPreparation) {
 TEST_F(PagePrep, LastTagFileAsTagFile) {
   const std::string text = "T_END:BAR 0 100\r\n";
   WriteFile("LASTTAG.TAG", text);
-  GetSettings().tagFileName = "LASTTAG.TAG";
-  GetSettings().bannerOn = true;
+  TheSettings().tagFileName = "LASTTAG.TAG";
+  TheSettings().bannerOn = true;
   PreparePage();
   EXPECT_EQ(EntrySlots(), (std::vector<int>{kTEnd}));
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), text);  // banner only: kept as it is
 
-  GetSettings().logOn = true;
-  GetSettings().logSeconds = 5;  // shown, not asked
+  TheSettings().logOn = true;
+  TheSettings().logSeconds = 5;  // shown, not asked
   PreparePage();
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), "T_END\r\n");  // the log rewrites it
 }
 
 TEST_F(PagePrep, EscInTheIntervalQuestionEndsTheLog) {
-  GetSettings().logOn = true;
+  TheSettings().logOn = true;
   hosttest::ScriptKeys({keys::kEsc, 'x'});
   PreparePage();
-  EXPECT_FALSE(GetSettings().logOn);
+  EXPECT_FALSE(TheSettings().logOn);
   EXPECT_FALSE(MarkingDone(1));
   EXPECT_FALSE(Exists("LASTTAG.TAG"));
   EXPECT_EQ(LockedProfile(), 1);
@@ -368,9 +368,9 @@ TEST_F(PagePrep, EscInTheIntervalQuestionEndsTheLog) {
 TEST_F(PagePrep, HooksReachTheMarkingAndTheBanner) {
   InstallBannerHooks();
   LoopHooks& hooks = TheLoopHooks();
-  GetSettings().bannerOn = true;
+  TheSettings().bannerOn = true;
   WriteFile("T.TAG", "U_BATT:#####.#######\r\nT_END\r\n");
-  GetSettings().tagFileName = "T.TAG";
+  TheSettings().tagFileName = "T.TAG";
   hooks.preparePage();
   EXPECT_EQ(hooks.bannerCount(), 2);
   EXPECT_TRUE(hooks.bannerWide());

@@ -34,13 +34,13 @@ class StatusHelpTest : public pagetest::PageTest {
   void SetUp() override {
     PageTest::SetUp();
     ResetStatusHelp();
-    tk::Markup().HelpText = kHelpDoc;
+    tk::TheMarkup().HelpText = kHelpDoc;
     // Every help dialog is recorded and closed at once.
-    tk::Markup().onShown = [this](const std::string& topic, tk::ZoneList&) {
+    tk::TheMarkup().onShown = [this](const std::string& topic, tk::ZoneList&) {
       topics_.push_back(topic);
       tk::PushKey(keys::kEsc);
     };
-    StatusHelp().onShown = [this] {
+    TheStatusHelp().onShown = [this] {
       ++windowShown_;
       picture_ = {};
       for (int row = 1; row <= host::kScreenRows; ++row) {
@@ -99,7 +99,7 @@ class StatusBits : public StatusHelpTest, public ::testing::WithParamInterface<B
 
 TEST_P(StatusBits, ChargerTableWithSetBitsStarred) {
   const BitCase& c = GetParam();
-  GetSettings().english = c.english;
+  TheSettings().english = c.english;
   Show(c.context);
   ASSERT_EQ(windowShown_, 1);
   EXPECT_EQ(picture_.rows[0], "");
@@ -140,7 +140,7 @@ class BatteryStatus : public StatusHelpTest, public ::testing::WithParamInterfac
 
 TEST_P(BatteryStatus, CountersScrollTheTableUpByThree) {
   const bool english = GetParam().english;
-  GetSettings().english = english;
+  TheSettings().english = english;
   Show("|VKR|ERR:40960|MORV|");
   ASSERT_EQ(windowShown_, 1);
   EXPECT_EQ(picture_.rows[0], "");
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Help, BatteryStatus,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusHelpTest, MonochromeWindowIsGreyOnBlack) {
-  GetSettings().monoDisplay = true;
+  TheSettings().monoDisplay = true;
   Show("|VKR|ERR:1|");
   EXPECT_EQ(picture_.textAttr, 0x07);
   EXPECT_EQ(picture_.starAttrs[5], 0x87);
@@ -183,12 +183,12 @@ class StatusRouting : public StatusHelpTest, public ::testing::WithParamInterfac
 
 TEST_P(StatusRouting, TopicFollowsTheContext) {
   const RouteCase& c = GetParam();
-  GetSettings().vipHelp = c.vipHelp;
+  TheSettings().vipHelp = c.vipHelp;
   Show(c.context, c.keys);
   EXPECT_EQ(windowShown_, c.windows);
   EXPECT_EQ(topics_, c.topics);
   EXPECT_TRUE(hosttest::ScriptEmpty());
-  EXPECT_TRUE(tk::Input().KeyQueue.empty());
+  EXPECT_TRUE(tk::TheInput().KeyQueue.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,7 +231,7 @@ TEST_F(StatusHelpTest, CallerScreenAndWindowComeBack) {
 
 TEST_F(StatusHelpTest, NoMemoryForTheWindowGoesOnWithoutWaiting) {
   // Room for the descriptor but not for the saved screen.
-  tk::Windows().heapLimit = tk::Windows().heapUsed + tk::kWdrBytes;
+  tk::TheWindows().heapLimit = tk::TheWindows().heapUsed + tk::kWdrBytes;
   hosttest::ScriptKeys({'x'});
   Show("|VKR|ERR:5|", {});
   EXPECT_EQ(windowShown_, 0);

@@ -149,10 +149,10 @@ class NoBar : public TagDisplay, public ::testing::WithParamInterface<NoBarCase>
 
 TEST_P(NoBar, OnlyTheValueIsWritten) {
   const NoBarCase& c = GetParam();
-  GetSettings().barsOn = c.barsOn;
+  TheSettings().barsOn = c.barsOn;
   TheReceiver().driving = c.driving;
   TheReceiver().drivingWithSpeed = c.withSpeed;
-  LoopDisplay().busyCounter = c.busy;
+  TheLoopDisplay().busyCounter = c.busy;
   Scribble(8);
   ShowTag(Tag(c.tag, 8, 14, "#####", 100));
   EXPECT_EQ(RowText(8, 14, 18), "  100");
@@ -179,7 +179,7 @@ struct KmzCase {
 class TripDistance : public TagDisplay, public ::testing::WithParamInterface<KmzCase> {};
 
 TEST_P(TripDistance, KmzLessTheDayBase) {
-  LoopDisplay().dayDistanceBase = GetParam().base;
+  TheLoopDisplay().dayDistanceBase = GetParam().base;
   ShowTag(Tag(GetParam().tag, 4, 10, "#####.#", 1234.5));
   EXPECT_EQ(RowText(4, 10, 16), GetParam().shown);
 }

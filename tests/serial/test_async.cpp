@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using mon::Async_Driver;
+using mon::TheAsyncDriver;
 
 class AsyncTest : public ::testing::Test {
  protected:
@@ -28,7 +28,7 @@ class AsyncTest : public ::testing::Test {
 
   bool OpenShipped(int port = 1) { return mon::Async_Open(port, 9600, 'e', 8, 1); }
   bool WaitRead(uint64_t total) {
-    return WaitUntil([&] { return Async_Driver().line.bytesRead >= total; });
+    return WaitUntil([&] { return TheAsyncDriver().line.bytesRead >= total; });
   }
   std::vector<uint8_t> Drain() {
     std::vector<uint8_t> out;
@@ -131,9 +131,9 @@ TEST_F(AsyncTest, The4096thByteIsLostAndTheFirst4095Stay) {
 // the termios the line asks for, in the serial line tests.
 TEST_F(AsyncTest, LineIsProgrammedRawAndReadBack) {
   ASSERT_TRUE(OpenShipped());
-  EXPECT_EQ(Async_Driver().divisor, 12);
-  EXPECT_EQ(Async_Driver().lineControl, 0x1B);
-  EXPECT_EQ(Async_Driver().line.settings, (host::SerialSettings{9600, 'E', 8, 1}));
+  EXPECT_EQ(TheAsyncDriver().divisor, 12);
+  EXPECT_EQ(TheAsyncDriver().lineControl, 0x1B);
+  EXPECT_EQ(TheAsyncDriver().line.settings, (host::SerialSettings{9600, 'E', 8, 1}));
   termios t{};
   ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
   EXPECT_EQ(cfgetispeed(&t), B9600);
@@ -143,9 +143,9 @@ TEST_F(AsyncTest, LineIsProgrammedRawAndReadBack) {
   EXPECT_TRUE(t.c_cflag & CREAD);
   EXPECT_FALSE(t.c_iflag & INPCK);
   EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
-  EXPECT_EQ(Async_Driver().line.readBack.baud, 9600);
-  EXPECT_EQ(Async_Driver().line.readBack.dataBits, 8);
-  EXPECT_EQ(Async_Driver().line.readBack.stopBits, 1);
+  EXPECT_EQ(TheAsyncDriver().line.readBack.baud, 9600);
+  EXPECT_EQ(TheAsyncDriver().line.readBack.dataBits, 8);
+  EXPECT_EQ(TheAsyncDriver().line.readBack.stopBits, 1);
 }
 
 TEST_F(AsyncTest, SetLineReprogramsAndKeepsTheRing) {
@@ -170,8 +170,8 @@ TEST_F(AsyncTest, SetLineReprogramsAndKeepsTheRing) {
     ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
     EXPECT_EQ(cfgetispeed(&t), c.speed);
     EXPECT_EQ(!!(t.c_cflag & CSTOPB), c.stop == 2);
-    EXPECT_EQ(Async_Driver().line.settings, c.asked);
-    EXPECT_EQ(Async_Driver().line.readBack.baud, c.asked.baud);
+    EXPECT_EQ(TheAsyncDriver().line.settings, c.asked);
+    EXPECT_EQ(TheAsyncDriver().line.readBack.baud, c.asked.baud);
   }
   EXPECT_EQ(Drain(), (std::vector<uint8_t>{1, 2, 3}));
 }
@@ -196,8 +196,8 @@ TEST_F(AsyncTest, MissingPortFallsBackToCom1) {
     SCOPED_TRACE(c.port);
     if (c.env) setenv(("COM" + std::to_string(c.port)).c_str(), c.env, 1);
     ASSERT_TRUE(OpenShipped(c.port));
-    EXPECT_EQ(Async_Driver().port, 1);
-    EXPECT_EQ(Async_Driver().device, pty.path);
+    EXPECT_EQ(TheAsyncDriver().port, 1);
+    EXPECT_EQ(TheAsyncDriver().device, pty.path);
     EXPECT_EQ(mon::Async_LastError(), "");
   }
 }
@@ -207,7 +207,7 @@ TEST_F(AsyncTest, ListedCom2IsUsed) {
   ASSERT_TRUE(second.ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(2));
-  EXPECT_EQ(Async_Driver().port, 2);
+  EXPECT_EQ(TheAsyncDriver().port, 2);
   ASSERT_TRUE(second.Write({42}));
   ASSERT_TRUE(WaitRead(1));
   EXPECT_EQ(Drain(), (std::vector<uint8_t>{42}));
@@ -219,7 +219,7 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(1));
   ASSERT_TRUE(OpenShipped(2));
-  EXPECT_EQ(Async_Driver().port, 2);
+  EXPECT_EQ(TheAsyncDriver().port, 2);
   host::SerialLine first;  // COM1 is free again for other programs
   EXPECT_TRUE(host::SerialLineOpen(first, pty.path, {}, nullptr)) << first.errorText;
   ASSERT_TRUE(pty.Write({1, 1, 1}));
@@ -259,7 +259,7 @@ TEST_F(AsyncTest, AShellsTerminalIsRefusedWithTheReason) {
   ControllingTerminalHolder shell(pty.path);
   ASSERT_TRUE(shell.Holding());
   EXPECT_FALSE(OpenShipped());
-  EXPECT_FALSE(Async_Driver().open);
+  EXPECT_FALSE(TheAsyncDriver().open);
   EXPECT_EQ(mon::Async_LastError(), "in use: " + pty.path + " is the terminal of a running shell or program");
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
@@ -280,8 +280,8 @@ TEST_F(AsyncTest, OpenFailuresReturnFalseWithAReason) {
     SCOPED_TRACE(c.device);
     setenv("COM1", c.device.c_str(), 1);
     EXPECT_FALSE(OpenShipped());
-    EXPECT_FALSE(Async_Driver().open);
-    EXPECT_EQ(Async_Driver().port, 0);
+    EXPECT_FALSE(TheAsyncDriver().open);
+    EXPECT_EQ(TheAsyncDriver().port, 0);
     EXPECT_EQ(mon::Async_LastError().rfind(c.reasonStart, 0), 0u) << mon::Async_LastError();
   }
   fs::remove(file);
@@ -300,12 +300,12 @@ TEST_F(AsyncTest, ASecondHolderOfThePortIsRefused) {
 TEST_F(AsyncTest, CloseStopsReceivingAndExitHookCloses) {
   ASSERT_TRUE(OpenShipped());
   mon::Async_Close();
-  EXPECT_FALSE(Async_Driver().open);
-  EXPECT_FALSE(host::SerialLineIsOpen(Async_Driver().line));
+  EXPECT_FALSE(TheAsyncDriver().open);
+  EXPECT_FALSE(host::SerialLineIsOpen(TheAsyncDriver().line));
   mon::Async_Close();  // closing twice is harmless
   ASSERT_TRUE(OpenShipped());
   host::RunExitHooks();
-  EXPECT_FALSE(Async_Driver().open);
+  EXPECT_FALSE(TheAsyncDriver().open);
 }
 
 TEST_F(AsyncTest, NothingIsWrittenToTheLine) {
@@ -326,7 +326,7 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   fs::remove(link);
   fs::create_symlink(pty.path, link);
   setenv("COM1", link.c_str(), 1);
-  Async_Driver().line.reopenIntervalMs = 50;
+  TheAsyncDriver().line.reopenIntervalMs = 50;
   ASSERT_TRUE(OpenShipped());
   ASSERT_TRUE(pty.Write({1, 2}));
   ASSERT_TRUE(WaitRead(2));
@@ -335,13 +335,13 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   // a parallel test's pty, which the retries must not take.
   PointLinkAt(link.string(), link.string() + ".gone");
   pty.Close();
-  ASSERT_TRUE(WaitUntil([] { return !Async_Driver().line.connected; }));
-  EXPECT_TRUE(Async_Driver().open);  // the receiver above only sees silence
+  ASSERT_TRUE(WaitUntil([] { return !TheAsyncDriver().line.connected; }));
+  EXPECT_TRUE(TheAsyncDriver().open);  // the receiver above only sees silence
 
   PtyPair replugged;
   ASSERT_TRUE(replugged.ok());
   PointLinkAt(link.string(), replugged.path);
-  ASSERT_TRUE(WaitUntil([] { return Async_Driver().line.reconnects >= 1; }));
+  ASSERT_TRUE(WaitUntil([] { return TheAsyncDriver().line.reconnects >= 1; }));
   termios t{};
   ASSERT_EQ(tcgetattr(replugged.slave, &t), 0);
   EXPECT_EQ(cfgetispeed(&t), B9600);

@@ -151,7 +151,7 @@ TEST_P(ReceiverOnPty, DecodesTheReportsVkrsimSends) {
   setenv("COM1", sim.PtyPath().c_str(), 1);
   ASSERT_TRUE(mon::Async_Open(1, 9600, 'e', 8, 1)) << mon::Async_LastError();
 
-  mon::Settings& st = mon::GetSettings();
+  mon::Settings& st = mon::TheSettings();
   st.protocolFile = true;
   const std::string protDos = host::HostToDosPath(dir.string()) + "\\" + mon::kProtocolFileName;
   ASSERT_EQ(mon::CreateProtocolFile(protDos), 0);

@@ -58,12 +58,12 @@ struct Shown {
 };
 
 // Keys still waiting anywhere (script or the toolkit's queue).
-inline bool InputLeft() { return !hosttest::ScriptEmpty() || !tk::Input().KeyQueue.empty(); }
+inline bool InputLeft() { return !hosttest::ScriptEmpty() || !tk::TheInput().KeyQueue.empty(); }
 
 // Records every showing. A dialog shown with no input left gets an ESC, so that a chain that
 // fails to close shows up as an extra showing instead of a hang.
 inline void RecordShowings(std::vector<Shown>& log) {
-  tk::Markup().onShown = [&log](const std::string& topic, tk::ZoneList& zones) {
+  tk::TheMarkup().onShown = [&log](const std::string& topic, tk::ZoneList& zones) {
     log.push_back({topic, AreaRows(), *tk::WindowDescriptor(tk::kDialogWindow), zones.zones});
     if (!InputLeft()) tk::PushKey(27);
   };

@@ -76,10 +76,10 @@ class FileDialogTest : public ToolkitTest {
     ToolkitTest::SetUp();
     alarm(60);  // a script that never closes the dialog must not hang the run
     ResetMarkup();
-    Markup().EnglishTexts = true;
+    TheMarkup().EnglishTexts = true;
     ResetFileDialog();
     screens.clear();
-    FileDialog().onKey = [this](uint16_t) { screens.push_back(InsideRows()); };
+    TheFileDialog().onKey = [this](uint16_t) { screens.push_back(InsideRows()); };
     if (!root.empty()) fs::remove_all(root);  // a case table calls SetUp again
     char pattern[] = "/tmp/file_dialog_XXXXXX";
     root = mkdtemp(pattern);
@@ -172,7 +172,7 @@ TEST_F(FileDialogTest, ReadDirectoryListsDirectoriesFirstAndMatchingFiles) {
   ASSERT_NE(alias.find('~'), std::string::npos);
   ASSERT_NE(hidden.find('~'), std::string::npos);
 
-  FileDialogState& s = FileDialog();
+  FileDialogState& s = TheFileDialog();
   s.masks[0] = "*.CSV";
   EXPECT_EQ(ReadDirectory(s), 0);
   std::vector<std::string> names;
@@ -236,7 +236,7 @@ TEST_F(FileDialogTest, ZonesStandOnBlackWithTheNameFieldSelected) {
   MakeTree();
   std::vector<uint8_t> attrs;
   std::string title;
-  FileDialog().onKey = [&](uint16_t) {
+  TheFileDialog().onKey = [&](uint16_t) {
     attrs = {InsideAttr(2, 4), InsideAttr(3, 17), InsideAttr(14, 17), InsideAttr(29, 17),
              InsideAttr(30, 17), InsideAttr(3, 7), InsideAttr(1, 16), InsideAttr(2, 1)};
     title = RowText(3, 35, 43);
@@ -263,9 +263,9 @@ TEST_F(FileDialogTest, TitlesAndTextsFollowTheLanguage) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Markup().EnglishTexts = c.english;
+    TheMarkup().EnglishTexts = c.english;
     std::string title;
-    FileDialog().onKey = [&](uint16_t) {
+    TheFileDialog().onKey = [&](uint16_t) {
       const int start = 20 + (39 - static_cast<int>(c.title.size())) / 2;
       title = RowText(3, start, start + static_cast<int>(c.title.size()) - 1);
       screens.push_back(InsideRows());
@@ -345,7 +345,7 @@ TEST_F(FileDialogTest, ChoosingAName) {
     MakeTree();
     EXPECT_EQ(Select(c.masks, c.defaultName, c.flags, c.keys), c.result);
     EXPECT_EQ(host::CurrentDir(), "C:\\DIR");
-    EXPECT_FALSE(Input().QuitFlag);
+    EXPECT_FALSE(TheInput().QuitFlag);
     TearDown();
   }
 }
@@ -379,7 +379,7 @@ TEST_F(FileDialogTest, ChoosingWithTheMouse) {
     SCOPED_TRACE(c.what);
     SetUp();
     MakeTree();
-    WaitSettings().ClickActivates = c.clickActivates;
+    TheWaitSettings().ClickActivates = c.clickActivates;
     for (const Click& k : c.clicks) {
       if (k.restFirst) hosttest::ScriptMouse({0, 0, 0});
       hosttest::ScriptClick(kInsideX + k.x - 1, kInsideY + k.y - 1);
@@ -412,7 +412,7 @@ TEST_F(FileDialogTest, NotFoundScreen) {
     SCOPED_TRACE(c.what);
     SetUp();
     MakeTree();
-    Markup().EnglishTexts = c.english;
+    TheMarkup().EnglishTexts = c.english;
     EXPECT_EQ(Select("*.CSV", "C:\\DIR\\NOPE.CSV", 0x09, c.keys), c.result);
     ASSERT_GE(screens.size(), 2u);
     ExpectConfirmation(screens[1], c.rows);
@@ -451,9 +451,9 @@ TEST_F(FileDialogTest, OverwriteScreen) {
     SCOPED_TRACE(c.what);
     SetUp();
     MakeTree();
-    Markup().EnglishTexts = c.english;
+    TheMarkup().EnglishTexts = c.english;
     std::vector<std::string> topics;
-    Markup().onShown = [&](const std::string& topic, ZoneList&) {
+    TheMarkup().onShown = [&](const std::string& topic, ZoneList&) {
       topics.push_back(topic);
       PushKey(keys::kEsc);
     };
@@ -493,7 +493,7 @@ TEST_F(FileDialogTest, EnteringDirectories) {
 
 TEST_F(FileDialogTest, ADirectoryThatCannotBeEnteredLeavesTheDialogWhereItWas) {
   MakeTree();
-  FileDialog().onKey = [this](uint16_t key) {
+  TheFileDialog().onKey = [this](uint16_t key) {
     screens.push_back(InsideRows());
     if (key == FileRow(2)) fs::remove_all(root + "/DIR/SUB");  // vanishes before it is entered
   };
@@ -568,8 +568,8 @@ TEST_F(FileDialogTest, ScrollingTheFileList) {
     SetUp();
     for (char ch = 'A'; ch <= 'T'; ++ch) File(std::string(1, ch) + ".CSV");
     int first = -1;
-    FileDialog().onKey = [&](uint16_t key) {
-      if (key == keys::kEsc) first = FileDialog().firstFile;
+    TheFileDialog().onKey = [&](uint16_t key) {
+      if (key == keys::kEsc) first = TheFileDialog().firstFile;
     };
     std::vector<uint16_t> keys = c.keys;
     keys.push_back(keys::kEsc);
@@ -605,11 +605,11 @@ TEST_F(FileDialogTest, EditingMasks) {
     SetUp();
     MakeTree();
     std::vector<std::string> masks, files;
-    FileDialog().onKey = [&](uint16_t key) {
+    TheFileDialog().onKey = [&](uint16_t key) {
       if (key != keys::kEsc || !masks.empty()) return;
-      for (const std::string& m : FileDialog().masks)
+      for (const std::string& m : TheFileDialog().masks)
         if (!m.empty()) masks.push_back(m);
-      for (const FileEntry& e : FileDialog().files) files.push_back(e.name);
+      for (const FileEntry& e : TheFileDialog().files) files.push_back(e.name);
     };
     std::vector<uint16_t> keys = c.keys;
     keys.push_back(keys::kEsc);
@@ -623,8 +623,8 @@ TEST_F(FileDialogTest, EditingMasks) {
 TEST_F(FileDialogTest, FixedMasksCannotBeEdited) {
   MakeTree();
   std::vector<std::string> masks;
-  FileDialog().onKey = [&](uint16_t key) {
-    if (key == keys::kEsc) masks.assign(FileDialog().masks.begin(), FileDialog().masks.begin() + 2);
+  TheFileDialog().onKey = [&](uint16_t key) {
+    if (key == keys::kEsc) masks.assign(TheFileDialog().masks.begin(), TheFileDialog().masks.begin() + 2);
   };
   Select("*.CSV", "C:\\DIR\\LOG.CSV", 0x12, {MaskRow(1), 'Q', keys::kEnter, keys::kEsc});
   EXPECT_EQ(masks, (std::vector<std::string>{"*.CSV", ""}));
@@ -657,11 +657,11 @@ TEST_F(FileDialogTest, F1ShowsTheTopicOfTheSelectedPart) {
     SCOPED_TRACE(c.what);
     SetUp();
     MakeTree();
-    Markup().EnglishTexts = c.english;
+    TheMarkup().EnglishTexts = c.english;
     std::vector<std::string> topics;
     std::vector<std::string> rows;
     std::string_view helpDuring;
-    Markup().onShown = [&](const std::string& topic, ZoneList&) {
+    TheMarkup().onShown = [&](const std::string& topic, ZoneList&) {
       topics.push_back(topic);
       const host::Screen& s = host::ActiveScreen();
       for (int y = s.winY1; y <= s.winY2; ++y) {
@@ -669,11 +669,11 @@ TEST_F(FileDialogTest, F1ShowsTheTopicOfTheSelectedPart) {
         while (!row.empty() && row.back() == ' ') row.pop_back();
         rows.push_back(row);
       }
-      helpDuring = Markup().HelpText;
+      helpDuring = TheMarkup().HelpText;
       PushKey(keys::kEsc);
     };
     const std::string_view before("\0<:H:3>\rmine\x1A", 13);
-    Markup().HelpText = before;
+    TheMarkup().HelpText = before;
     std::vector<uint16_t> keys = c.keys;
     keys.push_back(keys::kF1);
     keys.push_back(keys::kEsc);
@@ -682,7 +682,7 @@ TEST_F(FileDialogTest, F1ShowsTheTopicOfTheSelectedPart) {
     ASSERT_GE(rows.size(), c.rows.size());
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + c.rows.size()), c.rows);
     EXPECT_EQ(helpDuring, FileDialogHelp(c.english));
-    EXPECT_EQ(Markup().HelpText.data(), before.data());
+    EXPECT_EQ(TheMarkup().HelpText.data(), before.data());
     TearDown();
   }
 }
@@ -730,11 +730,11 @@ TEST_F(FileDialogTest, HelpTopicsShowTheirTextsAndHeights) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.topic) + (c.english ? " en" : " de"));
-    Markup().EnglishTexts = c.english;
-    Markup().HelpText = FileDialogHelp(c.english);
+    TheMarkup().EnglishTexts = c.english;
+    TheMarkup().HelpText = FileDialogHelp(c.english);
     std::vector<std::string> rows;
     int height = 0;
-    Markup().onShown = [&](const std::string&, ZoneList&) {
+    TheMarkup().onShown = [&](const std::string&, ZoneList&) {
       const host::Screen& scr = host::ActiveScreen();
       for (int y = scr.winY1; y <= scr.winY2; ++y) rows.push_back(RowText(y, scr.winX1, scr.winX2));
       const WDR* w = WindowDescriptor(kDialogWindow);

@@ -40,10 +40,10 @@ class HotZonesTest : public ToolkitTest {
 
   // One pass of the wait with the given keys.
   uint16_t Poll(std::initializer_list<uint16_t> keys) {
-    WaitSettings().ReturnOnAnyEvent = true;
+    TheWaitSettings().ReturnOnAnyEvent = true;
     hosttest::ScriptKeys(keys);
     const uint16_t key = Wait();
-    WaitSettings().ReturnOnAnyEvent = false;
+    TheWaitSettings().ReturnOnAnyEvent = false;
     return key;
   }
 
@@ -122,7 +122,7 @@ TEST_F(HotZonesTest, ZonesAreDrawnInTheWindowsTextAreaAndClippedToIt) {
 
 TEST_F(HotZonesTest, OnlyTheFirstZoneLimitZonesAreDrawn) {
   Add({{1, 1, 'a', "A"}, {3, 1, 'b', "B"}, {5, 1, 'c', "C"}});
-  WaitSettings().ZoneLimit = 2;
+  TheWaitSettings().ZoneLimit = 2;
   Poll({});
   EXPECT_EQ(RowText(1, 1, 4), "A B ");
   EXPECT_EQ(Scr().Get(5, 1), host::Cell{});
@@ -238,7 +238,7 @@ TEST_F(HotZonesTest, MovingBeyondZoneLimitEndsTheWaitWithTheMovingKey) {
   for (const Case& c : cases) {
     SetUp();
     Add({{1, 1, 0xFF01, "a"}, {2, 1, 0xFF02, "b"}, {10, 1, 'O', "[OK]"}, {1, 1, keys::kEsc, ""}});
-    WaitSettings().ZoneLimit = 2;
+    TheWaitSettings().ZoneLimit = 2;
     list.Selected = 2;
     hosttest::ScriptKeys({c.key, keys::kEsc});
     EXPECT_EQ(Wait(), c.result);
@@ -262,16 +262,16 @@ TEST_F(HotZonesTest, QuitKeysEndTheWaitAsF10) {
     Add({{1, 1, 'a', "A"}, {1, 1, keys::kEsc, ""}});
     hosttest::ScriptKeys(c.keys);
     EXPECT_EQ(Wait(), c.result);
-    EXPECT_EQ(Input().QuitFlag, c.quit);
+    EXPECT_EQ(TheInput().QuitFlag, c.quit);
   }
 }
 
 TEST_F(HotZonesTest, ReturnOnAnyEventHandsBackUnknownKeysAndNothing) {
   Add({{1, 1, 'a', "A"}});
   EXPECT_EQ(Poll({}), 0);
-  EXPECT_TRUE(Mouse().visible || !Mouse().present);
+  EXPECT_TRUE(TheMouse().visible || !TheMouse().present);
   EXPECT_EQ(Poll({'q'}), 'q');
-  EXPECT_FALSE(Mouse().visible);
+  EXPECT_FALSE(TheMouse().visible);
   EXPECT_EQ(Poll({'A'}), 'a');
 }
 
@@ -296,7 +296,7 @@ TEST_F(HotZonesTest, ClickSelectsFirstAndChoosesOnTheSelectedZone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    WaitSettings().ClickActivates = c.clickActivates;
+    TheWaitSettings().ClickActivates = c.clickActivates;
     Add({{5, 3, 'A', "[~A~]"}, {21, 3, 'B', "[~B~]"}, {40, 3, 'C', "[C]", false},
          {1, 1, keys::kEsc, ""}});
     MouseAtRest();
@@ -319,7 +319,7 @@ TEST_F(HotZonesTest, ButtonHeldAfterASelectingClickDoesNotChoose) {
 }
 
 TEST_F(HotZonesTest, OtherButtonsAndAHeldButtonAreNoClick) {
-  WaitSettings().ClickActivates = true;
+  TheWaitSettings().ClickActivates = true;
   Add({{5, 3, 'A', "[A]"}, {1, 1, keys::kEsc, ""}});
   hosttest::ScriptMouse({host::kMouseLeft, 5 * 8, 2 * 8});  // held when the wait starts
   hosttest::ScriptMouse({0, 5 * 8, 2 * 8});
@@ -332,7 +332,7 @@ TEST_F(HotZonesTest, OtherButtonsAndAHeldButtonAreNoClick) {
 // A polling caller (the monitor's loop polls once per report) gets the click that came
 // since its last poll; a button still held from that click chooses nothing again.
 TEST_F(HotZonesTest, PollTakesTheClickThatCameSinceTheLastPoll) {
-  WaitSettings().ClickActivates = true;
+  TheWaitSettings().ClickActivates = true;
   Add({{5, 3, 'A', "[A]"}, {21, 3, 'B', "[B]"}});
   hosttest::ScriptClick(22, 3);
   EXPECT_EQ(Poll({}), 'B');
@@ -386,7 +386,7 @@ TEST_F(HotZonesTest, MouseCellsCountFromTheWindowsTextArea) {
       SetUp();
       DefineWindow(1, 11, 6, 50, 15, 0x07, kSingleFrame, 0x07, "", 0x07, 0, "", 0x07, 0, c.flags);
       OpenWindow(1);
-      WaitSettings().ClickActivates = true;
+      TheWaitSettings().ClickActivates = true;
       Add({{1, 1, 'A', "[A]"}, {1, 1, keys::kEsc, ""}});
       MouseAtRest();
       hosttest::ScriptClick(c.col + dx, c.row);
@@ -450,7 +450,7 @@ TEST_F(HotZonesTest, AddZoneWithoutMemoryReportsAndAddsNothing) {
   };
   for (const Case c : {Case{94, false}, Case{95, true}}) {
     SetUp();
-    Windows().heapLimit = Windows().heapUsed + c.spare;
+    TheWindows().heapLimit = TheWindows().heapUsed + c.spare;
     Scr().GotoXY(1, 5);
     AddZone(1, 1, 'Y', "[Yes]", list);
     EXPECT_EQ(list.Count(), c.added ? 1 : 0);

@@ -13,7 +13,7 @@ using namespace tk;
 class KeyQueueTest : public ToolkitTest {
  protected:
   static std::vector<uint16_t> Queue() {
-    const auto& q = Input().KeyQueue;
+    const auto& q = TheInput().KeyQueue;
     return {q.begin(), q.end()};
   }
 };
@@ -62,7 +62,7 @@ TEST_F(KeyQueueTest, AbortPendingSeesEscF10AndCtrlCWithoutTakingThem) {
     SetUp();
     hosttest::ScriptKeys(c.keys);
     EXPECT_EQ(AbortPending(), c.pending);
-    EXPECT_EQ(Input().KeyQueue.size(), c.keys.size());
+    EXPECT_EQ(TheInput().KeyQueue.size(), c.keys.size());
     if (c.keys.size()) {
       EXPECT_EQ(NextKey(), *c.keys.begin());
     }
@@ -78,7 +78,7 @@ TEST_F(KeyQueueTest, QueuedCtrlCCountsAsF10AndTheFlagStays) {
   EXPECT_EQ(NextKey(), 'x');
   EXPECT_EQ(NextKey(), keys::kF10);
   EXPECT_TRUE(QuitRequested());
-  Input().QuitFlag = false;
+  TheInput().QuitFlag = false;
   EXPECT_FALSE(QuitRequested());
 }
 

@@ -193,7 +193,7 @@ TEST_F(InputFieldsTest, MouseInAndAroundTheTextField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    WaitSettings().ClickActivates = c.clickActivates;
+    TheWaitSettings().ClickActivates = c.clickActivates;
     hosttest::ScriptMouse({0, 0, 0});
     if (c.col > 20)
       hosttest::ScriptClick(12, 20);
@@ -214,15 +214,15 @@ TEST_F(InputFieldsTest, WaitWithSurroundingsRestoresTheListsAndSettings) {
   ZoneList field;
   InitZones(field);
   AddZone(kCol, kRow, Cell(1), "A", field);
-  WaitSettings().ReturnOnAnyEvent = true;
+  TheWaitSettings().ReturnOnAnyEvent = true;
   hosttest::ScriptKeys({kOther});
   uint16_t key = 0;
   WaitWithSurroundings(key, field, around);
   EXPECT_EQ(key, kOther);
   EXPECT_EQ(field.Count(), 1);
   EXPECT_EQ(around.Count(), 2);
-  EXPECT_EQ(WaitSettings().ZoneLimit, 32767);
-  EXPECT_TRUE(WaitSettings().ReturnOnAnyEvent);
+  EXPECT_EQ(TheWaitSettings().ZoneLimit, 32767);
+  EXPECT_TRUE(TheWaitSettings().ReturnOnAnyEvent);
   // Only the field is drawn: the surrounding labels are left to their owner.
   EXPECT_EQ(RowText(20, 1, 16), std::string(16, ' '));
   EXPECT_EQ(RowText(kRow, kCol, kCol), "A");
@@ -288,12 +288,12 @@ TEST_F(InputFieldsTest, NumberFieldShowsThePictureAndTheTypedDigits) {
 TEST_F(InputFieldsTest, F10InTheNumberFieldClearsTheQuitRequest) {
   double value = 3;
   EXPECT_EQ(EditNum(value, "#####", {keys::kF10}), keys::kEsc);
-  EXPECT_FALSE(Input().QuitFlag);
+  EXPECT_FALSE(TheInput().QuitFlag);
   EXPECT_FALSE(QuitRequested());
 }
 
 TEST_F(InputFieldsTest, AClickOnANumberCellPlacesTheCursor) {
-  WaitSettings().ClickActivates = true;
+  TheWaitSettings().ClickActivates = true;
   hosttest::ScriptMouse({0, 0, 0});
   hosttest::ScriptClick(kCol + 2, kRow);
   Script({'7', keys::kEnter});

@@ -40,7 +40,7 @@ class MarkupDialog : public MarkupTest {
  protected:
   void SetUp() override {
     MarkupTest::SetUp();
-    tk::Markup().HelpText = kHelpDoc;
+    tk::TheMarkup().HelpText = kHelpDoc;
     RecordShowings(log_);
   }
   std::vector<Shown> log_;
@@ -61,11 +61,11 @@ TEST_P(DialogChains, FollowLinksAndComeBack) {
   EXPECT_EQ(Topics(log_), GetParam().topics);
   EXPECT_EQ(key, keys::kEsc);
   EXPECT_FALSE(InputLeft());
-  EXPECT_FALSE(tk::Input().QuitFlag);
+  EXPECT_FALSE(tk::TheInput().QuitFlag);
   EXPECT_EQ(tk::WindowDescriptor(tk::kDialogWindow), nullptr);
-  EXPECT_EQ(tk::Markup().HelpText.data(), kHelpDoc.data());
-  EXPECT_EQ(tk::Markup().DialogWidth, 58);
-  EXPECT_EQ(tk::Markup().DialogHeight, 16);
+  EXPECT_EQ(tk::TheMarkup().HelpText.data(), kHelpDoc.data());
+  EXPECT_EQ(tk::TheMarkup().DialogWidth, 58);
+  EXPECT_EQ(tk::TheMarkup().DialogHeight, 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +124,7 @@ TEST_F(MarkupDialog, LinkedTopicKeepsTheSizeItWasReachedFrom) {
 
 TEST_F(MarkupDialog, MouseClicksSelectThenChoose) {
   // Click the selected link once (chosen), and in the linked dialog an unselected zone twice.
-  tk::Markup().onShown = [this](const std::string& topic, tk::ZoneList& zones) {
+  tk::TheMarkup().onShown = [this](const std::string& topic, tk::ZoneList& zones) {
     log_.push_back({topic, markup_test::AreaRows(), *tk::WindowDescriptor(9), zones.zones});
     const tk::WDR& w = log_.back().window;
     if (log_.size() == 1) {
@@ -137,7 +137,7 @@ TEST_F(MarkupDialog, MouseClicksSelectThenChoose) {
   tk::ShowHelp("START");
   EXPECT_EQ(Topics(log_), (std::vector<std::string>{"<START>", "<MORE>"}));
   log_.clear();
-  tk::Markup().onShown = [this](const std::string& topic, tk::ZoneList& zones) {
+  tk::TheMarkup().onShown = [this](const std::string& topic, tk::ZoneList& zones) {
     log_.push_back({topic, {}, {}, {}});
     const tk::WDR& w = *tk::WindowDescriptor(9);
     if (log_.size() == 1) {
@@ -184,7 +184,7 @@ TEST_F(MarkupDialog, LeavesTheScreenCursorAndWindowAsFound) {
 
 TEST_F(MarkupDialog, SizesBeyondTheScreenAreCut) {
   const std::string doc = std::string("\0", 1) + "<:H:40><:B:100>\rbig\r\x1A";
-  tk::Markup().HelpText = doc;
+  tk::TheMarkup().HelpText = doc;
   hosttest::ScriptKeys({keys::kEsc});
   tk::ShowHelp("*");
   ASSERT_EQ(log_.size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(MarkupDialog, MonoColoursAndQuestionColours) {
   for (const Case& c : std::vector<Case>{{false, false, 0x20}, {false, true, 0x1F},
                                          {true, false, 0x70}, {true, true, 0x70}}) {
     log_.clear();
-    tk::Markup().MonoColours = c.mono;
+    tk::TheMarkup().MonoColours = c.mono;
     hosttest::ScriptKeys({keys::kEsc});
     if (c.question) {
       const tk::HelpTextScope scope(question);
@@ -226,7 +226,7 @@ class QuestionAnswers : public MarkupDialog, public ::testing::WithParamInterfac
 
 TEST_P(QuestionAnswers, ReturnTheChosenValue) {
   const AnswerCase& c = GetParam();
-  tk::Markup().EnglishTexts = c.english;
+  tk::TheMarkup().EnglishTexts = c.english;
   const std::string question = Question(c.english);
   for (uint16_t k : c.keys) hosttest::ScriptKeys({k});
   std::string answer;
@@ -235,10 +235,10 @@ TEST_P(QuestionAnswers, ReturnTheChosenValue) {
     answer = tk::AskUser("*");
   }
   EXPECT_EQ(answer, c.answer);
-  EXPECT_EQ(tk::Markup().DialogAnswer, c.answer);
-  EXPECT_FALSE(tk::Markup().QuestionMode);
+  EXPECT_EQ(tk::TheMarkup().DialogAnswer, c.answer);
+  EXPECT_FALSE(tk::TheMarkup().QuestionMode);
   EXPECT_FALSE(InputLeft());
-  EXPECT_EQ(tk::Markup().HelpText.data(), kHelpDoc.data());
+  EXPECT_EQ(tk::TheMarkup().HelpText.data(), kHelpDoc.data());
   ASSERT_FALSE(log_.empty());
   EXPECT_EQ(log_[0].topic, "<*>");
 }
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MarkupDialog, QuestionShowsButtonsAndHelpOnAChoice) {
-  tk::Markup().EnglishTexts = true;
+  tk::TheMarkup().EnglishTexts = true;
   const std::string question = Question(true);
   hosttest::ScriptKeys({keys::kF1, keys::kEsc});
   {

@@ -43,8 +43,8 @@ class EngineHelpDialog : public MarkupTest {};
 // from the engine's document whatever HelpText is, and HelpText is put back.
 TEST_F(EngineHelpDialog, ShowsBothTopicsInTheirSizes) {
   const std::string own = std::string("\0", 1) + "<:H:3><:B:30>\rmine\r\x1A";
-  tk::Markup().HelpText = own;
-  tk::Markup().EnglishTexts = true;
+  tk::TheMarkup().HelpText = own;
+  tk::TheMarkup().EnglishTexts = true;
   std::vector<Shown> log;
   RecordShowings(log);
   for (const char* topic : {"*", "<*Dialog>"}) {
@@ -52,7 +52,7 @@ TEST_F(EngineHelpDialog, ShowsBothTopicsInTheirSizes) {
     uint16_t key = 0;
     tk::RunDialog(topic, key);
     EXPECT_EQ(key, keys::kEsc);
-    EXPECT_EQ(tk::Markup().HelpText.data(), own.data());
+    EXPECT_EQ(tk::TheMarkup().HelpText.data(), own.data());
   }
   ASSERT_EQ(log.size(), 2u);
   const std::vector<std::string> usage = {

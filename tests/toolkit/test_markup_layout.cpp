@@ -18,9 +18,9 @@ class MarkupLayout : public markup_test::MarkupTest {
   std::vector<std::string> Lay(const std::string& body, int w, int h, bool lineMode = true,
                                const std::string& topic = "<*>") {
     doc_ = (lineMode ? std::string(1, '\0') : std::string()) + "\r" + body + "\x1A";
-    tk::Markup().HelpText = doc_;
-    tk::Markup().DialogWidth = w;
-    tk::Markup().DialogHeight = h;
+    tk::TheMarkup().HelpText = doc_;
+    tk::TheMarkup().DialogWidth = w;
+    tk::TheMarkup().DialogHeight = h;
     tk::InitZones(zones_);
     EXPECT_TRUE(tk::OpenMarkupWindow(0x20));
     tk::RenderTopic(topic, 0x20, zones_);
@@ -114,8 +114,8 @@ std::vector<ZoneRow> Zones(const tk::ZoneList& list) {
 }
 
 TEST_F(MarkupLayout, QuestionButtonsBecomeZones) {
-  tk::Markup().QuestionMode = true;
-  tk::Markup().EnglishTexts = true;
+  tk::TheMarkup().QuestionMode = true;
+  tk::TheMarkup().EnglishTexts = true;
   const auto rows = Lay("Q ?\r\r<:R:~Y~es> <:R:~N~o,\xFFnew\xFFname> <:R:>", 48, 5);
   EXPECT_EQ(rows[3], " [Yes] [No,\xFFnew\xFFname] [Leave dialog with ESC]");
   const std::vector<ZoneRow> expected = {
@@ -124,7 +124,7 @@ TEST_F(MarkupLayout, QuestionButtonsBecomeZones) {
       {23, 4, 23 * 256 + 4, "~[~Leave dialog with ESC~]~"},
   };
   EXPECT_EQ(Zones(zones_), expected);
-  EXPECT_EQ(tk::Markup().TagParam, "");  // "<:R:>" was the last tag
+  EXPECT_EQ(tk::TheMarkup().TagParam, "");  // "<:R:>" was the last tag
 }
 
 TEST_F(MarkupLayout, LinksAndLabelsBecomeZones) {

@@ -53,7 +53,7 @@ TEST_P(WindowCloseTest, ClosingKeepsOtherWindowsAndRestoresUnderneath) {
   Scr().GotoXY(3, 4);
   const int closed = GetParam().closed;
   CloseWindow(closed);
-  EXPECT_EQ(Windows().lastError, 0);
+  EXPECT_EQ(TheWindows().lastError, 0);
 
   for (int y = 1; y <= host::kScreenRows; ++y) {
     for (int x = 1; x <= host::kScreenCols; ++x) {
@@ -71,7 +71,7 @@ TEST_P(WindowCloseTest, ClosingKeepsOtherWindowsAndRestoresUnderneath) {
   std::vector<int> rest;
   for (const Win& w : kThree)
     if (w.n != closed) rest.push_back(w.n);
-  EXPECT_EQ(Windows().WindowStack, rest);
+  EXPECT_EQ(TheWindows().WindowStack, rest);
 
   for (int n : rest) CloseWindow(n);
   EXPECT_EQ(Snap(), before);
@@ -262,14 +262,14 @@ TEST_F(WindowManagerTest, MisuseReportsItsMessageAsOneLineAndChangesNothing) {
     define(5, 2, 2, 8, 8);
     SelectWindow(0);
     Scr().GotoXY(1, 23);
-    const auto stack = Windows().WindowStack;
+    const auto stack = TheWindows().WindowStack;
     const WDR five = *WindowDescriptor(5);
     c.act();
     EXPECT_EQ(RowText(23, 1, int(c.message.size())), c.message);
     EXPECT_EQ(Scr().WhereX(), 1);
     EXPECT_EQ(Scr().WhereY(), 24);
-    EXPECT_NE(Windows().lastError, 0);
-    EXPECT_EQ(Windows().WindowStack, stack);
+    EXPECT_NE(TheWindows().lastError, 0);
+    EXPECT_EQ(TheWindows().WindowStack, stack);
     EXPECT_EQ(WindowDescriptor(5)->X1, five.X1);
     EXPECT_EQ(WindowDescriptor(5)->X2, five.X2);
     EXPECT_EQ(WindowDescriptor(6), nullptr);
@@ -281,7 +281,7 @@ TEST_F(WindowManagerTest, SelectingWindow0IsAllowedAndPrintsNothing) {
   Define(1, 10, 5, 30, 10);
   OpenWindow(1);
   SelectWindow(0);
-  EXPECT_EQ(Windows().lastError, 0);
+  EXPECT_EQ(TheWindows().lastError, 0);
   EXPECT_EQ(CurrentWindow(), 0);
   EXPECT_EQ(Scr().winX1, 1);
   EXPECT_EQ(Scr().winX2, 80);
@@ -304,7 +304,7 @@ TEST_F(WindowManagerTest, ShortHeapReportsTheBlockAndTheOperationsMessage) {
        [] {
          OpenWindow(1);
          HideWindow(1);  // needs 200 bytes for a moment, then holds 100 again
-         Windows().heapLimit -= 100;
+         TheWindows().heapLimit -= 100;
        },
        [] { DisplayWindow(1); }, "Memory allocation error when displaying window"},
   };
@@ -312,7 +312,7 @@ TEST_F(WindowManagerTest, ShortHeapReportsTheBlockAndTheOperationsMessage) {
     SCOPED_TRACE(c.what);
     SetUp();
     Define(1, 31, 11, 40, 15, 0x07, SaveUnder | ClearOnOpen | TextOverFrame);
-    Windows().heapLimit = Windows().heapUsed + c.spare;
+    TheWindows().heapLimit = TheWindows().heapUsed + c.spare;
     c.prepare();
     SelectWindow(0);
     Scr().GotoXY(1, 2);
@@ -326,11 +326,11 @@ TEST_F(WindowManagerTest, FailedOpenLeavesTheWindowClosedAndTheScreenAlone) {
   FillPattern();
   const Snapshot before = Snap();
   Define(1, 31, 11, 40, 15);
-  Windows().heapLimit = Windows().heapUsed + 50;
+  TheWindows().heapLimit = TheWindows().heapUsed + 50;
   OpenWindow(1);
-  EXPECT_EQ(Windows().lastError, 11);
+  EXPECT_EQ(TheWindows().lastError, 11);
   EXPECT_FALSE(WindowDescriptor(1)->IsOpen());
-  EXPECT_TRUE(Windows().WindowStack.empty());
+  EXPECT_TRUE(TheWindows().WindowStack.empty());
   for (int y = 11; y <= 15; ++y) EXPECT_EQ(Scr().cells[y - 1], before[y - 1]) << y;
 }
 
@@ -338,7 +338,7 @@ TEST_F(WindowManagerTest, WdrThatCannotBeAllocatedEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        Windows().heapLimit = Windows().heapUsed + kWdrBytes - 1;
+        TheWindows().heapLimit = TheWindows().heapUsed + kWdrBytes - 1;
         Define(1, 1, 1, 10, 10);
       },
       ::testing::ExitedWithCode(1), "");
@@ -389,7 +389,7 @@ TEST_F(WindowManagerTest, HidingAWindowBelowKeepsTheOneAbove) {
   HideWindow(1);
   CloseWindow(1);  // a hidden window closes without touching the screen
   EXPECT_EQ(Snap(), before);
-  EXPECT_EQ(Windows().heapUsed, 3 * kWdrBytes);  // the save buffers are all released
+  EXPECT_EQ(TheWindows().heapUsed, 3 * kWdrBytes);  // the save buffers are all released
 }
 
 // ---- delete, attributes, cursor -------------------------------------------------------------
@@ -399,7 +399,7 @@ TEST_F(WindowManagerTest, DeleteFreesTheNumberForANewDefinition) {
   DeleteWindow(2);
   EXPECT_EQ(WindowDescriptor(2), nullptr);
   Define(2, 5, 5, 20, 20);
-  EXPECT_EQ(Windows().lastError, 0);
+  EXPECT_EQ(TheWindows().lastError, 0);
   EXPECT_EQ(WindowDescriptor(2)->X1, 5);
 }
 

@@ -28,7 +28,7 @@ void StartReceiver(Run& run) {
   mon::ResetReceiver();
   mon::ActiveProfile() = 1;
   mon::LockedProfile() = 0;
-  mon::Settings& settings = mon::GetSettings();
+  mon::Settings& settings = mon::TheSettings();
   settings.timeoutMs = 0;  // one capture, one port
   Receiver& rx = mon::TheReceiver();
   // Bytes come one after the other as on the line: none wait, so no report is skipped

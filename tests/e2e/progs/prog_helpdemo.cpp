@@ -34,10 +34,10 @@ int main() {
   tk::InitWindows();
   tk::MouseInit();
   tk::InitMarkup();
-  tk::Markup().EnglishTexts = true;
-  tk::WaitSettings().ClickActivates = true;  // as the monitor has it
+  tk::TheMarkup().EnglishTexts = true;
+  tk::TheWaitSettings().ClickActivates = true;  // as the monitor has it
   Background();
-  tk::Markup().HelpText = kDoc;
+  tk::TheMarkup().HelpText = kDoc;
   tk::ShowHelp("START");
   host::ActiveScreen().GotoXY(1, 3);
   host::ActiveScreen().Write("help closed");

@@ -55,6 +55,7 @@ struct TtyState {
   };
   std::optional<Stamp> shownStamp;
   std::string pending;  // bytes of a sequence still arriving
+  uint64_t reads = 0;   // read() calls on the input, for tests
   int64_t pendingSince = 0;
   uint8_t buttons = 0;
   std::optional<std::pair<int, int>> notice;  // the size the too-small notice shows
@@ -146,10 +147,18 @@ void ShowSizeNotice() {
   s.shown.reset();
 }
 
+// Every key poll comes here: a zero-timeout poll is cheaper than a read that finds nothing.
+bool InputReadable() {
+  pollfd p{State().inFd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 void ReadBytes() {
   auto& s = State();
+  if (!InputReadable()) return;
   char buf[512];
   for (;;) {
+    ++s.reads;
     ssize_t n = read(s.inFd, buf, sizeof buf);
     if (n > 0) {
       if (s.pending.empty()) s.pendingSince = MonotonicMillis();
@@ -351,6 +360,8 @@ ParsedInput TtyReadInput() {
 }
 
 int TtyInputFd() { return State().inFd; }
+
+uint64_t TtyInputReads() { return State().reads; }
 
 int TtyEscapeTimerMillis() {
   auto& s = State();

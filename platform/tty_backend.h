@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ void TtyForgetFrame();
 ParsedInput TtyReadInput();
 // The descriptor the input is read from, for poll; -1 while the terminal is not started.
 int TtyInputFd();
+// How many read() calls the input made since the program started, for tests.
+uint64_t TtyInputReads();
 // Milliseconds until a held ESC counts as the Esc key, or -1.
 int TtyEscapeTimerMillis();
 // Writes all bytes, retrying short writes.

@@ -188,7 +188,8 @@ bool ReadAvailable(SerialLine& line, int fd, size_t& got) {
   return false;  // 0 (end) or EIO: unplugged
 }
 
-void ReaderLoop(SerialLine& line) {
+// Serves the open device until a park or the end is asked for.
+void ServeLine(SerialLine& line) {
   for (;;) {
     int fd = line.fd;  // only this thread changes fd while the reader runs
     if (fd < 0) {
@@ -221,7 +222,48 @@ void ReaderLoop(SerialLine& line) {
   }
 }
 
+// Takes the wake byte, tells the closer the reader is parked and waits for the next order;
+// false when the line ends.
+bool Park(SerialLine& line) {
+  char wake;
+  while (read(line.stopPipe[0], &wake, 1) < 0 && errno == EINTR) {
+  }
+  std::unique_lock lock(line.orderMutex);
+  line.parked = true;
+  line.orderChanged.notify_all();
+  line.orderChanged.wait(lock, [&] { return line.order != SerialLine::ReaderOrder::Park; });
+  if (line.order == SerialLine::ReaderOrder::End) return false;
+  line.parked = false;
+  return true;
+}
+
+void ReaderLoop(SerialLine& line) {
+  do ServeLine(line);
+  while (Park(line));
+}
+
+// Asks the reader for a park or its end and waits until it holds nothing of the device.
+void OrderReader(SerialLine& line, SerialLine::ReaderOrder order) {
+  std::unique_lock lock(line.orderMutex);
+  line.order = order;
+  if (line.parked) {
+    line.orderChanged.notify_all();
+    return;
+  }
+  char stop = 1;
+  while (write(line.stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+  }
+  line.orderChanged.wait(lock, [&] { return line.parked; });
+}
+
+void ResumeReader(SerialLine& line) {
+  std::lock_guard lock(line.orderMutex);
+  line.order = SerialLine::ReaderOrder::Run;
+  line.orderChanged.notify_all();
+}
+
 void StartReader(SerialLine& line) {
+  ++line.readerStarts;
   // The reader takes no signals: they belong to the main program's orderly end.
   sigset_t all, old;
   sigfillset(&all);
@@ -373,7 +415,7 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
   auto found = std::make_unique<termios>();
   int fd = OpenDevice(path, settings, line.error, line.errorText, line.readBack, *found);
   if (fd < 0) return false;
-  if (pipe2(line.stopPipe, O_CLOEXEC) != 0) {
+  if (line.stopPipe[0] < 0 && pipe2(line.stopPipe, O_CLOEXEC) != 0) {
     int err = errno;
     ReleaseFd(fd, found.get());
     line.error = SerialError::Other;
@@ -384,7 +426,12 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
   line.found = std::move(found);
   line.sink = std::move(sink);
   line.connected = true;
-  StartReader(line);
+  line.open = true;
+  if (line.reader.joinable()) {
+    ResumeReader(line);
+  } else {
+    StartReader(line);
+  }
   return true;
 }
 
@@ -395,23 +442,27 @@ bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings) {
   return SerialApplySettings(line.fd, settings) && SerialReadSettings(line.fd, line.readBack);
 }
 
-bool SerialLineIsOpen(const SerialLine& line) { return line.reader.joinable(); }
+bool SerialLineIsOpen(const SerialLine& line) { return line.open; }
 
 void SerialLineClose(SerialLine& line) {
-  if (!line.reader.joinable()) return;
-  char stop = 1;
-  while (write(line.stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
-  }
-  line.reader.join();
-  close(line.stopPipe[0]);
-  close(line.stopPipe[1]);
-  line.stopPipe[0] = line.stopPipe[1] = -1;
+  if (!line.open) return;
+  OrderReader(line, SerialLine::ReaderOrder::Park);
   DropDevice(line);
   line.found.reset();
   line.sink = nullptr;
+  line.open = false;
 }
 
 SerialLine::SerialLine() = default;
-SerialLine::~SerialLine() { SerialLineClose(*this); }
+
+SerialLine::~SerialLine() {
+  SerialLineClose(*this);
+  if (reader.joinable()) {
+    OrderReader(*this, ReaderOrder::End);
+    reader.join();
+  }
+  for (int& fd : stopPipe)
+    if (fd >= 0) close(fd);
+}
 
 }  // namespace host

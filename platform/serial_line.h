@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,8 +46,17 @@ struct SerialLine {
   std::mutex fdMutex;                // guards fd against the reader's close and reopen
   int fd = -1;
   std::unique_ptr<termios> found;    // the device's mode at open, put back at every close
-  int stopPipe[2] = {-1, -1};
+  int stopPipe[2] = {-1, -1};         // wakes the reader for a park or its end
   std::thread reader;
+  // The reader outlives a close and serves the next open (a port switch): in between it
+  // is parked, holding nothing. It ends with the line.
+  enum class ReaderOrder { Run, Park, End };
+  std::mutex orderMutex;
+  std::condition_variable orderChanged;
+  ReaderOrder order = ReaderOrder::Run;
+  bool parked = false;
+  bool open = false;
+  std::atomic<int> readerStarts{0};  // reader threads started, for tests
   std::atomic<bool> connected{false};
   std::atomic<int> reconnects{0};    // how often the device came back after going away
   std::atomic<int> reopenTries{0};   // how often a vanished device was tried again
@@ -62,7 +72,8 @@ struct SerialLine {
 };
 
 // Opens the device: read only, no controlling tty, non-blocking, exclusive (flock and
-// TIOCEXCL), programmed raw with the settings and read back. Starts the reader thread.
+// TIOCEXCL), programmed raw with the settings and read back. Starts the reader thread,
+// or sets the parked one of an earlier open going.
 // A terminal that some process has as its controlling terminal is refused (InUse): it
 // belongs to a shell or a program. A reopen after an unplug makes the same checks.
 // On failure returns false with error and errorText set; nothing is left open or changed.
@@ -70,8 +81,8 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
                     SerialSink sink);
 // Programs new settings on the open line (and on every reopen after an unplug).
 bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings);
-// Stops the reader and closes the device, putting its mode at open back; does nothing
-// when it is not open.
+// Parks the reader and closes the device, putting its mode at open back; does nothing
+// when it is not open. The reader thread ends with the line.
 void SerialLineClose(SerialLine& line);
 bool SerialLineIsOpen(const SerialLine& line);
 

@@ -218,8 +218,10 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   ASSERT_TRUE(second.ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(1));
+  const int readers = TheAsyncDriver().line.readerStarts;
   ASSERT_TRUE(OpenShipped(2));
   EXPECT_EQ(TheAsyncDriver().port, 2);
+  EXPECT_EQ(TheAsyncDriver().line.readerStarts, readers);  // the switch keeps the reader
   host::SerialLine first;  // COM1 is free again for other programs
   EXPECT_TRUE(host::SerialLineOpen(first, pty.path, {}, nullptr)) << first.errorText;
   ASSERT_TRUE(pty.Write({1, 1, 1}));

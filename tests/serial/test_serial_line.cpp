@@ -106,6 +106,40 @@ TEST(SerialLine, ClosingWhileUnpluggedEndsTheRetries) {
   EXPECT_EQ(line.fd, -1);
 }
 
+// A port switch, a close and the next open: one reader thread serves them all, and each
+// open's sink gets only its own device's bytes.
+TEST(SerialLine, ASwitchOfPortKeepsTheReaderThread) {
+  PtyPair first, second;
+  ASSERT_TRUE(first.ok() && second.ok());
+  std::mutex m;
+  std::vector<uint8_t> got[2];
+  auto sinkOf = [&](int i) {
+    return [&, i](const uint8_t* d, size_t n) {
+      std::lock_guard lock(m);
+      got[i].insert(got[i].end(), d, d + n);
+    };
+  };
+  auto received = [&](int i) {
+    std::lock_guard lock(m);
+    return got[i];
+  };
+  host::SerialLine line;
+  ASSERT_TRUE(host::SerialLineOpen(line, first.path, {}, sinkOf(0)));
+  ASSERT_TRUE(first.Write({1}));
+  ASSERT_TRUE(WaitUntil([&] { return line.bytesRead >= 1; }));
+  ASSERT_TRUE(host::SerialLineOpen(line, second.path, {}, sinkOf(1)));
+  ASSERT_TRUE(second.Write({2}));
+  ASSERT_TRUE(WaitUntil([&] { return line.bytesRead >= 1; }));
+  host::SerialLineClose(line);
+  EXPECT_FALSE(host::SerialLineIsOpen(line));
+  ASSERT_TRUE(host::SerialLineOpen(line, first.path, {}, sinkOf(1)));
+  ASSERT_TRUE(first.Write({3}));
+  ASSERT_TRUE(WaitUntil([&] { return received(1).size() >= 2; }));
+  EXPECT_EQ(line.readerStarts, 1);
+  EXPECT_EQ(received(0), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(received(1), (std::vector<uint8_t>{2, 3}));
+}
+
 namespace fs = std::filesystem;
 
 TEST(SerialPorts, ComDevicePathFromTheEnvironmentOrTheDefault) {

@@ -147,10 +147,11 @@ void ShowSizeNotice() {
   s.shown.reset();
 }
 
-// Every key poll comes here: a zero-timeout poll is cheaper than a read that finds nothing.
+// Every key poll comes here: asking for the count is cheaper than a read that finds
+// nothing. Not poll: it waits for VMIN bytes, and another program may set VMIN.
 bool InputReadable() {
-  pollfd p{State().inFd, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+  int waiting = 0;
+  return ioctl(State().inFd, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void ReadBytes() {

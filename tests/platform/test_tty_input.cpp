@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -50,6 +51,17 @@ TEST_F(TtyInputTest, KeyPollsReadNothingWhileTheTerminalIsSilent) {
   Type("a");
   EXPECT_EQ(NextKey(), 'a');
   EXPECT_GT(host::TtyInputReads(), before);
+}
+
+// Another program may leave VMIN above one on the terminal; a key still comes at once.
+TEST_F(TtyInputTest, AKeyArrivesWhateverVminAnotherProgramSets) {
+  ASSERT_TRUE(started_);
+  termios t{};
+  ASSERT_EQ(tcgetattr(slave_, &t), 0);
+  t.c_cc[VMIN] = 5;
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &t), 0);
+  Type("a");
+  EXPECT_EQ(NextKey(), 'a');
 }
 
 TEST_F(TtyInputTest, ALoneEscIsTheEscKeyWhenItsTimerRunsOutWithNothingMoreToRead) {

@@ -1,9 +1,12 @@
 #include "monitor/core/settings.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "toolkit/string_helpers.h"
 
 namespace mon {
@@ -132,19 +135,29 @@ void ApplyFileLines(Settings& settings, host::DosFile& file) {
   file.Close();
 }
 
-// For a program outside every mapped drive: the option file in its host directory, the
-// name found as DOS names are (an exact match first, then case-insensitively).
-void ReadHostOptionFile(Settings& settings, const std::string& programHostPath) {
-  const size_t slash = programHostPath.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : programHostPath.substr(0, slash);
-  std::string stem = programHostPath.substr(slash + 1);
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && dot > 0) stem.resize(dot);
-  if (stem.empty()) return;
-  std::string hostName;
-  if (!host::LookupHostName(dir, host::Utf8ToCp437(stem) + ".INI", hostName)) return;
-  host::DosFile file;
-  if (file.OpenHostRead(dir + "/" + hostName) == host::dos_error::kOk) ApplyFileLines(settings, file);
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The option file's host name beside the program: its base name with ".INI" or ".ini", as
+// it is, upper-cased (the DOS form) or lower-cased. Each is tried by name: a start must not
+// list the program's folder, which for an installed program is all of /usr/bin.
+bool FindHostOptionFile(const std::string& dir, const std::string& stem, std::string& path) {
+  const std::string upper = host::Cp437ToUtf8(host::DosUpper(host::Utf8ToCp437(stem)));
+  const std::string candidates[] = {stem + ".INI", stem + ".ini", upper + ".INI",
+                                    LowerAscii(stem) + ".ini"};
+  for (const std::string& name : candidates) {
+    struct stat st{};
+    const std::string candidate = dir + "/" + name;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      path = candidate;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -194,12 +207,15 @@ void ReadOptionFile(Settings& settings, std::string_view programPath) {
 }
 
 void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath) {
-  const std::string dosPath = host::HostToDosPath(programHostPath);
-  if (dosPath.empty()) {
-    ReadHostOptionFile(settings, programHostPath);
-  } else {
-    ReadOptionFile(settings, dosPath);
-  }
+  const size_t slash = programHostPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : programHostPath.substr(0, slash);
+  std::string stem = programHostPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.resize(dot);
+  std::string path;
+  if (stem.empty() || !FindHostOptionFile(dir.empty() ? "/" : dir, stem, path)) return;
+  host::DosFile file;
+  if (file.OpenHostRead(path) == host::dos_error::kOk) ApplyFileLines(settings, file);
 }
 
 void ApplyCommandLine(Settings& settings, int argc, const char* const* argv) {

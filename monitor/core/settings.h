@@ -75,9 +75,8 @@ std::string OptionFilePath(std::string_view programPath);
 // Reads the option file of the program at programPath (a DOS path), one word per line.
 // A missing or unreadable file is skipped silently.
 void ReadOptionFile(Settings& settings, std::string_view programPath);
-// The option file beside the program file at a host path: found through the drive map, or
-// in the host folder (name compared case-insensitively) when the program lies outside
-// every mapped drive.
+// The option file beside the program file at a host path: its base name with ".INI" or
+// ".ini", as it is, in upper case or in lower case ("charger-monitor.ini", "MONITOR.INI").
 void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath);
 // The command-line words argv[1..argc-1] (host text, UTF-8), first to last.
 void ApplyCommandLine(Settings& settings, int argc, const char* const* argv);

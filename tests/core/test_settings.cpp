@@ -14,6 +14,7 @@
 #include "monitor/core/settings.h"
 #include "monitor/screens/help_document.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "toolkit/markup_dialog.h"
 
 namespace mon {
@@ -191,8 +192,8 @@ class OptionFileTest : public ::testing::Test {
   std::string dir_, program_;
 };
 
-TEST_F(OptionFileTest, FoundCaseInsensitivelyAndUpperCased) {
-  Write("Monitor.Ini", "com:2\r\n banner\r\nlog:data\r\nlogsec:7\r\ne\r\n");
+TEST_F(OptionFileTest, ReadAndUpperCased) {
+  Write("MONITOR.INI", "com:2\r\n banner\r\nlog:data\r\nlogsec:7\r\ne\r\n");
   Settings s;
   ReadProgramOptionFile(s, program_);
   Settings expected;
@@ -202,6 +203,32 @@ TEST_F(OptionFileTest, FoundCaseInsensitivelyAndUpperCased) {
   expected.logSeconds = 7;
   expected.english = true;
   EXPECT_EQ(s, expected);
+}
+
+// The file is looked for under a few exact names, with no folder listed: the installed
+// program sits in /usr/bin. C: maps "/" here, so each program also lies inside a drive,
+// where a long name like the package's must not turn into its DOS alias.
+TEST_F(OptionFileTest, FoundByTheProgramsNameWithoutListingTheFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"monitor", "monitor.ini"},
+      {"monitor", "MONITOR.INI"},
+      {"monitor", "monitor.INI"},
+      {"charger-monitor", "charger-monitor.ini"},
+      {"charger-monitor", "CHARGER-MONITOR.INI"},
+      {"Charger-Monitor.bin", "charger-monitor.ini"},
+  };
+  ASSERT_FALSE(host::HostToDosPath(dir_).empty());
+  for (const auto& [program, file] : cases) {
+    Write(program, "");
+    Write(file, "vkrtest\n");
+    host::ResetDosNameCache();
+    Settings s;
+    ReadProgramOptionFile(s, dir_ + "/" + program);
+    EXPECT_TRUE(s.testMode) << program << " " << file;
+    EXPECT_EQ(host::TheDosNames().reads, 0u) << program << " " << file;
+    fs::remove(dir_ + "/" + file);
+    fs::remove(dir_ + "/" + program);
+  }
 }
 
 TEST_F(OptionFileTest, CommandLineWinsOverFile) {

@@ -14,10 +14,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 
 namespace host {
 namespace {
@@ -343,31 +344,57 @@ unsigned long long TtyNrOf(unsigned long long rdev) {
   return (min & 0xff) | (maj << 8) | ((min & ~0xffULL) << 12);
 }
 
-long long TtyNrOfStatLine(const std::string& line) {
+long long TtyNrOfStatLine(std::string_view line) {
   // "pid (comm) state ppid pgrp session tty_nr ...": comm may hold blanks and ")".
-  size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  const char* p = line.c_str() + close + 1;
+  const size_t close = line.rfind(')');
+  if (close == std::string_view::npos) return -1;
+  size_t at = close + 1;
   for (int field = 0; field < 4; ++field) {  // state, ppid, pgrp, session
-    while (*p == ' ') ++p;
-    if (!*p) return -1;
-    while (*p && *p != ' ') ++p;
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at == line.size()) return -1;
+    while (at < line.size() && line[at] != ' ') ++at;
   }
-  char* end = nullptr;
-  long long value = std::strtoll(p, &end, 10);
-  return end == p ? -1 : value;
+  while (at < line.size() && line[at] == ' ') ++at;
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(line.data() + at, line.data() + line.size(), value);
+  return ec == std::errc{} ? value : -1;
 }
+
+namespace {
+
+// The tty_nr of one process, read from its stat file in the open /proc folder.
+long long TtyNrOfProcess(int procFd, const char* pid) {
+  char path[32];
+  const int length = std::snprintf(path, sizeof path, "%s/stat", pid);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return -1;
+  const int fd = openat(procFd, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // The fields up to tty_nr fit: comm holds at most 64 bytes.
+  char buf[256];
+  const ssize_t got = read(fd, buf, sizeof buf);
+  close(fd);
+  if (got <= 0) return -1;
+  std::string_view line(buf, static_cast<size_t>(got));
+  const size_t end = line.find('\n');
+  if (end != std::string_view::npos) line = line.substr(0, end);
+  return TtyNrOfStatLine(line);
+}
+
+}  // namespace
 
 bool TerminalInUse(unsigned long long rdev, const std::string& procRoot) {
   const long long want = static_cast<long long>(TtyNrOf(rdev));
-  DIR* dir = opendir(procRoot.c_str());
-  if (!dir) return false;
+  const int procFd = open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (procFd < 0) return false;
+  DIR* dir = fdopendir(procFd);
+  if (!dir) {
+    close(procFd);
+    return false;
+  }
   bool inUse = false;
   while (dirent* e = readdir(dir)) {
     if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
-    std::ifstream stat(procRoot + "/" + e->d_name + "/stat");
-    std::string line;
-    if (std::getline(stat, line) && TtyNrOfStatLine(line) == want) {
+    if (TtyNrOfProcess(procFd, e->d_name) == want) {
       inUse = true;
       break;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 struct termios;  // <termios.h> stays out: its macros (ECHO, B0, ...) would reach every user
@@ -103,7 +104,7 @@ bool TerminalInUse(unsigned long long rdev, const std::string& procRoot = "/proc
 // The tty_nr encoding of a device number (the kernel's new_encode_dev).
 unsigned long long TtyNrOf(unsigned long long rdev);
 // The tty_nr field of one /proc/PID/stat line; -1 when the line cannot be read.
-long long TtyNrOfStatLine(const std::string& line);
+long long TtyNrOfStatLine(std::string_view line);
 
 // The kind of failure of an open() that ended with errno err.
 SerialError SerialErrorOfOpen(int err);

@@ -143,6 +143,8 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
   if (settings.protocolFile) CreateProtocolFile();
   TheLoopHooks().openDataLog();
   ShowWaitingScreen(settings);
+  // On the terminal before the port's checks run, as the direct screen writes were.
+  host::Present();
   if (!OpenPort(settings)) return false;
   ClearReceiverState();
   tk::SelectWindow(1);

@@ -102,8 +102,13 @@ TEST_F(PortTerminalE2E, F10LeavesThePortInTheModeItWasFound) {
   ASSERT_TRUE(pty.ok());
   const termios before = DistinctMode(pty.slave);
   ASSERT_NO_FATAL_FAILURE(StartMonitor("E", pty.path, "Waiting for connection"));
+  // The waiting screen shows before the port is opened and set.
   termios during{};
-  ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+  for (int tries = 0; tries < 500; ++tries) {
+    ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+    if (!SameMode(before, during)) break;
+    usleep(10 * 1000);
+  }
   EXPECT_FALSE(SameMode(before, during));
   tmux_->SendKeys({"F10"});
   EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();

@@ -23,6 +23,13 @@ function(cm_link name)
   endif()
 endfunction()
 
+# A program the user starts (not a test or a bench): linked as CM_STATIC_RUNTIME says.
+function(cm_program name)
+  if(CM_STATIC_RUNTIME)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # One GoogleTest program per test folder, made of all its .cpp files:
 #   cm_test_folder(name [LABEL label] libraries...)
 # The label goes on every test of the program; scripts/test.sh reruns only tests labelled

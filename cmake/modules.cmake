@@ -23,9 +23,16 @@ function(cm_link name)
   endif()
 endfunction()
 
-# A program the user starts (not a test or a bench): linked as CM_STATIC_RUNTIME says.
+# A program the user starts (not a test or a bench): linked as CM_STATIC_RUNTIME says,
+# as a static PIE where the tool chain can, else with the C++ runtime built in.
+include(CheckLinkerFlag)
+if(CM_STATIC_RUNTIME)
+  check_linker_flag(CXX -static-pie CM_HAVE_STATIC_PIE)
+endif()
 function(cm_program name)
-  if(CM_STATIC_RUNTIME)
+  if(CM_STATIC_RUNTIME AND CM_HAVE_STATIC_PIE)
+    target_link_options(${name} PRIVATE -static-pie)
+  elseif(CM_STATIC_RUNTIME)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()

@@ -19,6 +19,7 @@
 #include "platform/exit_hooks.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 #include "toolkit/input_events.h"
 #include "toolkit/markup_dialog.h"
 #include "toolkit/window_manager.h"
@@ -359,6 +360,8 @@ bool RunPass() {
   rx.fill = 0;
   StoreKmh();
   Scr().GotoXY(80, 25);
+  // The report's values go out now, not at the next wait for input.
+  host::Present();
 
   loop.key = 0;
   if (busy == 0) {

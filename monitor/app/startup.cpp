@@ -120,8 +120,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
 
   Async_Init();
   Receiver& rx = TheReceiver();
-  rx.nextProfile = 1;
-  rx.timeoutBase = host::MillisOfDay();
+  rx.nextProfile = 1;  // the timeout's base is set once the port is open
   rx.links.abortPending = [] { return tk::AbortPending() || host::TerminationRequested(); };
   MainLoop& loop = TheMainLoop();
   loop.stopwatchStart = 0;

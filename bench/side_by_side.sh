@@ -262,15 +262,18 @@ def row(what, m, p, unit, fmt="{:.3f}"):
                  "-" if (m == 0 and p == 0) else "{:.2f}".format(ratio(m, p))))
 
 
-# Start-up to the ready text, alternating, each on its own silent line.
+# Start-up to the ready text, alternating, each on its own silent line. Each round swaps
+# who goes first, and each start waits until the last program's exit has settled: a start
+# right after the other program's exit was measured 0.2-0.3 ms slower, whichever it was.
 startup = {"monitor": [], "picocom": []}
-for _ in range(15):
-    for make in (monitor, picocom):
+for round_ in range(25):
+    for make in ((monitor, picocom) if round_ % 2 == 0 else (picocom, monitor)):
+        time.sleep(0.05)
         prog = make()
         wait_ready([prog])
         startup[prog.label].append((prog.ready_at - prog.started) * 1000)
         prog.stop(STOP[prog.label])
-row("start-up to the ready text (median of 15)", median(startup["monitor"]),
+row("start-up to the ready text (median of 25)", median(startup["monitor"]),
     median(startup["picocom"]), " ms", "{:.2f}")
 
 # A silent line: both at once, and the monitor without a port timeout.

@@ -35,6 +35,7 @@ namespace {
 // The terminal's record. The saved mode and flags are read by signal handlers.
 struct TtyState {
   bool active = false;
+  bool entered = false;  // the enter sequence is out: it goes with the first frame
   bool monochrome = false;
   int inFd = -1;       // our own non-blocking descriptor of the terminal's input
   bool ownInFd = false;
@@ -134,13 +135,24 @@ void ReadSize() {
 
 bool LargeEnough() { return State().cols >= kScreenCols && State().rows >= kScreenRows; }
 
+// The enter sequence, once after a start or a return from a stop, in front of the first
+// bytes drawn: one write brings the first screen, and a start shows it sooner.
+std::string EnterSequenceIfDue() {
+  auto& s = State();
+  if (s.entered) return {};
+  s.entered = true;
+  SetCrashRestoreText(kTtyLeaveSequence);
+  return kTtyEnterSequence;
+}
+
 // Only drawing waits while the terminal is too small; the program runs on behind it.
 void ShowSizeNotice() {
   auto& s = State();
   if (s.notice == std::pair{s.cols, s.rows}) return;
   s.notice = {s.cols, s.rows};
   // Short lines: auto-wrap is off, and the terminal may be very narrow.
-  std::string text = "\x1b[0m\x1b[2J\x1b[H\x1b[?25lTerminal zu klein / too small:\x1b[2;1H";
+  std::string text = EnterSequenceIfDue();
+  text += "\x1b[0m\x1b[2J\x1b[H\x1b[?25lTerminal zu klein / too small:\x1b[2;1H";
   text += "80 x 25 needed, now " + std::to_string(s.cols) + " x " + std::to_string(s.rows);
   text += "\x1b[3;1HEnde / exit: F10, Ctrl-C";
   TtyWriteAll(STDOUT_FILENO, text);
@@ -292,12 +304,11 @@ bool TtyStart(bool monochrome) {
   gSavedForCrash = s.saved;
   gCrashRestoreArmed = true;
   SetCrashRestoreHook(RestoreModeOnCrash);
-  SetCrashRestoreText(kTtyLeaveSequence);
   SetResizeHook(OnResize);
   SetContinueHook(OnContinue);
   EnterRawMode();
-  TtyWriteAll(STDOUT_FILENO, kTtyEnterSequence);
   s.active = true;
+  s.entered = false;
   s.resized = true;
   s.shown.reset();
   s.bellsKnown = false;
@@ -307,7 +318,8 @@ bool TtyStart(bool monochrome) {
 void TtyStop() {
   auto& s = State();
   if (!s.active) return;
-  TtyWriteAll(STDOUT_FILENO, kTtyLeaveSequence);
+  if (s.entered) TtyWriteAll(STDOUT_FILENO, kTtyLeaveSequence);
+  s.entered = false;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
   gCrashRestoreArmed = false;
   SetCrashRestoreText(nullptr);
@@ -323,7 +335,7 @@ void TtyPresent(const Screen& screen) {
   if (!s.active) return;
   if (s.continued.exchange(false)) {  // back from a stop: the shell had the terminal
     EnterRawMode();
-    TtyWriteAll(STDOUT_FILENO, kTtyEnterSequence);
+    s.entered = false;
     s.shown.reset();
   }
   if (s.resized.exchange(false)) {
@@ -339,7 +351,7 @@ void TtyPresent(const Screen& screen) {
                         screen.curY, screen.cursorShape, screen.bellCount};
   if (s.shown && s.shownStamp == stamp) return;
   s.shownStamp = stamp;
-  std::string out;
+  std::string out = EnterSequenceIfDue();
   if (s.bellsKnown && screen.bellCount != s.bellsShown) out += '\a';
   s.bellsShown = screen.bellCount;
   s.bellsKnown = true;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "platform/screen.h"
 #include "platform/tty_backend.h"
 
 namespace {
@@ -80,6 +83,43 @@ TEST_F(TtyInputTest, ALoneEscIsTheEscKeyWhenItsTimerRunsOutWithNothingMoreToRead
   ASSERT_TRUE(input.KeyWaiting());
   EXPECT_EQ(input.ReadKey(), keys::kEsc);
   EXPECT_EQ(host::TtyInputReads(), reads);
+}
+
+// What the terminal has received so far.
+std::string Received(int master) {
+  std::string out;
+  char buf[8192];
+  pollfd p{master, POLLIN, 0};
+  while (poll(&p, 1, out.empty() ? 100 : 20) > 0) {
+    const ssize_t got = read(master, buf, sizeof buf);
+    if (got <= 0) break;
+    out.append(buf, static_cast<size_t>(got));
+  }
+  return out;
+}
+
+using TtyOutputTest = TtyInputTest;
+
+// The alternate screen and the mouse modes go out with the first frame, in front of it.
+TEST_F(TtyOutputTest, TheEnterSequenceComesWithTheFirstFrame) {
+  ASSERT_TRUE(started_);
+  EXPECT_EQ(Received(master_), "");
+  host::ActiveScreen().Reset();
+  host::TtyPresent(host::ActiveScreen());
+  const std::string first = Received(master_);
+  EXPECT_EQ(first.rfind("\x1b[?1049h", 0), 0u) << first.substr(0, 40);
+  EXPECT_GT(first.size(), 1000u);  // the whole screen
+  host::TtyStop();
+  const std::string leave = Received(master_);
+  EXPECT_NE(leave.find("\x1b[?1049l"), std::string::npos);
+}
+
+// A program that ends before it has drawn leaves the terminal as it found it: no leave
+// sequence, which would restore a cursor nobody saved.
+TEST_F(TtyOutputTest, AStopBeforeAnyFrameWritesNothing) {
+  ASSERT_TRUE(started_);
+  host::TtyStop();
+  EXPECT_EQ(Received(master_), "");
 }
 
 }  // namespace

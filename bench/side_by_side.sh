@@ -266,14 +266,14 @@ def row(what, m, p, unit, fmt="{:.3f}"):
 # who goes first, and each start waits until the last program's exit has settled: a start
 # right after the other program's exit was measured 0.2-0.3 ms slower, whichever it was.
 startup = {"monitor": [], "picocom": []}
-for round_ in range(25):
+for round_ in range(41):
     for make in ((monitor, picocom) if round_ % 2 == 0 else (picocom, monitor)):
         time.sleep(0.05)
         prog = make()
         wait_ready([prog])
         startup[prog.label].append((prog.ready_at - prog.started) * 1000)
         prog.stop(STOP[prog.label])
-row("start-up to the ready text (median of 25)", median(startup["monitor"]),
+row("start-up to the ready text (median of 41)", median(startup["monitor"]),
     median(startup["picocom"]), " ms", "{:.2f}")
 
 # A silent line: both at once, and the monitor without a port timeout.

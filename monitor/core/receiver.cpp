@@ -174,9 +174,13 @@ int IdleWaitMs(const Pass& p) {
 // Nothing waits in the ring: the checks, then a wait until `need` bytes wait, a key comes
 // or the next check is due.
 bool Idle(Pass& p, int need) {
+  const bool wasOn = DeviceIsOn();
   const bool switched = TimeoutCheck(p);
   SilenceCheck(p);
   FlushProtocolFileIfOlder(kProtocolFlushMs);
+  // A switch or a device going off is seen by the abort test before a wait that may last
+  // until the next timeout: a headless run logs it there, and must not log it 10 s late.
+  if ((switched || wasOn != DeviceIsOn()) && RefreshAbort(p)) return switched;
   const int wait = IdleWaitMs(p);
   const auto& idle = p.rx.links.idle;
   if (idle) {

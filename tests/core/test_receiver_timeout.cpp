@@ -106,6 +106,29 @@ TEST_F(ReceiverTest, ASilentLineWakesOnlyWhenATimeoutIsDue) {
   EXPECT_EQ(opens, 3);  // the last in the pass that the abort ends
 }
 
+// The abort test, where a headless run logs port switches, sees each switch before the
+// wait that follows it, not only when that wait ends at the next timeout.
+TEST_F(ReceiverTest, EachSwitchReachesTheAbortTestBeforeTheNextWait) {
+  TheSettings().timeoutMs = 10000;
+  TheReceiver().links.idle = nullptr;
+  const int64_t t0 = host::MonotonicMillis();
+  std::vector<int64_t> tested;  // when the abort test ran after a switch
+  size_t seenOpens = 0;
+  TheReceiver().links.abortPending = [&] {
+    const auto opens = static_cast<size_t>(std::count_if(
+        source.calls.begin(), source.calls.end(), [](const Call& k) { return k.kind == Kind::Open; }));
+    if (opens != seenOpens) {
+      seenOpens = opens;
+      tested.push_back(host::MonotonicMillis() - t0);
+    }
+    return host::MonotonicMillis() - t0 >= 25000;
+  };
+  source.onEmpty = [](MemoryByteSource&) {};
+  Receive();
+  const std::vector<int64_t> expected = {10010, 20020};
+  EXPECT_EQ(tested, expected);
+}
+
 // With no timeout, no device on and no protocol text nothing is due: the wait has no limit.
 TEST_F(ReceiverTest, NothingDueMeansAWaitWithoutLimit) {
   TheSettings().timeoutMs = 0;

@@ -1,10 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -186,10 +188,36 @@ TEST_F(DosAliasTree, AFolderKeepsItsAliasWhenASiblingAppearsAndInTheNextRun) {
   EXPECT_NE(host::ExpandPath("C:\\measurements_april"), "C:\\MEAS~K9M");
 }
 
+// Which entry came first is what the file system says: the birth time, on a tie the inode.
+// Two folders made in one clock tick tie, and a reused inode may be lower, so the newcomer is
+// made again until the file system sees it as the younger one.
+bool BornBefore(const std::string& older, const std::string& newer) {
+  struct statx a{}, b{};
+  const unsigned mask = STATX_BTIME | STATX_INO;
+  if (statx(AT_FDCWD, older.c_str(), AT_SYMLINK_NOFOLLOW, mask, &a) != 0) return false;
+  if (statx(AT_FDCWD, newer.c_str(), AT_SYMLINK_NOFOLLOW, mask, &b) != 0) return false;
+  auto key = [](const struct statx& s) {
+    const bool born = (s.stx_mask & STATX_BTIME) != 0;
+    return std::tuple(born ? s.stx_btime.tv_sec : 0, born ? s.stx_btime.tv_nsec : 0u, s.stx_ino);
+  };
+  return key(a) < key(b);
+}
+
+bool MkdirYounger(const std::string& older, const std::string& newer) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    if (mkdir(newer.c_str(), 0755) != 0) return false;
+    if (BornBefore(older, newer)) return true;
+    rmdir(newer.c_str());
+    usleep(2000);
+  }
+  return false;
+}
+
 TEST_F(DosAliasTree, ACollidingNewcomerTakesAnotherAlias) {
   Mkdir(C("measurements_159"));
   EXPECT_EQ(host::ExpandPath("C:\\measurements_159"), "C:\\MEAS~YZ0");
-  Mkdir(C("measurements_1020"));  // sorts first, but came later
+  // Sorts first, but came later.
+  ASSERT_TRUE(MkdirYounger(C("measurements_159"), C("measurements_1020")));
   host::ResetDosNameCache();
   EXPECT_EQ(host::ExpandPath("C:\\measurements_159"), "C:\\MEAS~YZ0");
   EXPECT_EQ(host::ExpandPath("C:\\measurements_1020"), "C:\\MEAS~LBL");

@@ -7,10 +7,10 @@
 #include "monitor/core/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzdrive::TheDrive();
+  const fuzzdrive::Drive& drive = fuzzdrive::TheDrive();
   fuzzdrive::WriteHostFile("MONITOR.INI", data, size);
   mon::ResetSettings();
   mon::Settings settings = mon::TheSettings();
-  mon::ReadOptionFile(settings, "C:\\MONITOR.EXE");
+  mon::ReadProgramOptionFile(settings, drive.root + "/MONITOR");
   return 0;
 }

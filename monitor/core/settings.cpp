@@ -193,19 +193,6 @@ std::vector<OptionWordHelp> OptionWordsHelp(bool english) {
   return lines;
 }
 
-std::string OptionFilePath(std::string_view programPath) {
-  const tk::PathSplit parts = tk::SplitPath(programPath);
-  if (parts.name.empty()) return "";
-  return parts.dir + parts.name + ".INI";
-}
-
-void ReadOptionFile(Settings& settings, std::string_view programPath) {
-  const std::string path = OptionFilePath(programPath);
-  if (path.empty() || !tk::PathExists(path)) return;
-  host::DosFile file;
-  if (file.OpenRead(path) == host::dos_error::kOk) ApplyFileLines(settings, file);
-}
-
 void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath) {
   const size_t slash = programHostPath.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : programHostPath.substr(0, slash);

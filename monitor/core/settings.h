@@ -69,14 +69,9 @@ struct OptionWordHelp {
 std::vector<OptionWordHelp> OptionWordsHelp(bool english);
 inline void ApplyOption(std::string_view word) { ApplyOption(TheSettings(), word); }
 
-// The option file of a program: its directory and base name with ".INI"; "" when the path
-// has no base name.
-std::string OptionFilePath(std::string_view programPath);
-// Reads the option file of the program at programPath (a DOS path), one word per line.
-// A missing or unreadable file is skipped silently.
-void ReadOptionFile(Settings& settings, std::string_view programPath);
 // The option file beside the program file at a host path: its base name with ".INI" or
-// ".ini", as it is, in upper case or in lower case ("charger-monitor.ini", "MONITOR.INI").
+// ".ini", as it is, in upper case or in lower case ("charger-monitor.ini", "MONITOR.INI"),
+// one word per line. A missing or unreadable file is skipped silently.
 void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath);
 // The command-line words argv[1..argc-1] (host text, UTF-8), first to last.
 void ApplyCommandLine(Settings& settings, int argc, const char* const* argv);

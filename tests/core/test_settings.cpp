@@ -157,20 +157,6 @@ TEST(ShareSettingsWithToolkit, LanguageMonoAndHelpDocument) {
   tk::ResetMarkup();
 }
 
-TEST(OptionFilePath, BesideTheProgram) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"C:\\TOOLS\\MONITOR.EXE", "C:\\TOOLS\\MONITOR.INI"},
-      {"C:\\TOOLS\\MONITOR", "C:\\TOOLS\\MONITOR.INI"},
-      {"C:\\A.B\\MON", "C:\\A.B\\MON.INI"},
-      {"C:\\TOOLS\\", ""},
-      {"", ""},
-  };
-  for (const auto& [program, ini] : cases) EXPECT_EQ(OptionFilePath(program), ini) << program;
-  // Deep folders keep their whole path.
-  const std::string deep = "C:\\" + std::string(80, 'D') + "\\MONITOR";
-  EXPECT_EQ(OptionFilePath(deep), "C:\\" + std::string(80, 'D') + "\\MONITOR.INI");
-}
-
 class OptionFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

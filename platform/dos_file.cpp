@@ -95,7 +95,12 @@ int DosFile::OpenHost(const std::string& hostPath, const char* mode) {
   int fd = open(hostPath.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat st{};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool known = fstat(fd, &st) == 0;
+  // A device read as a file may never end (a name linked to /dev/zero): a device is only
+  // written to, as a log to /dev/null.
+  const bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+  const bool readable = (OpenFlags(mode) & O_ACCMODE) != O_WRONLY;
+  if (!known || S_ISDIR(st.st_mode) || (device && readable)) {
     close(fd);
     return dos_error::kAccessDenied;
   }

@@ -285,14 +285,13 @@ std::string HeadlessRefusal() {
       return "the tag file " + s.tagFileGiven + " cannot be read";
   }
   if (!s.logOn || s.overwriteLog || !tk::PathExists(s.logFileName)) return "";
+  // Only an empty file is made anew without OVERWRITE: nothing of it can be lost. A device
+  // (a log linked to /dev/null) is empty too, and is not read.
+  int64_t size = 0;
+  if (host::GetFileSize(s.logFileName, size) == host::dos_error::kOk && size == 0) return "";
   std::string header;
   if (!LastLogHeader(s.logFileName, header)) return "the log file " + s.logFileName + " cannot be read";
-  if (header.empty()) {
-    // Only an empty file is made anew without OVERWRITE: nothing of it can be lost.
-    int64_t size = 0;
-    if (host::GetFileSize(s.logFileName, size) == host::dos_error::kOk && size == 0) return "";
-    return "the log file " + s.logFileName + " has no header line; OVERWRITE replaces it";
-  }
+  if (header.empty()) return "the log file " + s.logFileName + " has no header line; OVERWRITE replaces it";
   const std::vector<std::string> headers = HeadlessLogHeaders();
   if (std::find(headers.begin(), headers.end(), header) == headers.end())
     return "the log file " + s.logFileName + " has another header (" + header +

@@ -92,6 +92,10 @@ TEST_F(HeadlessTest, RefusalsBeforeAnyFileIsTouched) {
   Write("OTHER.CSV", "ZEIT;I_BATT\r\n");
   Write("EMPTY.CSV", "");
   Write("ROWS.CSV", "12:00:00;144.81\r\n");
+  // Linked to devices: a log there has nothing to lose, a tag file there would never end.
+  fs::create_symlink("/dev/null", dir_ + "/NULL.CSV");
+  fs::create_symlink("/dev/zero", dir_ + "/ZERO.CSV");
+  fs::create_symlink("/dev/zero", dir_ + "/ZERO.TAG");
   struct Case {
     std::vector<std::string> words;
     std::string refusal;
@@ -109,6 +113,9 @@ TEST_F(HeadlessTest, RefusalsBeforeAnyFileIsTouched) {
       {{"TAGFILE:C:\\SEL", "LOG:C:\\ROWS"},
        "the log file C:\\ROWS.CSV has no header line; OVERWRITE replaces it", ""},
       {{"TAGFILE:C:\\SEL", "LOG:C:\\NEW"}, "", ""},
+      {{"TAGFILE:C:\\SEL", "LOG:C:\\NULL"}, "", ""},
+      {{"TAGFILE:C:\\SEL", "LOG:C:\\ZERO"}, "", ""},
+      {{"LOG", "TAGFILE:C:\\ZERO"}, "the tag file C:\\ZERO.TAG cannot be read", ""},
       // LOGFILE is LOG under another name.
       {{"TAGFILE:C:\\SEL", "LOGFILE:C:\\OTHER"},
        "the log file C:\\OTHER.CSV has another header (ZEIT;I_BATT); OVERWRITE replaces it, or "

@@ -88,6 +88,8 @@ TEST_F(DosFileTest, CreateAppendAndRead) {
 
 TEST_F(DosFileTest, OpenFailures) {
   Mkdir(C("sub"));
+  // A tag file or log linked to a device: read, it would never end; written, it takes all.
+  std::filesystem::create_symlink("/dev/zero", C("zero.txt"));
   host::DosFile f;
   struct Case {
     const char* dos;
@@ -97,6 +99,7 @@ TEST_F(DosFileTest, OpenFailures) {
       {"C:\\NODIR\\X.TXT", err::kPathNotFound, err::kPathNotFound, err::kPathNotFound},
       {"C:\\SUB", err::kAccessDenied, err::kAccessDenied, err::kAccessDenied},
       {"E:\\X.TXT", err::kInvalidDrive, err::kInvalidDrive, err::kInvalidDrive},
+      {"C:\\ZERO.TXT", 0, err::kAccessDenied, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Create(c.dos), c.create) << c.dos;

@@ -155,6 +155,7 @@ void DropDevice(SerialLine& line) {
   if (line.fd >= 0) ReleaseFd(line.fd, line.found.get());  // fails quietly when unplugged
   line.fd = -1;
   line.connected = false;
+  if (line.connectionChanged) line.connectionChanged();
 }
 
 // Takes the device back only when it passes every check of the first open; otherwise the
@@ -173,6 +174,7 @@ void TryReopen(SerialLine& line) {
   line.readBack = readBack;
   line.connected = true;
   ++line.reconnects;
+  if (line.connectionChanged) line.connectionChanged();
 }
 
 // Returns false when the device went away.

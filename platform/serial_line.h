@@ -43,6 +43,8 @@ struct SerialLine {
   std::string errorText;             // host reason of the last failure, for a second line
   int reopenIntervalMs = kSerialReopenIntervalMs;  // how often a vanished device is tried again
   SerialSink sink;
+  // Called from the reader when the device goes away or comes back (connected changed).
+  std::function<void()> connectionChanged;
 
   std::mutex fdMutex;                // guards fd against the reader's close and reopen
   int fd = -1;

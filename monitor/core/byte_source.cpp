@@ -24,6 +24,7 @@ void SerialDriverSource::SetLine(uint16_t baud, char parity, int dataBits, int s
 }
 
 void SerialDriverSource::WakeAt(int count) { Async_WakeAt(count); }
+int64_t SerialDriverSource::LastByteMillis() { return Async_LastByteMillis(); }
 
 SerialDriverSource& TheSerialDriverSource() {
   static SerialDriverSource source;

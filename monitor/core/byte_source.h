@@ -25,6 +25,9 @@ class ByteSource {
   virtual void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) = 0;
   // A wait for bytes should end only once `count` bytes wait (1: at every byte).
   virtual void WakeAt(int count) { (void)count; }
+  // The monotonic milliseconds when the newest byte arrived, which may be well before it is
+  // taken; -1 when not known.
+  virtual int64_t LastByteMillis() { return -1; }
 };
 
 // The Async_ operations of the serial driver.
@@ -36,6 +39,7 @@ class SerialDriverSource final : public ByteSource {
   void Close() override;
   void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) override;
   void WakeAt(int count) override;
+  int64_t LastByteMillis() override;
 };
 SerialDriverSource& TheSerialDriverSource();
 
@@ -61,6 +65,7 @@ class MemoryByteSource final : public ByteSource {
   std::vector<Call> calls;
   // Runs when a byte is asked for and none is left (a test may feed more here).
   std::function<void(MemoryByteSource&)> onEmpty;
+  int64_t lastByteMillis = -1;  // what LastByteMillis tells
 
   void Feed(std::span<const uint8_t> bytes);
   // Forgets the bytes already handed out.
@@ -75,6 +80,7 @@ class MemoryByteSource final : public ByteSource {
   }
   int GetBytes(uint8_t* out, int max) override;
   int Count() override { return std::min(static_cast<int>(data.size() - pos), countCap); }
+  int64_t LastByteMillis() override { return lastByteMillis; }
   bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) override;
   void Close() override;
   void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) override;

@@ -130,11 +130,24 @@ bool TimeoutCheck(Pass& p) {
   return true;
 }
 
+// The second of the year when the newest byte arrived. A wait for a whole report's bytes
+// sleeps through the part of one that came last, so bytes are often taken seconds later.
+int32_t LastByteSecond(Pass& p, const host::DateTime& now) {
+  const int32_t second = host::SecondsOfYear(now);
+  const int64_t arrived = p.source.LastByteMillis();
+  if (arrived < 0) return second;
+  const int64_t age = std::max<int64_t>(host::MonotonicMillis() - arrived, 0);
+  const int64_t nowMs = int64_t{second} * 1000 + now.hundredths * 10;
+  const auto at = static_cast<int32_t>((nowMs - age) / 1000);
+  return at > 0 ? at : second;  // the year turned since: count from now
+}
+
 void SilenceCheck(Pass& p) {
   if (!DeviceIsOn()) return;
-  const int32_t now = host::SecondsOfYear();
+  const host::DateTime clock = host::Now();
+  const int32_t now = host::SecondsOfYear(clock);
   if (p.rx.silenceStart == 0) {
-    p.rx.silenceStart = now;
+    p.rx.silenceStart = LastByteSecond(p, clock);
     return;
   }
   const int32_t quiet = now - p.rx.silenceStart;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "platform/clock.h"
 #include "platform/exit_hooks.h"
 #include "platform/wait.h"
 
@@ -70,6 +71,7 @@ bool DeviceExists(const std::string& path) {
 void StoreReceived(const uint8_t* data, size_t size) {
   AsyncDriver& d = TheAsyncDriver();
   for (size_t i = 0; i < size; ++i) RxRingPut(d.ring, data[i]);
+  d.lastByteMillis = host::MonotonicMillis();
   const int missing = d.wakeAt.load() - d.ring.count.load();
   d.line.quietBytes = missing > 0 ? missing : 0;
   if (missing <= 0) host::WakeWaiters();
@@ -135,7 +137,10 @@ void Async_Init() {
   d.divisor = 0;
   d.lineControl = 0;
   d.lastError.clear();
+  d.lastByteMillis = -1;
   d.line.reopenIntervalMs = host::kSerialReopenIntervalMs;
+  // A device gone or back wakes the main loop, which notes it at once.
+  d.line.connectionChanged = host::WakeWaiters;
   RxRingClear(d.ring);
 }
 
@@ -187,6 +192,8 @@ int Async_Count() { return TheAsyncDriver().ring.count.load(std::memory_order_ac
 void Async_WakeAt(int count) {
   TheAsyncDriver().wakeAt = count < 1 ? 1 : (count >= kRxRingSize ? kRxRingSize - 1 : count);
 }
+
+int64_t Async_LastByteMillis() { return TheAsyncDriver().lastByteMillis.load(); }
 
 std::string Async_LastError() { return TheAsyncDriver().lastError; }
 

@@ -42,6 +42,7 @@ struct AsyncDriver {
   bool exitHookAdded = false;
   std::string lastError;    // host reason of the last failed open
   std::atomic<int> wakeAt{1};  // waiting bytes that make the reader wake the main thread
+  std::atomic<int64_t> lastByteMillis{-1};  // monotonic time the newest byte came, -1 none
   RxRing ring;
   host::SerialLine line;
 };
@@ -66,6 +67,8 @@ int Async_Count();
 // The reader wakes a waiting main thread only once this many bytes wait (1: every byte),
 // and may sleep through the line time of the bytes still missing.
 void Async_WakeAt(int count);
+// The monotonic milliseconds when the newest byte arrived; -1 before the first.
+int64_t Async_LastByteMillis();
 // The host reason of the last failed Async_Open, as one line of text ("" when none).
 std::string Async_LastError();
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,36 @@ TEST_F(ReceiverTest, SilenceAfterTheFirstReportRunsOffOnce) {
   EXPECT_TRUE(source.calls.empty());
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(3));
   EXPECT_EQ(TheReceiver().failures, 0);
+}
+
+// The reader wakes the receiver only once a whole report's bytes wait, so the part of one
+// that came last is taken when a later wait ends: the silence counts from its arrival.
+TEST_F(ReceiverTest, SilenceCountsFromTheLastBytesArrivalNotFromTheirTaking) {
+  source.Feed(Stream({WordsWithUBatt(1)}));
+  Receive();
+  ASSERT_TRUE(DeviceIsOn());
+  const int64_t t0 = host::MonotonicMillis();
+  const host::DateTime clock0 = host::Now();
+  const auto arrivedSecond = static_cast<int32_t>(
+      (int64_t{host::SecondsOfYear(clock0)} * 1000 + clock0.hundredths * 10 + 1000) / 1000);
+  const std::vector<uint8_t> part = Stream({WordsWithUBatt(2)});
+  bool fed = false;
+  int64_t offAt = -1;
+  source.onEmpty = [&](MemoryByteSource& s) {
+    const int64_t now = host::MonotonicMillis() - t0;
+    if (offAt < 0 && !DeviceIsOn()) offAt = now;
+    if (!fed && now >= 3000) {  // came at 1 s, taken at 3 s
+      fed = true;
+      s.Feed(std::span(part).first(6));
+      s.lastByteMillis = t0 + 1000;
+    }
+    if (now >= 20000) abort = true;
+  };
+  Receive();
+  ASSERT_EQ(offTimes.size(), 1u);
+  EXPECT_EQ(offTimes[0], arrivedSecond);
+  EXPECT_GT(offAt, 6000);
+  EXPECT_LE(offAt, 7100);
 }
 
 TEST_F(ReceiverTest, TimeoutZeroNeverSwitches) {

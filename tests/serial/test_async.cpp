@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "monitor/serial/async.h"
+#include "platform/clock.h"
 #include "platform/exit_hooks.h"
 #include "platform/wait.h"
 #include "tests/serial/pty_pair.h"
@@ -103,9 +104,15 @@ TEST_F(AsyncTest, TheWaiterWakesOnlyOnceTheWantedBytesWait) {
   std::vector<uint8_t> bytes = Sequence(100);
   const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 60);
   const std::vector<uint8_t> tail(bytes.begin() + 60, bytes.end());
+  EXPECT_EQ(mon::Async_LastByteMillis(), -1);
+  const int64_t sent = host::MonotonicMillis();
   ASSERT_TRUE(pty.Write(head));
   ASSERT_TRUE(WaitRead(60));
+  const int64_t read = host::MonotonicMillis();
   EXPECT_EQ(host::WaitForInput(0), host::WaitResult::Timeout);  // no wake for 60 of 100
+  // When they came, for the silence of the line: they may be taken much later.
+  EXPECT_GE(mon::Async_LastByteMillis(), sent);
+  EXPECT_LE(mon::Async_LastByteMillis(), read);
   ASSERT_TRUE(pty.Write(tail));
   EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
   EXPECT_EQ(mon::Async_Count(), 100);
@@ -336,13 +343,18 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   // The name goes with the device, as with a USB adapter: the freed pty number may go to
   // a parallel test's pty, which the retries must not take.
   PointLinkAt(link.string(), link.string() + ".gone");
+  host::ResetWait();
   pty.Close();
+  // The main loop is woken to note it, not at its next deadline.
+  EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
   ASSERT_TRUE(WaitUntil([] { return !TheAsyncDriver().line.connected; }));
   EXPECT_TRUE(TheAsyncDriver().open);  // the receiver above only sees silence
 
   PtyPair replugged;
   ASSERT_TRUE(replugged.ok());
+  host::ResetWait();
   PointLinkAt(link.string(), replugged.path);
+  EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
   ASSERT_TRUE(WaitUntil([] { return TheAsyncDriver().line.reconnects >= 1; }));
   termios t{};
   ASSERT_EQ(tcgetattr(replugged.slave, &t), 0);

@@ -19,6 +19,19 @@ command -v help2man >/dev/null || need+=(help2man)
 command -v groff >/dev/null || need+=(groff-base)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v file >/dev/null || need+=(file)
+command -v lintian >/dev/null || need+=(lintian)
+# The broker feed: the MQTT client library, a real broker and its clients for the tests,
+# openssl for the tests' own certificate authority.
+[ -f /usr/include/MQTTAsync.h ] || need+=(libpaho-mqtt-dev)
+command -v mosquitto >/dev/null || [ -x /usr/sbin/mosquitto ] || need+=(mosquitto)
+command -v mosquitto_sub >/dev/null || need+=(mosquitto-clients)
+command -v openssl >/dev/null || need+=(openssl)
+[ -f /usr/include/openssl/ssl.h ] || need+=(libssl-dev)
+# Unattended use: log rotation tried with the real logrotate, the unit checked by systemd-analyze.
+command -v logrotate >/dev/null || [ -x /usr/sbin/logrotate ] || need+=(logrotate)
+command -v systemd-analyze >/dev/null || need+=(systemd)
+# Bash completion of the programs' words, tried in a test.
+[ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   if [ "$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi

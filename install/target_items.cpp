@@ -43,12 +43,42 @@ std::string FoldedDir(std::string_view relativeDir) {
   return dir;
 }
 
-bool RefuseOutside(InstallerState& st, const std::string& item) {
-  if (StaysInside(item)) return false;
-  const std::string note = item + (st.options.english ? " lies outside the installation directory."
-                                                      : " liegt ausserhalb des Installationsdirectorys.");
+bool HasDosNames(std::string_view item) {
+  for (const char c : item) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || std::string_view("\"<>|").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string Shown(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+void NoteLeftOut(InstallerState& st, const std::string& note) {
   ShowNote(note);
   st.run.refusedItems.push_back(note);
+}
+
+void NoteOutside(InstallerState& st, const std::string& item) {
+  NoteLeftOut(st, Shown(item) + (st.options.english ? " lies outside the installation directory."
+                                                    : " liegt ausserhalb des Installationsdirectorys."));
+}
+
+bool RefuseOutside(InstallerState& st, const std::string& item) {
+  if (StaysInside(item)) return false;
+  NoteOutside(st, item);
+  return true;
+}
+
+bool RefuseItem(InstallerState& st, const std::string& item) {
+  if (RefuseOutside(st, item)) return true;
+  if (HasDosNames(item)) return false;
+  NoteLeftOut(st, Shown(item) + (st.options.english ? " is not a name a DOS file can have."
+                                                    : " ist kein Name, den ein DOS-File haben kann."));
   return true;
 }
 

@@ -14,8 +14,18 @@ bool StaysInside(std::string_view item);
 // A directory that stays inside, without its "." and "NAME\.." steps, ending with "\"
 // (empty for the starting directory itself), so that no step names a directory to make.
 std::string FoldedDir(std::string_view relativeDir);
-// For an item that does not stay inside: a note that names it, kept for the end of the
-// run (which then ends with exit code 1); true when the item must be left out.
+// False when a name of the item holds a byte that no DOS name can hold: a control byte or
+// one of " < > |.
+bool HasDosNames(std::string_view item);
+// The text with its control bytes shown as "?", so that a note cannot steer the terminal.
+std::string Shown(std::string_view text);
+// Shows a note and keeps it for the end of the run, which then ends with exit code 1.
+void NoteLeftOut(InstallerState& st, const std::string& note);
+// The note of an item that would be written outside the installation directory.
+void NoteOutside(InstallerState& st, const std::string& item);
+// For an item that does not stay inside: its note; true when the item must be left out.
 bool RefuseOutside(InstallerState& st, const std::string& item);
+// RefuseOutside, and the same for an item with a name no DOS file can have.
+bool RefuseItem(InstallerState& st, const std::string& item);
 
 }  // namespace inst

@@ -3,11 +3,12 @@
 #include "install/batch_file.h"
 #include "install/command_line.h"
 #include "install/ini_file.h"
-#include "install/install_dialog_api.h"
+#include "install/install_dialog.h"
 #include "install/install_errors.h"
 #include "install/install_files.h"
 #include "install/install_help.h"
 #include "install/list_items.h"
+#include "install/notes.h"
 #include "install/usage_text.h"
 #include "install/version_search.h"
 #include "platform/cp437.h"
@@ -102,6 +103,14 @@ void SetLanguageParam(InstallerState& st) {
   st.pass.LanguageParam = param;
 }
 
+// The dialog keeps 76 characters of the directory: what a longer one loses is named.
+void NoteLongTargetDir(InstallerState& st) {
+  const std::string rest = TargetDirLeftOut(st.pass.TargetDir);
+  if (rest.empty()) return;
+  NoteLeftOut(st, Shown(rest) + (st.options.english ? " left out: the installation directory is longer than 76 characters."
+                                                    : " weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen."));
+}
+
 }  // namespace
 
 void StartInstaller(InstallerState& st, const std::vector<std::string>& arguments) {
@@ -131,8 +140,10 @@ bool RunPass(InstallerState& st) {
     return false;
   }
   OpenInstallWindow();
+  ShowHeldNotes(st);
   SearchOldVersion(st);
   p.TargetDir = tk::UpperStr(std::string(1, p.TargetDrive) + p.OldDir);
+  NoteLongTargetDir(st);
   SetLanguageParam(st);
   PassParameters(st);
   uint16_t key = host::TerminationRequested() ? kKeyEsc : RunInstallDialog(st);

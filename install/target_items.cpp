@@ -51,18 +51,6 @@ bool HasDosNames(std::string_view item) {
   return true;
 }
 
-std::string Shown(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return shown;
-}
-
-void NoteLeftOut(InstallerState& st, const std::string& note) {
-  ShowNote(note);
-  st.run.refusedItems.push_back(note);
-}
-
 void NoteOutside(InstallerState& st, const std::string& item) {
   NoteLeftOut(st, Shown(item) + (st.options.english ? " lies outside the installation directory."
                                                     : " liegt ausserhalb des Installationsdirectorys."));

@@ -17,10 +17,6 @@ std::string FoldedDir(std::string_view relativeDir);
 // False when a name of the item holds a byte that no DOS name can hold: a control byte or
 // one of " < > |.
 bool HasDosNames(std::string_view item);
-// The text with its control bytes shown as "?", so that a note cannot steer the terminal.
-std::string Shown(std::string_view text);
-// Shows a note and keeps it for the end of the run, which then ends with exit code 1.
-void NoteLeftOut(InstallerState& st, const std::string& note);
 // The note of an item that would be written outside the installation directory.
 void NoteOutside(InstallerState& st, const std::string& item);
 // For an item that does not stay inside: its note; true when the item must be left out.

@@ -152,6 +152,77 @@ TEST_F(InstallerRunTest, GermanNoteOfAnItemOutside) {
   EXPECT_EQ(Read(C("MON/MON.EXE")), "m");
 }
 
+// The fault a user met: a BATNAME with ESC and BEL in it made that file in C:\DOS.
+TEST_F(InstallerRunTest, NamesNoDosFileCanHaveAreLeftOutWithANote) {
+  const struct {
+    std::string batName;
+    std::string copyFiles;
+    std::vector<std::string> words;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"M\x1b\x07.BAT", "", {"E"}, {"M??.BAT is not a name a DOS file can have."}},
+      {"M|X.BAT", "D\x1b" "A\\ONE.DAT;D<B\\ONE.DAT;\"Q\"\\ONE.DAT", {},
+       {"M|X.BAT ist kein Name, den ein DOS-File haben kann.", "D?A\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
+        "D<B\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
+        "\"Q\"\\ONE.DAT ist kein Name, den ein DOS-File haben kann."}},
+  };
+  Write(A("MON.EXE"), "m");
+  for (const char* dir : {"D\x1b" "A", "D<B", "\"Q\""}) Write(A(std::string(dir) + "/ONE.DAT"), "1");
+  for (const auto& c : cases) {
+    inst::ResetInstaller();
+    tk::ResetInput();
+    host::ActiveScreen().Reset();
+    std::filesystem::remove_all(C("MON"));
+    Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nBATNAME=" + c.batName + "\r\nCOPYFILES=" + c.copyFiles + "\r\n");
+    EXPECT_EQ(Run(c.words, {'b'}), 1) << c.batName;
+    EXPECT_EQ(St().run.refusedItems, c.notes);
+    for (const std::string& note : c.notes) EXPECT_TRUE(OnScreen(note)) << note;
+    EXPECT_EQ(Entries(C("DOS")), std::vector<std::string>{});
+    EXPECT_EQ(Entries(C("MON")), std::vector<std::string>{"MON.EXE"});
+    EXPECT_EQ(host::ActiveScreen().bellCount, 0u);
+  }
+}
+
+// The faults a user met: a COPYFILES value of more than 255 characters lost its last items
+// and a long PROGDIR was cut, both without a word.
+TEST_F(InstallerRunTest, ListsAndDirectoriesTooLongForTheirTextNameWhatIsLeftOut) {
+  std::string list;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "F0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT";
+    Write(A(name), name);
+    list += (i > 0 ? ";" : "") + name;
+  }
+  std::string dir;
+  for (int i = 0; i < 8; ++i) dir += "\\ABCDEFGH";
+  dir += "\\LASTPART";  // "C:" and 81 characters: the last 7 do not fit into 76
+  Write(A("MON.EXE"), "m");
+  Write(A("INSTALL.INI"), "PROGDIR=" + dir + "\r\nPROGNAME=MON.EXE\r\nCOPYFILES=" + list + "\r\n");
+
+  EXPECT_EQ(Run({"E"}, {'f'}), 1);
+
+  const std::vector<std::string> notes = {"F028.DAT;F029.DAT left out: COPYFILES is longer than 255 characters.",
+                                          "ASTPART left out: the installation directory is longer than 76 characters."};
+  EXPECT_EQ(St().run.refusedItems, notes);
+  for (const std::string& note : notes) EXPECT_TRUE(OnScreen(note)) << note;
+  std::string installed = C(dir.substr(1, dir.size() - 8));
+  std::replace(installed.begin(), installed.end(), '\\', '/');
+  EXPECT_EQ(Read(installed + "/MON.EXE"), "m");
+  EXPECT_EQ(Read(installed + "/F027.DAT"), "F027.DAT");
+  EXPECT_FALSE(Exists(installed + "/F028.DAT"));
+}
+
+TEST_F(InstallerRunTest, GermanNotesOfWhatIsLeftOut) {
+  std::string list = "MON.EXE";
+  while (list.size() < 260) list += ";X.DAT";
+  std::string dir = "\\" + std::string(80, 'D');
+  Write(A("MON.EXE"), "m");
+  Write(A("INSTALL.INI"), "PROGDIR=" + dir + "\r\nPROGNAME=" + list + "\r\n");
+  EXPECT_EQ(Run({}, {'f'}), 1);
+  EXPECT_EQ(St().run.refusedItems,
+            (std::vector<std::string>{"X.DAT;X.DAT weggelassen: PROGNAME ist l\x84nger als 255 Zeichen.",
+                                      "DDDDDDD weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen."}));
+}
+
 TEST_F(InstallerRunTest, UsageTextInBothLanguagesWithTheTitle) {
   Write(A("INSTALL.INI"), "TITEL=Ladeger\x84t;Charger\r\n");
   const struct {

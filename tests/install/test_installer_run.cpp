@@ -105,6 +105,7 @@ TEST(InstallTargetItems, OnlyItemsBelowTheirDirectoryStayInside) {
       {"MON.EXE", true},     {"BIN\\X.DAT", true},   {"DOC\\..\\A.TXT", true},      {".\\A.TXT", true},
       {"A\\B\\..\\..\\C", true}, {"\\ROOT4.TXT", false}, {"/ROOT4.TXT", false},     {"..\\A.TXT", false},
       {"DOC\\..\\..\\A.TXT", false}, {"C:X.TXT", false}, {"D:\\X.TXT", false},      {"A/../../X", false},
+      {"DOC\\..", true},      {"DOC\\..\\..", false}, {"..", false},             {"DOC\\.\\..\\..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(inst::StaysInside(c.item), c.inside) << c.item;
 }

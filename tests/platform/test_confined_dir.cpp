@@ -92,7 +92,7 @@ TEST_F(ConfinedDirTest, CommitOntoANameThatBecameAFullDirectoryFailsAndLeavesNoT
   ASSERT_EQ(f.Write("new"), err::kOk);
   std::filesystem::remove(C("INST/A.TXT"));
   Write(C("INST/A.TXT/KEPT.TXT"), "kept");
-  EXPECT_NE(f.Commit(), err::kOk);
+  EXPECT_EQ(f.Commit(), err::kAccessDenied);
   EXPECT_EQ(Read(C("INST/A.TXT/KEPT.TXT")), "kept");
   EXPECT_EQ(Entries(C("INST/A.TXT")), std::vector<std::string>{"KEPT.TXT"});
   EXPECT_EQ(Entries(C("INST")), (std::vector<std::string>{"A.TXT", "DANGLING", "FILE", "INLINK", "OUTLINK", "SUB"}));

@@ -9,6 +9,7 @@
 #include "install/install_help.h"
 #include "install/list_items.h"
 #include "install/notes.h"
+#include "install/target_items.h"
 #include "install/usage_text.h"
 #include "install/version_search.h"
 #include "platform/cp437.h"
@@ -148,7 +149,7 @@ bool RunPass(InstallerState& st) {
   PassParameters(st);
   uint16_t key = host::TerminationRequested() ? kKeyEsc : RunInstallDialog(st);
   if (host::TerminationRequested()) key = kKeyEsc;
-  if (key != kKeyEsc) InstallFiles(st, key);
+  if (key != kKeyEsc && !RefuseBadName(st, p.TargetDir)) InstallFiles(st, key);
   CloseInstallWindow();
   MakeDistributionCurrent(st.run.SourceDir);
   return true;

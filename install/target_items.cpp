@@ -62,12 +62,15 @@ bool RefuseOutside(InstallerState& st, const std::string& item) {
   return true;
 }
 
-bool RefuseItem(InstallerState& st, const std::string& item) {
-  if (RefuseOutside(st, item)) return true;
-  if (HasDosNames(item)) return false;
-  NoteLeftOut(st, Shown(item) + (st.options.english ? " is not a name a DOS file can have."
+bool RefuseBadName(InstallerState& st, const std::string& path) {
+  if (HasDosNames(path)) return false;
+  NoteLeftOut(st, Shown(path) + (st.options.english ? " is not a name a DOS file can have."
                                                     : " ist kein Name, den ein DOS-File haben kann."));
   return true;
+}
+
+bool RefuseItem(InstallerState& st, const std::string& item) {
+  return RefuseOutside(st, item) || RefuseBadName(st, item);
 }
 
 }  // namespace inst

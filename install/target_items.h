@@ -21,7 +21,9 @@ bool HasDosNames(std::string_view item);
 void NoteOutside(InstallerState& st, const std::string& item);
 // For an item that does not stay inside: its note; true when the item must be left out.
 bool RefuseOutside(InstallerState& st, const std::string& item);
-// RefuseOutside, and the same for an item with a name no DOS file can have.
+// For a path with a name no DOS file can have: its note; true when it must be left out.
+bool RefuseBadName(InstallerState& st, const std::string& path);
+// RefuseOutside, then RefuseBadName.
 bool RefuseItem(InstallerState& st, const std::string& item);
 
 }  // namespace inst

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "install/install_errors.h"
 #include "install/installer.h"
@@ -7,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/dos_time.h"
 #include "platform/keys.h"
+#include "platform/replacing_temps.h"
 #include "tests/support/scripted_input.h"
 
 namespace {
@@ -182,6 +185,44 @@ TEST_F(InstallerRunTest, NamesNoDosFileCanHaveAreLeftOutWithANote) {
     EXPECT_EQ(Entries(C("MON")), std::vector<std::string>{"MON.EXE"});
     EXPECT_EQ(host::ActiveScreen().bellCount, 0u);
   }
+}
+
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The faults a user met: C:\MONITOR\DATA linked to a folder outside got the data files, and
+// the temporary of a copy killed with SIGKILL stayed for good.
+TEST_F(InstallerRunTest, LinkedFolderIsRefusedAndATemporaryLeftByAKilledCopyGoes) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nCOPYFILES=DATA\\*.DAT;DOC\\A.TXT\r\n");
+  Write(A("MON.EXE"), "m");
+  Write(A("DATA/ONE.DAT"), "1");
+  Write(A("DOC/A.TXT"), "a");
+  const std::string outside = base_ + "/outside";
+  Mkdir(outside);
+  Mkdir(C("MON"));
+  ASSERT_EQ(symlink(outside.c_str(), C("MON/DATA").c_str()), 0);
+  const std::string left = host::ReplacingTempName("MON.EXE", GonePid(), 0);
+  Write(C("MON/" + left), std::string(1000, 'x'));
+
+  EXPECT_EQ(Run({"E"}, {'f'}), 1);
+
+  EXPECT_EQ(Entries(outside), std::vector<std::string>{});
+  EXPECT_TRUE(OnScreen("DATA\\*.DAT lies outside the installation directory."));
+  EXPECT_EQ(Read(C("MON/MON.EXE")), "m");
+  EXPECT_EQ(Read(C("MON/DOC/A.TXT")), "a");
+  EXPECT_EQ(Entries(C("MON")), (std::vector<std::string>{"DATA", "DOC", "MON.EXE"}));
+}
+
+TEST_F(InstallerRunTest, InstallationDirectoryWithAControlByteIsNotMade) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MO\x1bN\r\nPROGNAME=MON.EXE\r\n");
+  Write(A("MON.EXE"), "m");
+  EXPECT_EQ(Run({"E"}, {'f'}), 1);
+  EXPECT_EQ(St().run.refusedItems, std::vector<std::string>{"C:\\MO?N is not a name a DOS file can have."});
+  EXPECT_EQ(Entries(C()), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
 }
 
 // The faults a user met: a COPYFILES value of more than 255 characters lost its last items

@@ -108,8 +108,9 @@ void SetLanguageParam(InstallerState& st) {
 void NoteLongTargetDir(InstallerState& st) {
   const std::string rest = TargetDirLeftOut(st.pass.TargetDir);
   if (rest.empty()) return;
-  NoteLeftOut(st, Shown(rest) + (st.options.english ? " left out: the installation directory is longer than 76 characters."
-                                                    : " weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen."));
+  const char* why = st.options.english ? " left out: the installation directory is longer than 76 characters."
+                                       : " weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen.";
+  NoteLeftOut(st, Shown(rest) + why);
 }
 
 }  // namespace

@@ -166,8 +166,8 @@ TEST_F(InstallerRunTest, NamesNoDosFileCanHaveAreLeftOutWithANote) {
   } cases[] = {
       {"M\x1b\x07.BAT", "", {"E"}, {"M??.BAT is not a name a DOS file can have."}},
       {"M|X.BAT", "D\x1b" "A\\ONE.DAT;D<B\\ONE.DAT;\"Q\"\\ONE.DAT", {},
-       {"M|X.BAT ist kein Name, den ein DOS-File haben kann.", "D?A\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
-        "D<B\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
+       {"M|X.BAT ist kein Name, den ein DOS-File haben kann.",
+        "D?A\\ONE.DAT ist kein Name, den ein DOS-File haben kann.", "D<B\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
         "\"Q\"\\ONE.DAT ist kein Name, den ein DOS-File haben kann."}},
   };
   Write(A("MON.EXE"), "m");
@@ -177,7 +177,8 @@ TEST_F(InstallerRunTest, NamesNoDosFileCanHaveAreLeftOutWithANote) {
     tk::ResetInput();
     host::ActiveScreen().Reset();
     std::filesystem::remove_all(C("MON"));
-    Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nBATNAME=" + c.batName + "\r\nCOPYFILES=" + c.copyFiles + "\r\n");
+    Write(A("INSTALL.INI"),
+          "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nBATNAME=" + c.batName + "\r\nCOPYFILES=" + c.copyFiles + "\r\n");
     EXPECT_EQ(Run(c.words, {'b'}), 1) << c.batName;
     EXPECT_EQ(St().run.refusedItems, c.notes);
     for (const std::string& note : c.notes) EXPECT_TRUE(OnScreen(note)) << note;

@@ -104,13 +104,23 @@ void SetLanguageParam(InstallerState& st) {
   st.pass.LanguageParam = param;
 }
 
-// The dialog keeps 76 characters of the directory: what a longer one loses is named.
-void NoteLongTargetDir(InstallerState& st) {
-  const std::string rest = TargetDirLeftOut(st.pass.TargetDir);
-  if (rest.empty()) return;
+// What the dialog's 76 characters cut off the proposed directory, and what they leave.
+struct ProposalCut {
+  std::string lost;
+  std::string kept;
+};
+
+ProposalCut CutOfProposal(const PassState& p) {
+  char drive = p.TargetDrive;
+  return {TargetDirLeftOut(p.TargetDir), NormaliseTargetDir(p.TargetDir, drive)};
+}
+
+// Named when the user kept the cut directory; one chosen instead has lost nothing.
+void NoteLongTargetDir(InstallerState& st, const ProposalCut& cut) {
+  if (cut.lost.empty() || st.pass.TargetDir != cut.kept) return;
   const char* why = st.options.english ? " left out: the installation directory is longer than 76 characters."
                                        : " weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen.";
-  NoteLeftOut(st, Shown(rest) + why);
+  NoteLeftOut(st, Shown(cut.lost) + why);
 }
 
 }  // namespace
@@ -145,11 +155,12 @@ bool RunPass(InstallerState& st) {
   ShowHeldNotes(st);
   SearchOldVersion(st);
   p.TargetDir = tk::UpperStr(std::string(1, p.TargetDrive) + p.OldDir);
-  NoteLongTargetDir(st);
+  const ProposalCut cut = CutOfProposal(p);
   SetLanguageParam(st);
   PassParameters(st);
   uint16_t key = host::TerminationRequested() ? kKeyEsc : RunInstallDialog(st);
   if (host::TerminationRequested()) key = kKeyEsc;
+  if (key != kKeyEsc) NoteLongTargetDir(st, cut);
   if (key != kKeyEsc && !RefuseBadName(st, p.TargetDir)) InstallFiles(st, key);
   CloseInstallWindow();
   MakeDistributionCurrent(st.run.SourceDir);

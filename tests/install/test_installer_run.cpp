@@ -254,6 +254,15 @@ TEST_F(InstallerRunTest, ListsAndDirectoriesTooLongForTheirTextNameWhatIsLeftOut
   EXPECT_FALSE(Exists(installed + "/F028.DAT"));
 }
 
+TEST_F(InstallerRunTest, LongProposalReplacedInTheDialogLosesNothing) {
+  Write(A("MON.EXE"), "m");
+  Write(A("INSTALL.INI"), "PROGDIR=\\" + std::string(80, 'D') + "\r\nPROGNAME=MON.EXE\r\n");
+  const uint16_t tab = keys::kTab;
+  EXPECT_EQ(Run({"E"}, {tab, tab, tab, tab, tab, tab, tab, keys::kEnter, '\\', 'X', keys::kEnter, tab, 'f'}), 0);
+  EXPECT_EQ(St().run.refusedItems, std::vector<std::string>{});
+  EXPECT_EQ(Read(C("X/MON.EXE")), "m");
+}
+
 TEST_F(InstallerRunTest, GermanNotesOfWhatIsLeftOut) {
   std::string list = "MON.EXE";
   while (list.size() < 260) list += ";X.DAT";

@@ -3,6 +3,8 @@
 #include "install/install_errors.h"
 #include "install/list_items.h"
 #include "install/notes.h"
+#include "install/target_items.h"
+#include "platform/confined_dir.h"
 #include "platform/dos_files.h"
 #include "toolkit/string_helpers.h"
 
@@ -67,8 +69,14 @@ void WriteBatchFile(InstallerState& st, const std::string& foundName) {
     p.BatchDir = NextDirItem(p.PathValue, cursor);
   }
   const std::string name = p.BatchDir + p.BatchName;
+  const host::PathParts parts = host::SplitPath(p.BatchName);
+  host::ConfinedDir dir;
+  int rc = dir.Open(p.BatchDir.empty() ? host::CurrentDir() : p.BatchDir);
+  if (rc == host::dos_error::kOk) rc = dir.Enter(FoldedDir(parts.dir), false);
+  if (dir.LedOut()) return NoteOutside(st, p.BatchName);
   host::DosFile file;
-  if (const int rc = file.CreateReplacing(name); rc != host::dos_error::kOk) CannotCreate(false, rc, st.options.english);
+  if (rc == host::dos_error::kOk) rc = file.CreateReplacingIn(dir, parts.name + parts.ext);
+  if (rc != host::dos_error::kOk) CannotCreate(false, rc, st.options.english);
   CheckIo(file.Write(BatchLine(st, ProgramFileName(p, foundName))), name);
   CheckIo(file.Commit(), name);
   ShowNote(name + (st.options.english ? " is made. " : " ist erstellt. "));

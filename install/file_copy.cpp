@@ -1,9 +1,9 @@
 #include "install/file_copy.h"
 
 #include "install/batch_file.h"
-#include "install/force_dirs.h"
 #include "install/install_errors.h"
 #include "install/target_items.h"
+#include "platform/confined_dir.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -29,8 +29,8 @@ size_t WriteBlock(host::DosFile& target, std::string_view block) {
   throw InstallStop{1, message};
 }
 
-// Copies one found file; its batch file was written before.
-void CopyOne(const CopyDirs& dirs, const host::SearchRec& found, bool english) {
+// Copies one found file into the folder entered; its batch file was written before.
+void CopyOne(const CopyDirs& dirs, const host::ConfinedDir& into, const host::SearchRec& found, bool english) {
   const std::string sourceName = dirs.source + found.name;
   const std::string targetName = dirs.target + found.name;
   host::DosFile source;
@@ -42,12 +42,25 @@ void CopyOne(const CopyDirs& dirs, const host::SearchRec& found, bool english) {
   // Written beside the target and renamed over it when whole: a failed copy keeps the
   // older file, a read-only one is replaced, and a symlink is replaced, never written through.
   host::DosFile target;
-  if (target.CreateReplacing(targetName) != host::dos_error::kOk) CannotCopy(found.name, english);
+  if (target.CreateReplacingIn(into, found.name) != host::dos_error::kOk) CannotCopy(found.name, english);
   CopyBlocks(source, target, targetName);
   // Before Commit: the final flush would undo a stamp set on the closed name too early.
   CheckIo(target.SetTime(stamp), targetName);
   CheckIo(target.Commit(), targetName);
   CheckIo(source.Close(), sourceName);
+}
+
+// The folder the files of an item go to, made where missing, reached from the installation
+// directory without following a link out of it; false (after the note) when one leads out.
+bool EnterTarget(InstallerState& st, const std::string& fileSpec, const CopyDirs& dirs, host::ConfinedDir& into) {
+  const std::string base = host::CurrentDir();
+  CheckIo(into.Open(base), base);
+  if (const int rc = into.Enter(dirs.below, true); rc != host::dos_error::kOk) {
+    if (!into.LedOut()) CannotCreate(true, rc, st.options.english);
+    NoteOutside(st, fileSpec);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -76,7 +89,7 @@ CopyDirs CopyDirsOf(const PassState& p, const std::string& fileSpec) {
   const tk::PathSplit src = tk::SplitPath(std::string(1, p.SourceDrive) + ":" + p.SourcePath + fileSpec);
   const std::string specDirPart = FoldedDir(tk::SplitPath(fileSpec).dir);
   return CopyDirs{WithBackslash(src.dir.empty() ? host::CurrentDir() : src.dir), src.name + src.ext,
-                  WithBackslash(specDirPart.empty() ? host::CurrentDir() : specDirPart)};
+                  WithBackslash(specDirPart.empty() ? host::CurrentDir() : specDirPart), specDirPart};
 }
 
 void CopyFileSet(InstallerState& st, const std::string& fileSpec, bool isProgram) {
@@ -87,7 +100,8 @@ void CopyFileSet(InstallerState& st, const std::string& fileSpec, bool isProgram
   const uint8_t plainFiles = host::dos_attr::kReadOnly | host::dos_attr::kArchive;
   for (int rc = search.FindFirst(dirs.source + dirs.pattern, plainFiles, found); rc == host::dos_error::kOk;
        rc = search.FindNext(found)) {
-    ForceDirs(dirs.target, english);
+    host::ConfinedDir into;
+    if (!EnterTarget(st, fileSpec, dirs, into)) return;
     // The same directory however it is written: copying a file onto itself would empty it.
     if (host::ExpandPath(dirs.source) == host::ExpandPath(dirs.target)) {
       host::ActiveScreen().WriteLn(found.name);
@@ -95,9 +109,9 @@ void CopyFileSet(InstallerState& st, const std::string& fileSpec, bool isProgram
     }
     if (isProgram) {
       st.pass.BatchName = BatchFileName(st, found.name);
-      if (st.pass.MakeBatch && !RefuseOutside(st, st.pass.BatchName)) WriteBatchFile(st, found.name);
+      if (st.pass.MakeBatch && !RefuseItem(st, st.pass.BatchName)) WriteBatchFile(st, found.name);
     }
-    CopyOne(dirs, found, english);
+    CopyOne(dirs, into, found, english);
   }
 }
 

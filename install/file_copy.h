@@ -31,6 +31,7 @@ struct CopyDirs {
   std::string source;  // source directory
   std::string pattern; // name and extension of the files to copy
   std::string target;  // target directory (relative to the installation directory)
+  std::string below;   // the same below the installation directory, "" for itself
 };
 CopyDirs CopyDirsOf(const PassState& p, const std::string& fileSpec);
 // Copies every plain file that matches the file pattern; for a program, writes its

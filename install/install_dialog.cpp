@@ -170,6 +170,11 @@ std::string NormaliseTargetDir(std::string_view typed, char& drive) {
   return tk::UpperStr(std::string(1, drive) + text);
 }
 
+std::string TargetDirLeftOut(std::string_view dir) {
+  const std::string text = tk::StripBlanks(dir);
+  return text.size() > kDirFieldWidth ? text.substr(kDirFieldWidth) : std::string();
+}
+
 std::string JoinChosenDir(std::string_view currentDir, std::string_view name) {
   std::string dir(currentDir);
   if (dir.empty() || dir.back() != '\\') dir += '\\';

@@ -24,6 +24,8 @@ constexpr int kComStep = 7;
 // What the user typed as installation directory in the form "X:\PATH", upper case, without
 // blanks or a trailing "\". A text without a drive keeps `drive`; one with a drive sets it.
 std::string NormaliseTargetDir(std::string_view typed, char& drive);
+// The end that NormaliseTargetDir cuts off a longer directory ("" when it fits).
+std::string TargetDirLeftOut(std::string_view dir);
 // The directory chosen in the file dialog: the dialog's current directory and the name it
 // returned, joined by one "\", without a trailing "." or "\".
 std::string JoinChosenDir(std::string_view currentDir, std::string_view name);

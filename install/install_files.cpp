@@ -46,7 +46,7 @@ void CopyPrograms(InstallerState& st) {
   p.batNameCursor = 1;
   do {
     p.ProgramName = WithoutBackslash(NextDirItem(list, p.progNameCursor));
-    if (!p.ProgramName.empty() && !RefuseOutside(st, p.ProgramName)) CopyFileSet(st, p.ProgramName, true);
+    if (!p.ProgramName.empty() && !RefuseItem(st, p.ProgramName)) CopyFileSet(st, p.ProgramName, true);
   } while (p.progNameCursor <= static_cast<int>(list.size()));
 }
 
@@ -55,7 +55,7 @@ void CopyFurtherFiles(InstallerState& st) {
   int cursor = 1;
   while (cursor <= static_cast<int>(list.size())) {
     const std::string item = WithoutBackslash(NextDirItem(list, cursor));
-    if (!item.empty() && !RefuseOutside(st, item)) CopyFileSet(st, item, false);
+    if (!item.empty() && !RefuseItem(st, item)) CopyFileSet(st, item, false);
   }
 }
 

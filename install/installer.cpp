@@ -3,11 +3,13 @@
 #include "install/batch_file.h"
 #include "install/command_line.h"
 #include "install/ini_file.h"
-#include "install/install_dialog_api.h"
+#include "install/install_dialog.h"
 #include "install/install_errors.h"
 #include "install/install_files.h"
 #include "install/install_help.h"
 #include "install/list_items.h"
+#include "install/notes.h"
+#include "install/target_items.h"
 #include "install/usage_text.h"
 #include "install/version_search.h"
 #include "platform/cp437.h"
@@ -102,6 +104,25 @@ void SetLanguageParam(InstallerState& st) {
   st.pass.LanguageParam = param;
 }
 
+// What the dialog's 76 characters cut off the proposed directory, and what they leave.
+struct ProposalCut {
+  std::string lost;
+  std::string kept;
+};
+
+ProposalCut CutOfProposal(const PassState& p) {
+  char drive = p.TargetDrive;
+  return {TargetDirLeftOut(p.TargetDir), NormaliseTargetDir(p.TargetDir, drive)};
+}
+
+// Named when the user kept the cut directory; one chosen instead has lost nothing.
+void NoteLongTargetDir(InstallerState& st, const ProposalCut& cut) {
+  if (cut.lost.empty() || st.pass.TargetDir != cut.kept) return;
+  const char* why = st.options.english ? " left out: the installation directory is longer than 76 characters."
+                                       : " weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen.";
+  NoteLeftOut(st, Shown(cut.lost) + why);
+}
+
 }  // namespace
 
 void StartInstaller(InstallerState& st, const std::vector<std::string>& arguments) {
@@ -131,13 +152,16 @@ bool RunPass(InstallerState& st) {
     return false;
   }
   OpenInstallWindow();
+  ShowHeldNotes(st);
   SearchOldVersion(st);
   p.TargetDir = tk::UpperStr(std::string(1, p.TargetDrive) + p.OldDir);
+  const ProposalCut cut = CutOfProposal(p);
   SetLanguageParam(st);
   PassParameters(st);
   uint16_t key = host::TerminationRequested() ? kKeyEsc : RunInstallDialog(st);
   if (host::TerminationRequested()) key = kKeyEsc;
-  if (key != kKeyEsc) InstallFiles(st, key);
+  if (key != kKeyEsc) NoteLongTargetDir(st, cut);
+  if (key != kKeyEsc && !RefuseBadName(st, p.TargetDir)) InstallFiles(st, key);
   CloseInstallWindow();
   MakeDistributionCurrent(st.run.SourceDir);
   return true;

@@ -49,7 +49,7 @@ struct RunState {
   int LinesRead = 0;
   bool RestartSeen = false;
   tk::ZoneList ZoneList;     // the dialog's zones; Selected survives the passes
-  std::vector<std::string> refusedItems;  // notes of items outside the installation: exit code 1
+  std::vector<std::string> refusedItems;  // notes of what was left out: exit code 1
 };
 
 // Reset at the start of every pass.
@@ -73,6 +73,7 @@ struct PassState {
   // List cursors (1 for the first item).
   int progNameCursor = 1;
   int batNameCursor = 1;
+  std::vector<std::string> heldNotes;  // found before window 1 is open
 };
 
 // Everything the installer keeps; the program owns one instance.

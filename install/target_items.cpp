@@ -43,13 +43,34 @@ std::string FoldedDir(std::string_view relativeDir) {
   return dir;
 }
 
+bool HasDosNames(std::string_view item) {
+  for (const char c : item) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || std::string_view("\"<>|").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+void NoteOutside(InstallerState& st, const std::string& item) {
+  NoteLeftOut(st, Shown(item) + (st.options.english ? " lies outside the installation directory."
+                                                    : " liegt ausserhalb des Installationsdirectorys."));
+}
+
 bool RefuseOutside(InstallerState& st, const std::string& item) {
   if (StaysInside(item)) return false;
-  const std::string note = item + (st.options.english ? " lies outside the installation directory."
-                                                      : " liegt ausserhalb des Installationsdirectorys.");
-  ShowNote(note);
-  st.run.refusedItems.push_back(note);
+  NoteOutside(st, item);
   return true;
+}
+
+bool RefuseBadName(InstallerState& st, const std::string& path) {
+  if (HasDosNames(path)) return false;
+  NoteLeftOut(st, Shown(path) + (st.options.english ? " is not a name a DOS file can have."
+                                                    : " ist kein Name, den ein DOS-File haben kann."));
+  return true;
+}
+
+bool RefuseItem(InstallerState& st, const std::string& item) {
+  return RefuseOutside(st, item) || RefuseBadName(st, item);
 }
 
 }  // namespace inst

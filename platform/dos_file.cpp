@@ -8,8 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/confined_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/replacing_temps.h"
 #include "platform/dos_time.h"
 
 namespace host {
@@ -58,8 +60,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     endsKnown_ = std::exchange(other.endsKnown_, false);
     end_ = std::exchange(other.end_, 0);
     lineEnd_ = std::exchange(other.lineEnd_, 0);
-    tempHost_ = std::exchange(other.tempHost_, {});
-    finalHost_ = std::exchange(other.finalHost_, {});
+    dirFd_ = std::exchange(other.dirFd_, -1);
+    tempName_ = std::exchange(other.tempName_, {});
+    finalName_ = std::exchange(other.finalName_, {});
   }
   return *this;
 }
@@ -129,39 +132,64 @@ int DosFile::CreateReplacing(std::string_view dosPath) {
   dosName_ = std::string(dosPath);
   Resolved r = ResolvePath(dosPath, false);
   if (!r.ok()) return r.error;
-  struct stat st{};
-  if (lstat(r.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
   const size_t slash = r.hostPath.rfind('/');
-  const std::string dir = r.hostPath.substr(0, slash + 1);
-  const std::string base = r.hostPath.substr(slash + 1);
+  const int dirFd = open(r.hostPath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return DosErrorFromErrno(errno);
+  return ReplaceAt(dirFd, r.hostPath.substr(slash + 1));
+}
+
+int DosFile::CreateReplacingIn(const ConfinedDir& dir, std::string_view dosName) {
+  Close();
+  error_ = writeError_ = 0;
+  dosName_ = std::string(dosName);
+  std::string name;
+  if (const int rc = dir.EntryName(dosName, false, name); rc != dos_error::kOk) return rc;
+  const int dirFd = fcntl(dir.Fd(), F_DUPFD_CLOEXEC, 0);
+  if (dirFd < 0) return DosErrorFromErrno(errno);
+  return ReplaceAt(dirFd, name);
+}
+
+// Takes dirFd over.
+int DosFile::ReplaceAt(int dirFd, const std::string& name) {
+  struct stat st{};
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+    close(dirFd);
+    return dos_error::kAccessDenied;
+  }
+  RemoveLeftoverTemps(dirFd, name);
   // A hidden name, so that plain directory searches never list the half-written file.
   for (unsigned n = 0;; ++n) {
-    std::string temp = dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".new";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string temp = ReplacingTempName(name, getpid(), n);
+    int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return DosErrorFromErrno(errno);
-    tempHost_ = std::move(temp);
-    finalHost_ = r.hostPath;
+    if (fd < 0) {
+      const int err = errno;
+      close(dirFd);
+      return DosErrorFromErrno(err);
+    }
+    dirFd_ = dirFd;
+    tempName_ = std::move(temp);
+    finalName_ = name;
     return Adopt(fd, "wb");
   }
 }
 
 int DosFile::Commit() {
-  if (fp_ == nullptr || tempHost_.empty()) return Fail(dos_error::kFileNotOpen);
-  const std::string temp = std::exchange(tempHost_, {});
+  if (fp_ == nullptr || tempName_.empty()) return Fail(dos_error::kFileNotOpen);
   int result = std::fclose(fp_) == 0 ? writeError_ : WriteError(errno);
   fp_ = nullptr;
   readable_ = writable_ = false;
-  if (result == dos_error::kOk && rename(temp.c_str(), finalHost_.c_str()) != 0) result = DosErrorFromErrno(errno);
-  if (result != dos_error::kOk) {
-    unlink(temp.c_str());
-    return FailWrite(result);
-  }
-  return dos_error::kOk;
+  if (result == dos_error::kOk && renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str()) != 0)
+    result = DosErrorFromErrno(errno);
+  if (result == dos_error::kOk) tempName_.clear();
+  DropTemp();
+  return result == dos_error::kOk ? result : FailWrite(result);
 }
 
 void DosFile::DropTemp() {
-  if (!tempHost_.empty()) unlink(std::exchange(tempHost_, {}).c_str());
+  if (dirFd_ < 0) return;
+  if (!tempName_.empty()) unlinkat(dirFd_, std::exchange(tempName_, {}).c_str(), 0);
+  close(std::exchange(dirFd_, -1));
 }
 
 int DosFile::Create(std::string_view dosPath) { return Open(dosPath, "wb", false); }

@@ -10,6 +10,8 @@
 // A file opened through DOS names, with DOS error codes. Text is written as it is (CP437).
 namespace host {
 
+class ConfinedDir;
+
 // The system's write, which tests replace to fill a disk and free it again.
 using RawWrite = std::function<ssize_t(int fd, const void* data, size_t size)>;
 struct DosFileHooks {
@@ -41,6 +43,8 @@ class DosFile {
   // Hands every byte over, closes, and renames the new file over the name; on an error
   // the new file is removed and the old one stays.
   int Commit();
+  // CreateReplacing for a name in the folder a ConfinedDir entered last.
+  int CreateReplacingIn(const ConfinedDir& dir, std::string_view dosName);
   bool IsOpen() const { return fp_ != nullptr; }
   // Reads one line without its CR/LF (CR, LF or CR LF end a line; at most 255 bytes kept
   // unless maxLen says otherwise, the rest of a longer line is skipped). Ctrl-Z ends the
@@ -71,6 +75,7 @@ class DosFile {
   int Open(std::string_view dosPath, const char* mode, bool mustExist);
   int OpenHost(const std::string& hostPath, const char* mode);
   int Adopt(int fd, const char* mode);
+  int ReplaceAt(int dirFd, const std::string& name);
   void DropTemp();
   int Fail(int code);
   int FailWrite(int code);
@@ -84,8 +89,9 @@ class DosFile {
   bool endsKnown_ = false;  // WriteWhole: where the file ends, and its last complete line
   off_t end_ = 0;
   off_t lineEnd_ = 0;
-  std::string tempHost_;   // CreateReplacing: the new file, and the name it replaces
-  std::string finalHost_;
+  int dirFd_ = -1;         // CreateReplacing: the folder, the new file and the name it replaces
+  std::string tempName_;
+  std::string finalName_;
 };
 
 }  // namespace host

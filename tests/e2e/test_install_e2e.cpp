@@ -294,6 +294,24 @@ TEST_F(InstallE2E, F10EndsTheRunWithoutInstalling) {
   EXPECT_FALSE(fs::exists(c / "TOOL"));
 }
 
+// The fault a user met: C:\MON\DATA linked to a folder outside got the data files.
+TEST_F(InstallE2E, FolderLinkedOutOfTheInstallationIsRefusedAndEndsWithOne) {
+  const fs::path outside = base / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(c / "MON");
+  fs::create_directory_symlink(outside, c / "MON" / "DATA");
+  Start("");
+  ExpectDialog("Messprogramm");
+  tmux->SendText("f");
+  ExpectDialog("Werkzeug");
+  tmux->SendKeys({"Escape"});
+  ExpectExit(1);
+  EXPECT_NE(tmux->Capture().find("DATA\\TAGS.TAG liegt ausserhalb des Installationsdirectorys."), std::string::npos)
+      << tmux->Capture();
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(ReadFile(c / "MON" / "MON.EXE"), "monitor program\n");
+}
+
 // As root, permission bits do not stop writes: the immutable attribute and a path that runs
 // through a file do.
 TEST_F(InstallE2E, TargetThatCannotBeWrittenEndsWithOne) {

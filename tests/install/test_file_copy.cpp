@@ -6,6 +6,7 @@
 #include "install/force_dirs.h"
 #include "install/install_errors.h"
 #include "install_test_support.h"
+#include "platform/confined_dir.h"
 #include "platform/dos_time.h"
 
 namespace {
@@ -206,6 +207,41 @@ TEST_F(CopyTest, SymlinkedTargetsAreReplacedAndWhatTheyLinkToStaysAsItWas) {
   ASSERT_EQ(stat(outside.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+}
+
+// The fault a user met: C:\MON\DATA linked to a folder outside, and the data files were
+// written there.
+TEST_F(CopyTest, FolderLinkedOutOfTheInstallationIsRefusedAndNothingIsWrittenOutside) {
+  Write(A("DATA/ONE.DAT"), "1");
+  Write(A("DATA/SUB/TWO.DAT"), "2");
+  Write(A("MON.EXE"), "m");
+  const std::string outside = base_ + "/outside";
+  Mkdir(outside);
+  ASSERT_EQ(symlink(outside.c_str(), C("MON/DATA").c_str()), 0);
+  Mkdir(C("BIN"));
+  ASSERT_EQ(symlink(outside.c_str(), C("BIN/LNK").c_str()), 0);
+  St().pass.MakeBatch = true;
+  St().pass.PathValue = "C:\\BIN";
+  St().ini.BATNAME = "LNK\\M.BAT";
+  St().pass.ProgramName = "MON.EXE";
+  St().options.english = true;
+  for (const bool kernelHelp : {true, false}) {
+    host::ConfinedHooks().beneathLookup = kernelHelp;
+    St().run.refusedItems.clear();
+    St().pass.batNameCursor = 1;
+    inst::CopyFileSet(St(), "DATA\\*.DAT", false);
+    inst::CopyFileSet(St(), "DATA\\SUB\\TWO.DAT", false);
+    inst::CopyFileSet(St(), "MON.EXE", true);
+    EXPECT_EQ(Entries(outside), std::vector<std::string>{}) << kernelHelp;
+    EXPECT_EQ(St().run.refusedItems,
+              (std::vector<std::string>{"DATA\\*.DAT lies outside the installation directory.",
+                                        "DATA\\SUB\\TWO.DAT lies outside the installation directory.",
+                                        "LNK\\M.BAT lies outside the installation directory."}))
+        << kernelHelp;
+  }
+  host::ConfinedHooks() = {};
+  EXPECT_EQ(Read(C("MON/MON.EXE")), "m");
+  EXPECT_FALSE(OnScreen("A:\\DATA\\ONE.DAT ->"));
 }
 
 TEST_F(CopyTest, FullDeviceIsADiskFullError) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "install/install_errors.h"
 #include "install/installer.h"
@@ -7,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/dos_time.h"
 #include "platform/keys.h"
+#include "platform/replacing_temps.h"
 #include "tests/support/scripted_input.h"
 
 namespace {
@@ -105,6 +108,7 @@ TEST(InstallTargetItems, OnlyItemsBelowTheirDirectoryStayInside) {
       {"MON.EXE", true},     {"BIN\\X.DAT", true},   {"DOC\\..\\A.TXT", true},      {".\\A.TXT", true},
       {"A\\B\\..\\..\\C", true}, {"\\ROOT4.TXT", false}, {"/ROOT4.TXT", false},     {"..\\A.TXT", false},
       {"DOC\\..\\..\\A.TXT", false}, {"C:X.TXT", false}, {"D:\\X.TXT", false},      {"A/../../X", false},
+      {"DOC\\..", true},      {"DOC\\..\\..", false}, {"..", false},             {"DOC\\.\\..\\..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(inst::StaysInside(c.item), c.inside) << c.item;
 }
@@ -150,6 +154,125 @@ TEST_F(InstallerRunTest, GermanNoteOfAnItemOutside) {
   EXPECT_TRUE(OnScreen("\\ROOT4.TXT liegt ausserhalb des Installationsdirectorys."));
   EXPECT_FALSE(Exists(C("ROOT4.TXT")));
   EXPECT_EQ(Read(C("MON/MON.EXE")), "m");
+}
+
+// The fault a user met: a BATNAME with ESC and BEL in it made that file in C:\DOS.
+TEST_F(InstallerRunTest, NamesNoDosFileCanHaveAreLeftOutWithANote) {
+  const struct {
+    std::string batName;
+    std::string copyFiles;
+    std::vector<std::string> words;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"M\x1b\x07.BAT", "", {"E"}, {"M??.BAT is not a name a DOS file can have."}},
+      {"M|X.BAT", "D\x1b" "A\\ONE.DAT;D<B\\ONE.DAT;\"Q\"\\ONE.DAT", {},
+       {"M|X.BAT ist kein Name, den ein DOS-File haben kann.",
+        "D?A\\ONE.DAT ist kein Name, den ein DOS-File haben kann.", "D<B\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
+        "\"Q\"\\ONE.DAT ist kein Name, den ein DOS-File haben kann."}},
+  };
+  Write(A("MON.EXE"), "m");
+  for (const char* dir : {"D\x1b" "A", "D<B", "\"Q\""}) Write(A(std::string(dir) + "/ONE.DAT"), "1");
+  for (const auto& c : cases) {
+    inst::ResetInstaller();
+    tk::ResetInput();
+    host::ActiveScreen().Reset();
+    std::filesystem::remove_all(C("MON"));
+    Write(A("INSTALL.INI"),
+          "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nBATNAME=" + c.batName + "\r\nCOPYFILES=" + c.copyFiles + "\r\n");
+    EXPECT_EQ(Run(c.words, {'b'}), 1) << c.batName;
+    EXPECT_EQ(St().run.refusedItems, c.notes);
+    for (const std::string& note : c.notes) EXPECT_TRUE(OnScreen(note)) << note;
+    EXPECT_EQ(Entries(C("DOS")), std::vector<std::string>{});
+    EXPECT_EQ(Entries(C("MON")), std::vector<std::string>{"MON.EXE"});
+    EXPECT_EQ(host::ActiveScreen().bellCount, 0u);
+  }
+}
+
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The faults a user met: C:\MONITOR\DATA linked to a folder outside got the data files, and
+// the temporary of a copy killed with SIGKILL stayed for good.
+TEST_F(InstallerRunTest, LinkedFolderIsRefusedAndATemporaryLeftByAKilledCopyGoes) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nCOPYFILES=DATA\\*.DAT;DOC\\A.TXT\r\n");
+  Write(A("MON.EXE"), "m");
+  Write(A("DATA/ONE.DAT"), "1");
+  Write(A("DOC/A.TXT"), "a");
+  const std::string outside = base_ + "/outside";
+  Mkdir(outside);
+  Mkdir(C("MON"));
+  ASSERT_EQ(symlink(outside.c_str(), C("MON/DATA").c_str()), 0);
+  const std::string left = host::ReplacingTempName("MON.EXE", GonePid(), 0);
+  Write(C("MON/" + left), std::string(1000, 'x'));
+
+  EXPECT_EQ(Run({"E"}, {'f'}), 1);
+
+  EXPECT_EQ(Entries(outside), std::vector<std::string>{});
+  EXPECT_TRUE(OnScreen("DATA\\*.DAT lies outside the installation directory."));
+  EXPECT_EQ(Read(C("MON/MON.EXE")), "m");
+  EXPECT_EQ(Read(C("MON/DOC/A.TXT")), "a");
+  EXPECT_EQ(Entries(C("MON")), (std::vector<std::string>{"DATA", "DOC", "MON.EXE"}));
+}
+
+TEST_F(InstallerRunTest, InstallationDirectoryWithAControlByteIsNotMade) {
+  Write(A("INSTALL.INI"), "PROGDIR=\\MO\x1bN\r\nPROGNAME=MON.EXE\r\n");
+  Write(A("MON.EXE"), "m");
+  EXPECT_EQ(Run({"E"}, {'f'}), 1);
+  EXPECT_EQ(St().run.refusedItems, std::vector<std::string>{"C:\\MO?N is not a name a DOS file can have."});
+  EXPECT_EQ(Entries(C()), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
+}
+
+// The faults a user met: a COPYFILES value of more than 255 characters lost its last items
+// and a long PROGDIR was cut, both without a word.
+TEST_F(InstallerRunTest, ListsAndDirectoriesTooLongForTheirTextNameWhatIsLeftOut) {
+  std::string list;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "F0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".DAT";
+    Write(A(name), name);
+    list += (i > 0 ? ";" : "") + name;
+  }
+  std::string dir;
+  for (int i = 0; i < 8; ++i) dir += "\\ABCDEFGH";
+  dir += "\\LASTPART";  // "C:" and 81 characters: the last 7 do not fit into 76
+  Write(A("MON.EXE"), "m");
+  Write(A("INSTALL.INI"), "PROGDIR=" + dir + "\r\nPROGNAME=MON.EXE\r\nCOPYFILES=" + list + "\r\n");
+
+  EXPECT_EQ(Run({"E"}, {'f'}), 1);
+
+  const std::vector<std::string> notes = {"F028.DAT;F029.DAT left out: COPYFILES is longer than 255 characters.",
+                                          "ASTPART left out: the installation directory is longer than 76 characters."};
+  EXPECT_EQ(St().run.refusedItems, notes);
+  for (const std::string& note : notes) EXPECT_TRUE(OnScreen(note)) << note;
+  std::string installed = C(dir.substr(1, dir.size() - 8));
+  std::replace(installed.begin(), installed.end(), '\\', '/');
+  EXPECT_EQ(Read(installed + "/MON.EXE"), "m");
+  EXPECT_EQ(Read(installed + "/F027.DAT"), "F027.DAT");
+  EXPECT_FALSE(Exists(installed + "/F028.DAT"));
+}
+
+TEST_F(InstallerRunTest, LongProposalReplacedInTheDialogLosesNothing) {
+  Write(A("MON.EXE"), "m");
+  Write(A("INSTALL.INI"), "PROGDIR=\\" + std::string(80, 'D') + "\r\nPROGNAME=MON.EXE\r\n");
+  const uint16_t tab = keys::kTab;
+  EXPECT_EQ(Run({"E"}, {tab, tab, tab, tab, tab, tab, tab, keys::kEnter, '\\', 'X', keys::kEnter, tab, 'f'}), 0);
+  EXPECT_EQ(St().run.refusedItems, std::vector<std::string>{});
+  EXPECT_EQ(Read(C("X/MON.EXE")), "m");
+}
+
+TEST_F(InstallerRunTest, GermanNotesOfWhatIsLeftOut) {
+  std::string list = "MON.EXE";
+  while (list.size() < 260) list += ";X.DAT";
+  std::string dir = "\\" + std::string(80, 'D');
+  Write(A("MON.EXE"), "m");
+  Write(A("INSTALL.INI"), "PROGDIR=" + dir + "\r\nPROGNAME=" + list + "\r\n");
+  EXPECT_EQ(Run({}, {'f'}), 1);
+  EXPECT_EQ(St().run.refusedItems,
+            (std::vector<std::string>{"X.DAT;X.DAT weggelassen: PROGNAME ist l\x84nger als 255 Zeichen.",
+                                      "DDDDDDD weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen."}));
 }
 
 TEST_F(InstallerRunTest, UsageTextInBothLanguagesWithTheTitle) {

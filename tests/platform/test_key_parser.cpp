@@ -62,6 +62,59 @@ TEST(KeyParser, TerminalSequencesToDosKeys) {
   }
 }
 
+// F1-F10 as each terminal family sends them, and with Shift, Alt and Ctrl in the forms
+// that carry a modifier.
+struct Family {
+  const char* name;
+  std::vector<std::string> plain;      // F1 first
+  std::vector<std::string> modified;   // "%" stands for the modifier digit
+};
+
+const Family kFamilies[] = {
+    {"xterm",
+     {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"},
+     {"\x1b[1;%P", "\x1b[1;%Q", "\x1b[1;%R", "\x1b[1;%S", "\x1b[15;%~", "\x1b[17;%~", "\x1b[18;%~", "\x1b[19;%~",
+      "\x1b[20;%~", "\x1b[21;%~"}},
+    {"VT220/rxvt",
+     {"\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~",
+      "\x1b[21~"},
+     {"\x1b[11;%~", "\x1b[12;%~", "\x1b[13;%~", "\x1b[14;%~"}},
+    {"Linux console",
+     {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~",
+      "\x1b[21~"},
+     {}},
+    {"SS3", {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS"}, {"\x1bO%P", "\x1bO%Q", "\x1bO%R", "\x1bO%S"}},
+};
+
+uint16_t FunctionKey(int firstScan, size_t index) { return static_cast<uint16_t>((firstScan + index) << 8); }
+
+void ExpectKey(const std::string& bytes, uint16_t key, const std::string& what) {
+  const auto in = ParseInput(bytes, false);
+  EXPECT_EQ(in.consumed, bytes.size()) << what << " " << testing::PrintToString(bytes);
+  EXPECT_EQ(Keys(in), std::vector<uint16_t>{key}) << what << " " << testing::PrintToString(bytes);
+}
+
+TEST(KeyParser, EveryFunctionKeyOfEveryTerminalFamily) {
+  const struct {
+    char digit;
+    int firstScan;  // of F1
+  } modifiers[] = {{'2', 0x54}, {'3', 0x68}, {'5', 0x5E}};  // Shift, Alt, Ctrl
+  for (const Family& f : kFamilies) {
+    for (size_t i = 0; i < f.plain.size(); ++i) {
+      const std::string what = std::string(f.name) + " F" + std::to_string(i + 1);
+      ExpectKey(f.plain[i], FunctionKey(0x3B, i), what);
+      ExpectKey("\x1b" + f.plain[i], FunctionKey(0x68, i), "Alt (ESC first) " + what);
+    }
+    for (size_t i = 0; i < f.modified.size(); ++i) {
+      for (const auto& m : modifiers) {
+        std::string bytes = f.modified[i];
+        bytes[bytes.find('%')] = m.digit;
+        ExpectKey(bytes, FunctionKey(m.firstScan, i), std::string(f.name) + " F" + std::to_string(i + 1));
+      }
+    }
+  }
+}
+
 TEST(KeyParser, SeveralKeysInOneRead) {
   auto in = ParseInput("ab\x1b[A\xC3\xA4\x1bOP\r", false);
   EXPECT_EQ(Keys(in), (std::vector<uint16_t>{'a', 'b', keys::kUp, 0x84, keys::kF1, 13}));

@@ -392,18 +392,29 @@ TEST_F(ProfilesE2E, HeadlessLogOfTheMotorControllerHasOneTimeColumn) {
 
 // A faulty file ends the start-up before the terminal is taken: one line, exit code 11.
 TEST_F(ProfilesE2E, FaultyFileEndsTheStartWithOneLine) {
-  e2e::WriteWholeFile(work_.File("BAD.PRF"), "words 14\ncolour blue\n");
-  e2e::TmuxOptions o;
-  o.workDir = work_.Path();
-  o.env = {{"COM1", "/dev/null"}};
-  tmux_ = std::make_unique<TmuxSession>(
-      e2e::MonitorCommand("E PROFILE:BAD.PRF 2>err.txt"), o);
-  ASSERT_TRUE(tmux_->Started());
-  EXPECT_EQ(tmux_->WaitForExit(), 11) << tmux_->Capture();
-  EXPECT_EQ(e2e::ReadWholeFile(work_.File("err.txt")),
-            "PROFILE BAD.PRF, line 2: unknown field \"colour\"\n");
-  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
-  EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"BAD.PRF", "err.txt"}));
+  const struct {
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"words 14\ncolour blue\n", "PROFILE BAD.PRF, line 2: unknown field \"colour\"\n"},
+      {"words 14\nslot 1 U_BATT 4 100 0 \"###.##\" 3 2 1\nslot 2 U_BATT 4 100 0 \"###.##\" 4 2 2\n",
+       "PROFILE BAD.PRF, line 3: name \"U_BATT\" given twice (first on line 2)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    e2e::WriteWholeFile(work_.File("BAD.PRF"), c.text);
+    e2e::TmuxOptions o;
+    o.workDir = work_.Path();
+    o.env = {{"COM1", "/dev/null"}};
+    tmux_ = std::make_unique<TmuxSession>(
+        e2e::MonitorCommand("E PROFILE:BAD.PRF 2>err.txt"), o);
+    ASSERT_TRUE(tmux_->Started());
+    EXPECT_EQ(tmux_->WaitForExit(), 11) << tmux_->Capture();
+    EXPECT_EQ(e2e::ReadWholeFile(work_.File("err.txt")), c.line);
+    EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+    EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"BAD.PRF", "err.txt"}));
+    tmux_.reset();
+  }
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ void MarkHeadlessTags() {
     return;
   }
   LinkProfile& profile = ActiveLinkProfile();
-  for (int i = 1; i <= profile.tagCount && i < kLastSlot; ++i) {
+  for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
     TagRecord& slot = profile.table[static_cast<size_t>(i)];
     if (!slot.name.empty()) slot.marked = 1;
   }
@@ -310,7 +310,7 @@ std::string HeadlessJsonLine(const std::string& time) {
   // The table that holds the report: when its profile key chose a table of another shape,
   // the report stands only in the one it was read with.
   const LinkProfile& profile = Profile(TheReceiver().decodedProfile);
-  for (int i = 1; i <= profile.tagCount && i < kLastSlot; ++i) {
+  for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
     const TagRecord& slot = profile.table[static_cast<size_t>(i)];
     if (slot.marked) report.values.emplace_back(slot.name, slot.value);
   }

@@ -32,6 +32,8 @@ constexpr int kBusyThreshold = 825;
 constexpr int kBannerPageMax = 5;
 constexpr int kDebugBarCells = 65;
 constexpr int kRowsLostColumn = 78;
+// The generic page has no help of its own: a topic the document lacks shows its start topic.
+constexpr const char* kGenericHelpTopic = "GENERIC";
 
 host::Screen& Scr() { return host::ActiveScreen(); }
 
@@ -86,6 +88,8 @@ void WriteDebugLine(MainLoop& loop) {
 }
 
 void StoreDerivedTags(MainLoop& loop) {
+  // A generic device's slots hold what it sends, whatever their names.
+  if (IsKind(DeviceKind::Generic)) return;
   SetTagValue("KMHMIT", IsKind(DeviceKind::KdxFahren)
                             ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue("KMZ"),
                                           loop.stopwatchDistance)
@@ -178,6 +182,7 @@ bool LabelsOf(const MainLoop& loop, KeyLabels& labels) {
       labels = {{57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}};
       return true;
     case DeviceKind::Ztr:
+    case DeviceKind::Generic:
       labels = {{52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}};
       return true;
     default:
@@ -206,7 +211,13 @@ uint16_t PollEvents(MainLoop& loop) {
   return key;
 }
 
+// Trip, total and stopwatch belong to the known driving and charging kinds.
+bool DistanceKey(uint16_t key) {
+  return key == keys::kF2 || key == keys::kF3 || key == keys::kF4 || key == keys::kF5;
+}
+
 void HandleKey(MainLoop& loop) {
+  if (IsKind(DeviceKind::Generic) && DistanceKey(loop.key)) return;
   switch (loop.key) {
     case keys::kF1: PressF1(); break;
     case keys::kF2: PressF2(); break;
@@ -276,6 +287,7 @@ void PressF1() {
     case DeviceKind::KdxFahren: tk::ShowHelp("KDX_FAHREN"); break;
     case DeviceKind::KdxFahralt: tk::ShowHelp("KDX_FAHRALT"); break;
     case DeviceKind::Ztr: tk::ShowHelp("ZTR"); break;
+    case DeviceKind::Generic: tk::ShowHelp(kGenericHelpTopic); break;
     default: break;
   }
 }

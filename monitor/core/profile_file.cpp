@@ -231,8 +231,15 @@ bool FieldWordSize(Reader& r, int line, const std::vector<Token>& v) {
 bool FieldWords(Reader& r, int line, const std::vector<Token>& v) {
   long value = 0;
   if (!Count(r, line, v, 1, "words", "data words per report", "Datenworte pro Bericht") ||
-      !OneOf(r, line, v[0], r.rules.reportSizes, "words", value))
+      !IntIn(r, line, v[0], 1, kMaxReportWords, "words", value))
     return false;
+  const auto& refused = r.rules.refusedSizes;
+  if (std::find(refused.begin(), refused.end(), value) != refused.end())
+    return Fail(r, line,
+                "words " + std::to_string(value) +
+                    " is the charger's report size: profiles 1 and 2 read it",
+                "words " + std::to_string(value) +
+                    " ist die Berichtsgr\x94\xE1" "e des Laders: die Profile 1 und 2 lesen sie");
   r.draft.reportWords = static_cast<int16_t>(value);
   r.haveWords = true;
   return true;
@@ -376,6 +383,21 @@ bool BuildSlot(Reader& r, const RawSlot& raw, std::map<std::pair<long, long>, in
   return true;
 }
 
+// Lookups by name, the log's columns and the JSON keys take a name to be one slot.
+bool NameOnce(Reader& r, const RawSlot& raw, std::map<std::string, int>& names) {
+  long number = 0;
+  ToInt(raw.values[0], number);
+  const std::string& name = r.draft.table[static_cast<size_t>(number)].name;
+  if (name.empty()) return true;
+  auto [at, fresh] = names.emplace(name, raw.line);
+  if (fresh) return true;
+  const std::string shown = Quoted(r, raw.values[1].text);
+  return Fail(r, raw.line,
+              "name " + shown + " given twice (first on line " + std::to_string(at->second) + ")",
+              "Name " + shown + " doppelt angegeben (zuerst in Zeile " +
+                  std::to_string(at->second) + ")");
+}
+
 bool BuildText(Reader& r, const RawText& raw) {
   const auto& v = raw.values;
   long row = 0, column = 0;
@@ -397,9 +419,9 @@ bool BuildText(Reader& r, const RawText& raw) {
 
 bool Finish(Reader& r) {
   if (!r.haveWords)
-    return Fail(r, r.lastLine, "words missing: the report size (76, 25, 24 or 14)",
+    return Fail(r, r.lastLine, "words missing: the report size (1 .. 76)",
                 "words fehlt: die Berichtsgr\x94\xE1"
-                "e (76, 25, 24 oder 14)");
+                "e (1 .. 76)");
   r.draft.tagCount = r.draft.reportWords;
   r.draft.table = EmptyTagTable(r.draft.reportWords);
   // A word without a slot line is taken as it comes and never spoils a report.
@@ -411,6 +433,7 @@ bool Finish(Reader& r) {
                 "Name " + Quoted(r, r.rawName) + " l\x84nger als 15 Zeichen");
   r.draft.name = name;
   std::map<std::pair<long, long>, int> places;
+  std::map<std::string, int> names;  // name -> the line of its slot
   std::vector<bool> given(r.draft.table.size(), false);
   for (const RawSlot& s : r.slots) {
     long number = 0;
@@ -420,7 +443,7 @@ bool Finish(Reader& r) {
                     "Slot " + std::to_string(number) + " doppelt angegeben");
       given[static_cast<size_t>(number)] = true;
     }
-    if (!BuildSlot(r, s, places)) return false;
+    if (!BuildSlot(r, s, places) || !NameOnce(r, s, names)) return false;
   }
   for (const RawText& t : r.texts) {
     if (!BuildText(r, t)) return false;

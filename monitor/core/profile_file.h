@@ -10,9 +10,10 @@
 // PROFILE:file after the two built-in profiles.
 namespace mon {
 
-// Report sizes a profile file may give: those of the device kinds beyond the charger.
+// A profile file gives any report size from 1 to kMaxReportWords but these: the charger's,
+// which the built-in profiles decode.
 struct ProfileFileRules {
-  std::vector<int> reportSizes = {76, 25, 24, 14};
+  std::vector<int> refusedSizes = {kChargerReportWords};
 };
 
 // What went wrong, where: the file as the user named it and the line (0: the file itself).

@@ -128,12 +128,14 @@ void StoreWord(TagRecord& slot, const uint8_t* bytes, int wordSize, bool& invali
 
 DeviceKind DeviceKindOf(int reportWords) {
   switch (reportWords) {
-    case 67: return DeviceKind::Vkr;
+    case kChargerReportWords: return DeviceKind::Vkr;
     case 76: return DeviceKind::KdxLaden;
     case 25: return DeviceKind::KdxFahren;
     case 24: return DeviceKind::KdxFahralt;
     case 14: return DeviceKind::Ztr;
-    default: return DeviceKind::None;
+    default:
+      return reportWords >= 1 && reportWords <= kMaxReportWords ? DeviceKind::Generic
+                                                                : DeviceKind::None;
   }
 }
 

@@ -16,6 +16,8 @@ namespace mon {
 constexpr int kTagSlots = 69;
 constexpr int kLastSlot = kTagSlots - 1;
 constexpr int kMaxReportWords = 76;
+// The charger's report size: it belongs to the built-in profiles 1 and 2.
+constexpr int kChargerReportWords = 67;
 constexpr int kMaxTagSlots = kMaxReportWords + 2;
 constexpr int kMaxTagName = 15;
 constexpr int kMaxPicture = 17;
@@ -63,7 +65,8 @@ struct LinkProfile {
   std::vector<PageLine> pageLines;  // the page of a profile from a file; none when built in
 };
 
-// Numeric values are the device codes (2 is unused).
+// Numeric values are the device codes (2 is unused). Generic: a device of any other report
+// size up to kMaxReportWords, shown and logged by its profile alone.
 enum class DeviceKind : int16_t {
   None = 0,
   Vkr = 1,
@@ -71,6 +74,7 @@ enum class DeviceKind : int16_t {
   KdxFahren = 4,
   KdxFahralt = 5,
   Ztr = 6,
+  Generic = 7,
 };
 
 // The profiles and the indices the monitor keeps while it runs.

@@ -88,11 +88,16 @@ void CreateLogFile(const std::string& fileName) {
   log.createError = log.file.Create(fileName);
 }
 
+// The first column is the time of day under this name; a tag of the same name (the
+// stopwatch of the driving kinds) would be a second column of that name, so it stays out.
+constexpr const char* kTimeColumn = "ZEIT";
+
 template <typename Visit>
 void ForMarkedSlots(Visit visit) {
   const LinkProfile& profile = ActiveLinkProfile();
   for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
-    if (profile.table[i].marked) visit(profile.table[i]);
+    const TagRecord& tag = profile.table[i];
+    if (tag.marked && tag.name != kTimeColumn) visit(tag);
   }
 }
 
@@ -172,7 +177,7 @@ void AskLogInterval(int row, tk::ZoneList& zones) {
 }
 
 std::string LogHeaderText() {
-  std::string text = "ZEIT";
+  std::string text = kTimeColumn;
   ForMarkedSlots([&text](const TagRecord& tag) {
     text += kSeparator;
     text += tag.name;

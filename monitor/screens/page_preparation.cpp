@@ -71,7 +71,10 @@ const std::vector<KindZones>& MarkingKeyZones() {
 const std::vector<KeyZone> kFallbackZones = {{1, 1, keys::kEsc, ""}};
 
 const std::vector<KeyZone>& KeyZonesOf(DeviceKind kind, bool english) {
-  const DeviceKind shared = kind == DeviceKind::KdxFahralt ? DeviceKind::KdxFahren : kind;
+  // The generic page has its key labels where the motor controller's are, on row 1.
+  const DeviceKind shared = kind == DeviceKind::KdxFahralt ? DeviceKind::KdxFahren
+                            : kind == DeviceKind::Generic  ? DeviceKind::Ztr
+                                                           : kind;
   for (const KindZones& k : MarkingKeyZones())
     if (k.kind == shared) return english ? k.english : k.german;
   return kFallbackZones;

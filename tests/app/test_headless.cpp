@@ -67,6 +67,23 @@ TEST_F(HeadlessTest, WithoutATagFileEveryNamedTagIsMarked) {
   EXPECT_TRUE(MarkedNames(kMorvProfile).empty());  // only the active table
 }
 
+// Reports longer than the charger's: the words beyond its 67 are logged and sent too.
+TEST_F(HeadlessTest, EveryNamedTagOfALongReportIsMarkedAndSent) {
+  LinkProfile wide;
+  wide.name = "WIDE";
+  wide.reportWords = wide.tagCount = 72;
+  wide.table = EmptyTagTable(72);
+  wide.table[1].name = "FIRST";
+  wide.table[72].name = "LAST";
+  wide.table[72].value = 7;
+  ActiveProfile() = static_cast<int16_t>(RegisterProfile(wide));
+  MarkHeadlessTags();
+  EXPECT_EQ(MarkedNames(ActiveProfile()), (std::vector<std::string>{"FIRST", "LAST"}));
+  TheReceiver().decodedProfile = ActiveProfile();
+  EXPECT_NE(HeadlessJsonLine("t").find("\"values\": {\"FIRST\": 0, \"LAST\": 7}"), std::string::npos)
+      << HeadlessJsonLine("t");
+}
+
 TEST_F(HeadlessTest, TheTagFileMarksItsTagsInEveryProfileHeader) {
   Write("SEL.TAG", "I_BATT\r\nU_BATT\r\n");
   ApplyOption("TAGFILE:C:\\SEL");

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "monitor/screens/data_log.h"
+#include "monitor/screens/help_document.h"
+#include "toolkit/input_events.h"
 #include "platform/keys.h"
 #include "tests/app/main_loop_test_support.h"
 #include "toolkit/window_manager.h"
@@ -143,6 +145,39 @@ TEST_F(MainLoopTest, AverageSpeedOnlyWhileDriving) {
   EXPECT_EQ(GetTagValue("KMHMIT"), 0);
 }
 
+// A device of another report size shows what it sends: no trip, total or stopwatch keys, no
+// computed tags, and F1 shows the help's start topic.
+TEST_F(MainLoopTest, GenericKindHasNoDistanceKeysAndNoComputedTags) {
+  UseProfile(RegisterDriveProfile(DeviceKind::Generic, 10));
+  std::vector<uint32_t> w = Words();
+  w[kKmzWord] = 100;
+  w[kUpmWord] = 3000;
+  SetTagValue("ZEIT", 7);
+  SetTagValue("KMHMIT", 8);
+  for (uint16_t key : {keys::kF2, keys::kF4, keys::kF3, keys::kF5}) {
+    SCOPED_TRACE(key);
+    hosttest::ScriptKeys({key});
+    ASSERT_TRUE(Pass(w, 1000));
+    EXPECT_EQ(TheLoopDisplay().dayDistanceBase, 0);
+    EXPECT_EQ(TheMainLoop().stopwatchStart, 0);
+  }
+  EXPECT_EQ(GetTagValue("KMZ"), 100);
+  EXPECT_EQ(GetTagValue("ZEIT"), 7);
+  EXPECT_EQ(GetTagValue("KMHMIT"), 8);
+  EXPECT_EQ(GetTagValue("KMH"), 0);
+
+  const std::string& doc = HelpDocument(true);
+  tk::TheMarkup().HelpText = doc;
+  std::string shown;
+  tk::TheMarkup().onShown = [&shown](const std::string&, tk::ZoneList&) {
+    for (int row = 1; row <= host::kScreenRows; ++row) shown += Row(row) + "\n";
+    tk::PushKey(keys::kEsc);
+  };
+  hosttest::ScriptKeys({keys::kF1});
+  ASSERT_TRUE(Pass(w));
+  EXPECT_NE(shown.find("To leave the program press F10."), std::string::npos) << shown;
+}
+
 struct PagingCase {
   int count;
   std::vector<int> shown;  // per pass: the first entry shown, -1 for the device page
@@ -238,7 +273,8 @@ TEST_F(MainLoopTest, KeyLabelsOfEveryKindAndOfTheBanner) {
        {57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}},
       {"Ztr", DeviceKind::Ztr, 14, false, false, true,
        {52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}},
-      {"None", DeviceKind::None, 30, false, false, true, {}, {}},
+      {"Generic", DeviceKind::Generic, 30, false, false, true,
+       {52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}},
   };
   tk::TheWaitSettings().ClickActivates = true;  // as start-up sets it
   for (const LabelCase& c : cases) {

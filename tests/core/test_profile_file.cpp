@@ -75,6 +75,15 @@ TEST(ProfileFile, GoodFileGivesItsTable) {
   EXPECT_EQ(p.pageLines[0], (PageLine{1, 2, "ZTR \xC4 page"}));
 }
 
+// Words without a name are looked up, logged and sent by no name, so they never clash.
+TEST(ProfileFile, UnnamedSlotsAreNoDuplicates) {
+  LinkProfile p;
+  ProfileFileError error;
+  EXPECT_TRUE(Parse(Good() + "slot 5 \"\" 1 1 0 \"#\" 0 0 0\nslot 6 \"\" 1 1 0 \"#\" 0 0 0\n", p,
+                    error))
+      << error.Text(true);
+}
+
 TEST(ProfileFile, DefaultsAndCp437Files) {
   LinkProfile p;
   ProfileFileError error;
@@ -110,9 +119,25 @@ TEST(ProfileFile, EveryFaultNamesFileAndLine) {
        "unbekanntes Feld \"colour\""},
       {"unknown field, shown in CP437", WithLine("Gr\xC3\xB6\xC3\x9F" "e 12\n"), 14,
        "unknown field \"Gr\x94\xE1" "e\"", "unbekanntes Feld \"Gr\x94\xE1" "e\""},
-      {"report size of no device kind", Replaced("words 14", "words 67"), 7,
-       "words must be one of 76, 25, 24, 14, not \"67\"",
-       "words muss einer von 76, 25, 24, 14 sein, nicht \"67\""},
+      {"the charger's report size", Replaced("words 14", "words 67"), 7,
+       "words 67 is the charger's report size: profiles 1 and 2 read it",
+       "words 67 ist die Berichtsgr\x94\xE1" "e des Laders: die Profile 1 und 2 lesen sie"},
+      {"report larger than the largest kind's", Replaced("words 14", "words 77"), 7,
+       "words must be a whole number 1 .. 76, not \"77\"",
+       "words muss eine ganze Zahl 1 .. 76 sein, nicht \"77\""},
+      {"report of no words", Replaced("words 14", "words 0"), 7,
+       "words must be a whole number 1 .. 76, not \"0\"",
+       "words muss eine ganze Zahl 1 .. 76 sein, nicht \"0\""},
+      {"tag name given twice", WithLine("slot 9 U_BATT 4 100 0 \"###.##\" 0 0 0\n"
+                                        "slot 10 U_BATT 4 100 0 \"###.##\" 0 0 0\n"), 15,
+       "name \"U_BATT\" given twice (first on line 14)",
+       "Name \"U_BATT\" doppelt angegeben (zuerst in Zeile 14)"},
+      {"tag name of an earlier line given again", WithLine("slot 9 KMZ 1 1 0 \"#\" 0 0 0\n"), 14,
+       "name \"KMZ\" given twice (first on line 10)",
+       "Name \"KMZ\" doppelt angegeben (zuerst in Zeile 10)"},
+      {"tag name with a letter beyond ASCII given twice", WithLine("slot 9 T_K\xC3\x9CHL 1 1 0 \"#\" 0 0 0\n"),
+       14, "name \"T_K\x9AHL\" given twice (first on line 11)",
+       "Name \"T_K\x9AHL\" doppelt angegeben (zuerst in Zeile 11)"},
       {"slot number above the report", WithLine("slot 15 X 1 1 0 \"#\" 0 0 0\n"), 14,
        "slot number \"15\" out of range 1 .. 14", "Slotnummer \"15\" au\xE1" "erhalb 1 .. 14"},
       {"slot number 0", WithLine("slot 0 X 1 1 0 \"#\" 0 0 0\n"), 14,
@@ -167,8 +192,8 @@ TEST(ProfileFile, EveryFaultNamesFileAndLine) {
       {"character without CP437 form", WithLine("text 2 2 \"\xE2\x82\xAC\"\n"), 14,
        "character U+20AC has no CP437 form", "Zeichen U+20AC hat keine CP437-Form"},
       {"no report size", Replaced("words 14\n", ""), 12,
-       "words missing: the report size (76, 25, 24 or 14)",
-       "words fehlt: die Berichtsgr\x94\xE1" "e (76, 25, 24 oder 14)"},
+       "words missing: the report size (1 .. 76)",
+       "words fehlt: die Berichtsgr\x94\xE1" "e (1 .. 76)"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,7 +234,7 @@ TEST(ProfileFile, BuiltInVkrProfileReadsBackAsTheSameTable) {
   LinkProfile back;
   ProfileFileError error;
   ProfileFileRules chargerToo;
-  chargerToo.reportSizes.push_back(67);
+  chargerToo.refusedSizes.clear();
   ASSERT_TRUE(ParseProfileText(text, "VKR.PRF", back, error, chargerToo)) << error.Text(true);
   EXPECT_EQ(back.name, "VKR");
   EXPECT_EQ(back.baud, vkr.baud);
@@ -221,7 +246,7 @@ TEST(ProfileFile, BuiltInVkrProfileReadsBackAsTheSameTable) {
   ExpectSameTable(vkr, back);
   // Without the charger's size the same file is refused, as a PROFILE file.
   EXPECT_FALSE(ParseProfileText(text, "VKR.PRF", back, error));
-  EXPECT_EQ(error.english, "words must be one of 76, 25, 24, 14, not \"67\"");
+  EXPECT_EQ(error.english, "words 67 is the charger's report size: profiles 1 and 2 read it");
 }
 
 TEST(ProfileFile, WrittenFileOfAFileProfileReadsBackWithItsPage) {
@@ -334,6 +359,33 @@ TEST_F(ProfileChain, FailuresOnProfilesOneAndTwoReachProfileThree) {
   // The third profile's own line settings were applied on the way.
   using Call = MemoryByteSource::Call;
   EXPECT_EQ(source.calls, (std::vector<Call>{{MemoryByteSource::CallKind::SetLine, 0, 19200, 'n', 8, 1}}));
+}
+
+// A device of none of the known sizes: its words are decoded into its own table.
+TEST_F(ProfileChain, ATenWordDeviceIsReadAsTheGenericKind) {
+  LinkProfile generic;
+  ProfileFileError error;
+  ASSERT_TRUE(Parse("words 10\nslot 1 U_BATT 1 100 0 \"###.##\" 5 20 1\n"
+                    "slot 10 ERRBITS 1 1 0 \"#####\" 6 20 2\n",
+                    generic, error))
+      << error.Text(true);
+  EXPECT_EQ(DeviceKindOf(generic.reportWords), DeviceKind::Generic);
+  ASSERT_EQ(RegisterProfile(generic), 3);
+  std::vector<uint8_t> stream;
+  auto word = [&stream](uint32_t w) {
+    for (int b = 0; b < 4; ++b) stream.push_back(static_cast<uint8_t>(w >> (8 * b)));
+  };
+  for (int r = 0; r < 100; ++r) {
+    word(kFrameMarker);
+    for (uint32_t w = 1; w <= 10; ++w) word(w == 1 ? 14480 : w == 10 ? 5 : 0);
+  }
+  word(kFrameMarker);
+  source.Feed(stream);
+  Receive();
+  EXPECT_EQ(ActiveProfile(), 3);
+  EXPECT_EQ(CurrentDeviceKind(), DeviceKind::Generic);
+  EXPECT_DOUBLE_EQ(GetTagValue("U_BATT"), 144.8);
+  EXPECT_EQ(GetTagValue("ERRBITS"), 5);
 }
 
 TEST_F(ProfileChain, WithTwoProfilesTheSwitchStaysBetweenThePair) {

@@ -30,7 +30,7 @@ std::string Bytes(const std::filesystem::path& path) {
 TEST(ProfileFileCorpus, SeedsAndExamplesPassTheFuzzChecks) {
   std::vector<std::filesystem::path> files = FilesIn("fuzz/corpus/fuzz_profile_file");
   const std::vector<std::filesystem::path> examples = FilesIn("examples/profiles");
-  ASSERT_EQ(examples.size(), 4u);
+  ASSERT_EQ(examples.size(), 5u);
   files.insert(files.end(), examples.begin(), examples.end());
   for (const auto& f : files) {
     SCOPED_TRACE(f.string());

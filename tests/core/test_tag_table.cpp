@@ -204,12 +204,14 @@ TEST(DeviceKind, FromReportWords) {
   const std::pair<int, DeviceKind> cases[] = {
       {67, DeviceKind::Vkr},       {76, DeviceKind::KdxLaden}, {25, DeviceKind::KdxFahren},
       {24, DeviceKind::KdxFahralt}, {14, DeviceKind::Ztr},     {0, DeviceKind::None},
-      {66, DeviceKind::None},      {68, DeviceKind::None},     {-1, DeviceKind::None},
+      {1, DeviceKind::Generic},    {10, DeviceKind::Generic},  {66, DeviceKind::Generic},
+      {68, DeviceKind::Generic},   {77, DeviceKind::None},     {-1, DeviceKind::None},
   };
   for (const auto& [words, kind] : cases) EXPECT_EQ(DeviceKindOf(words), kind) << words;
   const std::pair<DeviceKind, int> codes[] = {
       {DeviceKind::None, 0},       {DeviceKind::Vkr, 1},        {DeviceKind::KdxLaden, 3},
       {DeviceKind::KdxFahren, 4}, {DeviceKind::KdxFahralt, 5}, {DeviceKind::Ztr, 6},
+      {DeviceKind::Generic, 7},
   };
   for (const auto& [kind, code] : codes) EXPECT_EQ(static_cast<int>(kind), code);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -116,7 +117,8 @@ bool IsBarTag(const std::string& name) {
 void ExpectWholePage(const std::vector<std::string>& rows, const mon::LinkProfile& p,
                      const std::vector<Cell>& labels, const std::string& capture) {
   const mon::DeviceKind kind = mon::DeviceKindOf(p.reportWords);
-  const bool driving = kind != mon::DeviceKind::KdxLaden;
+  const bool driving = kind == mon::DeviceKind::KdxFahren || kind == mon::DeviceKind::KdxFahralt ||
+                       kind == mon::DeviceKind::Ztr;
   const bool withSpeed = kind == mon::DeviceKind::KdxFahralt || kind == mon::DeviceKind::Ztr;
   Covered covered;
   kind == mon::DeviceKind::Ztr ? covered.Add(1, 1, 1) : covered.Add(2, 2, 1);
@@ -161,6 +163,10 @@ TEST_F(ProfilesE2E, EachExampleShowsItsPageWithValuesInTheirCells) {
       {"KDX_LADE.PRF", "KDX charging - combined drive and charge controller (example)",
        {{3, 4, "status:"}, {54, 4, " F1,"}, {75, 4, " F10"}, {2, 13, "time [min]"}},
        {34, 9, "####.##"}},
+      {"BATT10.PRF", "BATT10 - battery supervisor (example)",
+       {{2, 1, "BATT10 - battery supervisor (example)"}, {52, 1, " help = F1, "}, {75, 1, " F10 "},
+        {2, 16, "status bits:"}},
+       {22, 5, "###.##"}},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -326,20 +332,89 @@ TEST_F(ProfilesE2E, OnOffLogHasTheDistanceColumns) {
   EXPECT_GE(off, on) << "the counter never runs back: " << file.lines[1];
 }
 
+// A device of none of the known report sizes: its page, its values and its log, with the
+// start topic for F1.
+TEST_F(ProfilesE2E, AGenericDeviceIsShownAndLogged) {
+  e2e::WriteWholeFile(work_.File("SEL.TAG"), "ERRBITS\r\nU_BATT\r\nT_BATT\r\n");
+  ASSERT_NO_FATAL_FAILURE(Start("BATT10.PRF", {}, "LOG:DATA OVERWRITE LOGSEC:1 TAGFILE:SEL",
+                                "BATT10 - battery supervisor (example)"));
+  double volts = 0;
+  EXPECT_TRUE(WaitForNumber(22, 5, 6, [](double x) { return x > 100; }, volts)) << tmux_->Capture();
+  tmux_->SendKeys({"F1"});
+  EXPECT_TRUE(tmux_->WaitForText("To leave the program press F10.")) << tmux_->Capture();
+  tmux_->SendKeys({"Escape"});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  std::string text;
+  do {
+    text = e2e::ReadWholeFile(work_.File("DATA.CSV"));
+    if (e2e::SplitCrLfLines(text).lines.size() >= 4) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  } while (std::chrono::steady_clock::now() < end);
+  EndWithF10();
+  const e2e::FileLines file = e2e::SplitCrLfLines(text);
+  ASSERT_GE(file.lines.size(), 4u) << text;
+  EXPECT_EQ(file.lines[0], "ZEIT;U_BATT;T_BATT;ERRBITS") << text;
+  for (size_t i = 1; i < file.lines.size(); ++i) {
+    const std::vector<std::string> fields = e2e::SplitFields(file.lines[i]);
+    ASSERT_EQ(fields.size(), 4u) << file.lines[i];
+    EXPECT_EQ(fields[0].size(), 8u) << file.lines[i];  // hh:mm:ss
+    double v = 0;
+    EXPECT_TRUE(NumberIn(fields[1], v) && v > 100) << file.lines[i];
+  }
+}
+
+// The motor controller's stopwatch tag is named like the log's time column: a headless run,
+// which logs every named tag, writes that column once.
+TEST_F(ProfilesE2E, HeadlessLogOfTheMotorControllerHasOneTimeColumn) {
+  Copy("ZTR.PRF");
+  sim_ = std::make_unique<e2e::SimulatorProcess>(
+      std::vector<std::string>{"--profile-file", work_.File("ZTR.PRF")});
+  ASSERT_FALSE(sim_->Pty().empty());
+  e2e::TmuxOptions o;
+  o.env = {{"COM1", sim_->Pty()}};
+  o.workDir = work_.Path();
+  // A headless run reads no keys: it is ended by its PID after a few rows.
+  tmux_ = std::make_unique<TmuxSession>(
+      e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) +
+          " --headless E PROFILE:ZTR.PRF LOG:DATA LOGSEC:1 2>err.txt & m=$!; sleep 6;"
+          " kill -TERM $m; wait $m",
+      o);
+  ASSERT_TRUE(tmux_->Started());
+  EXPECT_EQ(tmux_->WaitForExit(20000), 0) << e2e::ReadWholeFile(work_.File("err.txt"));
+  const std::string text = e2e::ReadWholeFile(work_.File("DATA.CSV"));
+  const e2e::FileLines file = e2e::SplitCrLfLines(text);
+  ASSERT_GE(file.lines.size(), 3u) << text << e2e::ReadWholeFile(work_.File("err.txt"));
+  const std::vector<std::string> header = e2e::SplitFields(file.lines[0]);
+  EXPECT_EQ(std::count(header.begin(), header.end(), "ZEIT"), 1) << file.lines[0];
+  EXPECT_EQ(header.size(), 14u) << file.lines[0];  // the time and 13 of the 14 tags
+  EXPECT_EQ(e2e::SplitFields(file.lines[1]).size(), header.size()) << file.lines[1];
+}
+
 // A faulty file ends the start-up before the terminal is taken: one line, exit code 11.
 TEST_F(ProfilesE2E, FaultyFileEndsTheStartWithOneLine) {
-  e2e::WriteWholeFile(work_.File("BAD.PRF"), "words 14\ncolour blue\n");
-  e2e::TmuxOptions o;
-  o.workDir = work_.Path();
-  o.env = {{"COM1", "/dev/null"}};
-  tmux_ = std::make_unique<TmuxSession>(
-      e2e::MonitorCommand("E PROFILE:BAD.PRF 2>err.txt"), o);
-  ASSERT_TRUE(tmux_->Started());
-  EXPECT_EQ(tmux_->WaitForExit(), 11) << tmux_->Capture();
-  EXPECT_EQ(e2e::ReadWholeFile(work_.File("err.txt")),
-            "PROFILE BAD.PRF, line 2: unknown field \"colour\"\n");
-  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
-  EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"BAD.PRF", "err.txt"}));
+  const struct {
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"words 14\ncolour blue\n", "PROFILE BAD.PRF, line 2: unknown field \"colour\"\n"},
+      {"words 14\nslot 1 U_BATT 4 100 0 \"###.##\" 3 2 1\nslot 2 U_BATT 4 100 0 \"###.##\" 4 2 2\n",
+       "PROFILE BAD.PRF, line 3: name \"U_BATT\" given twice (first on line 2)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    e2e::WriteWholeFile(work_.File("BAD.PRF"), c.text);
+    e2e::TmuxOptions o;
+    o.workDir = work_.Path();
+    o.env = {{"COM1", "/dev/null"}};
+    tmux_ = std::make_unique<TmuxSession>(
+        e2e::MonitorCommand("E PROFILE:BAD.PRF 2>err.txt"), o);
+    ASSERT_TRUE(tmux_->Started());
+    EXPECT_EQ(tmux_->WaitForExit(), 11) << tmux_->Capture();
+    EXPECT_EQ(e2e::ReadWholeFile(work_.File("err.txt")), c.line);
+    EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+    EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"BAD.PRF", "err.txt"}));
+    tmux_.reset();
+  }
 }
 
 }  // namespace

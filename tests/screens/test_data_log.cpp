@@ -89,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "ZEIT;I_BATT;AH", "14:05:09;-3.500;7"},
         RowCase{"overflow_logs_the_picture",
                 {{"TENER", "#####.###", 1234567, true}, {"U", "##", 5, true}},
-                "ZEIT;TENER;U", "14:05:09;#####.###;5"}),
+                "ZEIT;TENER;U", "14:05:09;#####.###;5"},
+        // The stopwatch tag of the driving kinds is named like the time column.
+        RowCase{"a_tag_named_like_the_time_column_stays_out",
+                {{"KMZ", "####.#", 12.5, true},
+                 {"ZEIT", "######", 140509, true},
+                 {"U_BATT", "###.##", 48, true}},
+                "ZEIT;KMZ;U_BATT", "14:05:09;12.5;48.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataLogTest, EachPagePreparationAddsAHeaderBlock) {

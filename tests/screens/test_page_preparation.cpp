@@ -239,6 +239,8 @@ TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
        {{43, 24, kF1, "Hilfe mit ~F1~,"}, {56, 24, kEsc, " ~ESC~ beendet Markieren"}, {1, 1, kF2, ""}}},
       {DeviceKind::Ztr, true, {{52, 1, kF1, " help = ~F1~, "}, {64, 1, kEsc, " leave with ~ESC~  "}}},
       {DeviceKind::Ztr, false, {{52, 1, kF1, " Hilfe = ~F1~ "}, {64, 1, kEsc, " Verlassen = ~ESC~ "}}},
+      {DeviceKind::Generic, true, {{52, 1, kF1, " help = ~F1~, "}, {64, 1, kEsc, " leave with ~ESC~  "}}},
+      {DeviceKind::Generic, false, {{52, 1, kF1, " Hilfe = ~F1~ "}, {64, 1, kEsc, " Verlassen = ~ESC~ "}}},
       {DeviceKind::None, true, {}},
   };
   for (const KindCase& c : cases) {

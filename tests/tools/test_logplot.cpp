@@ -44,7 +44,8 @@ std::vector<const XmlElement*> WithClass(const XmlElement& root, const char* ele
 
 struct PanelView {
   std::string name;
-  std::vector<Point> points;
+  std::vector<Point> points;         // of every stretch of the line
+  std::vector<size_t> stretchSizes;  // points per polyline
   double top = 0, bottom = 0;  // of its plot area
 };
 
@@ -73,11 +74,15 @@ ChartView ReadChart(const std::string& svg) {
     const auto lines = WithClass(*g, "polyline", "values");
     const auto frames = WithClass(*g, "rect", "frame");
     EXPECT_EQ(names.size(), 1u);
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(frames.size(), 1u);
-    if (names.size() != 1 || lines.size() != 1 || frames.size() != 1) continue;
+    if (names.size() != 1 || lines.empty() || frames.size() != 1) continue;
     panel.name = names[0]->text;
-    panel.points = PolylinePoints(*lines[0]);
+    for (const XmlElement* line : lines) {
+      const std::vector<Point> stretch = PolylinePoints(*line);
+      panel.points.insert(panel.points.end(), stretch.begin(), stretch.end());
+      panel.stretchSizes.push_back(stretch.size());
+    }
     panel.top = std::stod(*frames[0]->Attribute("y"));
     panel.bottom = panel.top + std::stod(*frames[0]->Attribute("height"));
     EXPECT_GE(WithClass(*g, "text", "ytick").size(), 2u) << panel.name;
@@ -191,6 +196,23 @@ TEST_F(ToolTest, ThinningKeepsThePeaksAndTheFileSmall) {
   EXPECT_LT(low->x, high->x);
   EXPECT_EQ(view.timeLabels.front(), "12:00");
   EXPECT_NE(std::find(view.timeLabels.begin(), view.timeLabels.end(), "00:00"), view.timeLabels.end());
+}
+
+// A log through a pipe, read twice as a file is (through a temporary copy), gives the same
+// chart as the file.
+TEST_F(ToolTest, LogThroughAPipeDrawsAsTheFile) {
+  std::string csv = "ZEIT;U_BATT;I_BATT\r\n";
+  char row[64];
+  for (int i = 0; i < 5000; ++i) {
+    const int t = 36000 + i;
+    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%d;%d\r\n", t / 3600, t / 60 % 60, t % 60, 100 + i % 37, i % 11);
+    csv += row;
+  }
+  WriteAll(dir / "log.csv", csv);
+  ASSERT_EQ(Run(Logplot(), "--title T " + P("log.csv") + " -o " + P("file.svg")), 0) << err;
+  ASSERT_EQ(Run("cat", P("log.csv") + " | " + Logplot() + " --title T - -o " + P("pipe.svg")), 0) << err;
+  EXPECT_EQ(ReadAll(dir / "pipe.svg"), ReadAll(dir / "file.svg"));
+  EXPECT_EQ(ReadChart(ReadAll(dir / "pipe.svg")).panels.size(), 2u);
 }
 
 // A real SVG renderer draws the chart: it is well-formed for a viewer, not only for our reader.

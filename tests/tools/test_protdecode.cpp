@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "monitor/core/tag_table.h"
+#include "tools/protdecode/offline_receiver.h"
+#include "tools/protdecode/report_output.h"
 #include "tests/tools/protdecode_test_support.h"
 #include "tests/tools/tools_test_support.h"
 #include "toolkit/string_helpers.h"
@@ -269,6 +271,58 @@ TEST_F(ToolTest, ProtdecodeErrorsAreOneLineAndExitCode2) {
     } else {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+  }
+}
+
+}  // namespace
+}  // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+struct DecodeResult {
+  std::vector<std::pair<long, size_t>> reports;  // number and offset
+  protdecode::DecodeSummary summary;
+};
+
+DecodeResult DecodeInPieces(const std::vector<uint8_t>& capture, size_t piece) {
+  mon::ResetTagTable();
+  protdecode::MarkAllTags();
+  DecodeResult result;
+  size_t at = 0;
+  const protdecode::ByteFeed more = [&](std::vector<uint8_t>& bytes) {
+    if (at >= capture.size()) return false;
+    const size_t n = std::min(piece, capture.size() - at);
+    bytes.insert(bytes.end(), capture.begin() + static_cast<std::ptrdiff_t>(at),
+                 capture.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    return true;
+  };
+  result.summary = protdecode::DecodeCapture(
+      more, [&](const protdecode::DecodedReport& r) { result.reports.emplace_back(r.number, r.offset); });
+  return result;
+}
+
+// A capture decoded in pieces, as the program reads a large one, gives the reports at the
+// same places and the same count of what was skipped, wherever a piece ends.
+TEST(ProtdecodePieces, PiecesDecodeAsTheWhole) {
+  const std::vector<SentReport> sent = SentReports("vkr", 9, 0.15, 300);
+  std::vector<uint8_t> capture;
+  for (const SentReport& r : sent) capture.insert(capture.end(), r.bytes.begin() + (r.offset == 0 ? 0 : 4), r.bytes.end());
+  capture.resize(capture.size() - 100);  // the last report cut short
+  const DecodeResult whole = DecodeInPieces(capture, capture.size());
+  ASSERT_GT(whole.reports.size(), 200u);
+  EXPECT_GT(whole.summary.invalidReports, 0);
+  EXPECT_GT(whole.summary.trailingBytes, 0u);
+  for (size_t piece : {1, 3, 272, 4096}) {
+    SCOPED_TRACE(piece);
+    const DecodeResult parts = DecodeInPieces(capture, piece);
+    EXPECT_EQ(parts.reports, whole.reports);
+    EXPECT_EQ(parts.summary.totalBytes, capture.size());
+    EXPECT_EQ(parts.summary.invalidReports, whole.summary.invalidReports);
+    EXPECT_EQ(parts.summary.skippedBytes, whole.summary.skippedBytes);
+    EXPECT_EQ(parts.summary.trailingBytes, whole.summary.trailingBytes);
+    EXPECT_EQ(parts.summary.reportsPerProfile, whole.summary.reportsPerProfile);
   }
 }
 

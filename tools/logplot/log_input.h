@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The log file read line by line, as often as the chart needs it: a file from its start
+// again; standard input (or a pipe) kept in a temporary file on the first reading.
+namespace logplot {
+
+class LogInput {
+ public:
+  LogInput() = default;
+  LogInput(const LogInput&) = delete;
+  LogInput& operator=(const LogInput&) = delete;
+  ~LogInput();
+
+  // "-" is standard input; false with "PATH: reason".
+  bool Open(const std::string& path, std::string& error);
+  // Every line from the start, split at LF; false with the reason.
+  bool Walk(const std::function<void(std::string_view)>& line, std::string& error);
+
+ private:
+  bool Rewind(std::string& error);
+
+  std::string path_;
+  std::FILE* file_ = nullptr;   // what the next reading reads
+  std::FILE* spool_ = nullptr;  // the copy of a stream that cannot be read again
+  bool ownsFile_ = false;
+  bool read_ = false;           // read once
+};
+
+}  // namespace logplot

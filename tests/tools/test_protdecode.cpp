@@ -233,6 +233,35 @@ TEST_F(ToolTest, ProfileFileDecodesAMotorControllerCapture) {
   EXPECT_NE(err.find("NONE.PRF"), std::string::npos) << err;
 }
 
+// With the motor controller's profile alone no report is lost to the built-in profiles'
+// attempts before the chain comes to it: every report of the capture is decoded, from the
+// first byte on.
+TEST_F(ToolTest, OnlyProfileDecodesEveryMotorControllerReport) {
+  const std::string profile = std::string(std::getenv("CM_SOURCE_DIR")) + "/examples/profiles/ZTR.PRF";
+  ASSERT_EQ(Run(Vkrsim(), "--profile-file " + profile + " --out " + P("z.bin") + " --fast --reports 100"), 0) << err;
+  ASSERT_EQ(Run(Protdecode(), "--only-profile " + profile + " --json " + P("z.bin") + " -o " + P("z.json")), 0) << err;
+  EXPECT_EQ(err, "protdecode: 100 reports decoded (ZTR 100), 0 invalid, 0 bytes skipped in resynchronisation\n");
+  const std::vector<JsonReportLine> lines = ReadJsonReports(ReadAll(dir / "z.json"));
+  ASSERT_EQ(lines.size(), 100u);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].offset, static_cast<long>(30 * k)) << k;
+    EXPECT_EQ(lines[k].profile, "ZTR") << k;
+  }
+  struct RefusedCase {
+    const char* what;
+    std::string args;
+    const char* message;
+  } refused[] = {
+      {"both kinds", "--profile " + profile + " --only-profile " + profile, "give either --profile or --only-profile"},
+      {"a missing file", "--only-profile " + P("NONE.PRF"), "NONE.PRF"},
+  };
+  for (const RefusedCase& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(Protdecode(), c.args + " " + P("z.bin")), 2);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
 // A tag file in the monitor's syntax picks the columns, in slot order; names are upper-cased
 // and ABSCH_Nr therefore never matches.
 TEST_F(ToolTest, TagFileChoosesTheColumns) {

@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
   if (input.Empty()) return Fail(options.input + " is empty");
 
   mon::ResetTagTable();
-  if (error = protdecode::LoadProfiles(options.profileFiles); !error.empty()) return Fail(error);
+  error = options.onlyProfileFiles ? protdecode::LoadOnlyProfiles(options.profileFiles)
+                                   : protdecode::LoadProfiles(options.profileFiles);
+  if (!error.empty()) return Fail(error);
   if (options.tagFile.empty()) {
     protdecode::MarkAllTags();
   } else if (error = protdecode::MarkTagsFromFile(options.tagFile); !error.empty()) {

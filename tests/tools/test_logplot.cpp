@@ -246,6 +246,18 @@ TEST_F(ToolTest, LogThroughAPipeDrawsAsTheFile) {
   EXPECT_EQ(ReadChart(ReadAll(dir / "pipe.svg")).panels.size(), 2u);
 }
 
+// A line far longer than any data log's (a file that is no log, or damage) is left out and
+// told, without being held: the rows around it are drawn.
+TEST_F(ToolTest, AnOverlongLineIsLeftOut) {
+  WriteAll(dir / "log.csv", "ZEIT;U_BATT\r\n10:00:00;1\r\n10:00:01;" + std::string(3 << 20, '9') +
+                                "\r\n10:00:02;3\r\n" + std::string(2 << 20, 'x'));
+  ASSERT_EQ(Run(Logplot(), P("log.csv") + " -o " + P("c.svg")), 0) << err;
+  EXPECT_EQ(err, "logplot: 2 lines longer than 1048576 bytes left out\n");
+  const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
+  ASSERT_EQ(view.panels.size(), 1u);
+  EXPECT_EQ(view.panels[0].points.size(), 2u);
+}
+
 // A real SVG renderer draws the chart: it is well-formed for a viewer, not only for our reader.
 TEST_F(ToolTest, ChartRendersWithARealSvgRenderer) {
   ASSERT_EQ(std::system("command -v rsvg-convert >/dev/null"), 0)

@@ -61,6 +61,8 @@ bool LogInput::Walk(const std::function<void(std::string_view)>& line, std::stri
   }
   std::vector<char> chunk(kChunk);
   std::string carry;  // the start of a line that goes on in the next chunk
+  bool tooLong = false;  // in a line longer than kMaxLine: up to its end nothing is kept
+  long overlong = 0;
   errno = 0;
   size_t n = 0;
   while ((n = std::fread(chunk.data(), 1, chunk.size(), file_)) > 0) {
@@ -70,21 +72,31 @@ bool LogInput::Walk(const std::function<void(std::string_view)>& line, std::stri
     }
     std::string_view rest(chunk.data(), n);
     for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
-      if (carry.empty()) {
+      if (tooLong || carry.size() + end > kMaxLine) {
+        overlong += 1;
+      } else if (carry.empty()) {
         line(rest.substr(0, end));
       } else {
         carry.append(rest.substr(0, end));
         line(carry);
-        carry.clear();
       }
+      carry.clear();
+      tooLong = false;
     }
-    carry.append(rest);
+    tooLong = tooLong || carry.size() + rest.size() > kMaxLine;
+    if (tooLong) {
+      carry.clear();
+    } else {
+      carry.append(rest);
+    }
   }
   if (std::ferror(file_)) {
     error = Reason(path_, errno);
     return false;
   }
+  if (tooLong) ++overlong;
   if (!carry.empty()) line(carry);
+  overlong_ = overlong;
   read_ = true;
   if (copy && std::fflush(spool_) != 0) {
     error = "the temporary copy of " + path_ + ": " + std::strerror(errno);

@@ -17,8 +17,13 @@ class LogInput {
 
   // "-" is standard input; false with "PATH: reason".
   bool Open(const std::string& path, std::string& error);
-  // Every line from the start, split at LF; false with the reason.
+  // Every line from the start, split at LF; false with the reason. A line longer than
+  // kMaxLine is no line of a data log: it is left out (and counted), so that memory stays
+  // bounded whatever the file holds.
   bool Walk(const std::function<void(std::string_view)>& line, std::string& error);
+  long Overlong() const { return overlong_; }
+
+  static constexpr size_t kMaxLine = 1 << 20;
 
  private:
   bool Rewind(std::string& error);
@@ -28,6 +33,7 @@ class LogInput {
   std::FILE* spool_ = nullptr;  // the copy of a stream that cannot be read again
   bool ownsFile_ = false;
   bool read_ = false;           // read once
+  long overlong_ = 0;           // lines left out for their length
 };
 
 }  // namespace logplot

@@ -94,7 +94,11 @@ std::string NoRows(const logplot::PlotOptions& options) {
   return why;
 }
 
-void TellLeftOut(const logplot::DataLog& log) {
+void TellLeftOut(const logplot::DataLog& log, const logplot::LogInput& input) {
+  if (input.Overlong() > 0) {
+    std::fprintf(stderr, "logplot: %ld %s longer than %zu bytes left out\n", input.Overlong(),
+                 input.Overlong() == 1 ? "line" : "lines", logplot::LogInput::kMaxLine);
+  }
   if (log.leftOut > 0) {
     std::fprintf(stderr, "logplot: %ld points left out (empty or not a number)\n", log.leftOut);
   }
@@ -135,6 +139,6 @@ int main(int argc, char** argv) {
   if (!out.Open(options.output, error)) return Fail(error);
   out.Write(svg);
   if (!out.Close(error)) return Fail(error);
-  TellLeftOut(log);
+  TellLeftOut(log, input);
   return 0;
 }

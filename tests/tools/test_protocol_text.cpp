@@ -52,6 +52,9 @@ std::vector<TextCase> TextCases() {
       {"blank lines at the end", ProtocolLines(32) + "\r\n  \r\n\r\n", 32, 0, "", true},
       {"a blank line before more", ProtocolLines(16) + " \r\n" + two, 16, 2, "byte 0x20 at column 1", true},
       {"a short line, blanks, more", ProtocolLines(16) + "00 01\r\n\r\n" + two, 18, 2, "2 hex pairs", false},
+      {"a line without end", ProtocolLines(16) + "10" + std::string(5000, ' ') + "11", 17, 2,
+       "a line longer than 4096 characters", true},
+      {"a damaged line without end", ProtocolLines(16) + "10 X" + std::string(5000, ' '), 17, 2, "'X' at column 4", true},
   };
 }
 

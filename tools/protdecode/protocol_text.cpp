@@ -126,11 +126,22 @@ void ProtocolTextReader::CompleteLine(std::string_view line, std::vector<uint8_t
   ContentLine(line, false, out);
 }
 
+// A line longer than any protocol file's is not held to its end: read as far as it goes,
+// and damage there if nothing before it was.
+bool ProtocolTextReader::TooLong(std::vector<uint8_t>& out) {
+  line_.resize(kMaxLineLength + 1);  // the same wherever the pieces of the file end
+  CompleteLine(line_, out);
+  if (damageLine_ == 0) SetDamage(lineNumber_, "a line longer than " + std::to_string(kMaxLineLength) + " characters");
+  line_.clear();
+  return false;
+}
+
 bool ProtocolTextReader::Feed(std::string_view text, std::vector<uint8_t>& out) {
   while (damageLine_ == 0 && !text.empty()) {
     if (line_.empty()) ++lineNumber_;
     const size_t newline = text.find('\n');
     line_.append(text.substr(0, newline));
+    if (line_.size() > kMaxLineLength) return TooLong(out);
     if (newline == std::string_view::npos) break;
     text.remove_prefix(newline + 1);
     std::string_view line = line_;

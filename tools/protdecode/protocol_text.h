@@ -12,6 +12,8 @@
 namespace protdecode {
 
 constexpr int kPairsPerLine = 16;
+// Far beyond a line of 16 pairs; a longer one is damage (blanks after the pairs included).
+constexpr size_t kMaxLineLength = 4096;
 
 struct Capture {
   std::vector<uint8_t> bytes;  // the line's bytes (up to the damage)
@@ -40,6 +42,7 @@ class ProtocolTextReader {
   void CompleteLine(std::string_view line, std::vector<uint8_t>& out);
   void ContentLine(std::string_view line, bool last, std::vector<uint8_t>& out);
   void SetDamage(size_t line, std::string damage);
+  bool TooLong(std::vector<uint8_t>& out);
 
   std::string line_;        // the line read so far
   size_t lineNumber_ = 0;   // of the last line begun

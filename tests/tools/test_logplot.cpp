@@ -54,6 +54,9 @@ struct ChartView {
   std::vector<PanelView> panels;
   std::vector<std::string> timeLabels;
   std::vector<std::string> dayLabels;  // under the time labels, where a day starts
+  double lowestLabelY = 0;             // of the time and day labels
+  double axisNameY = 0;
+  double height = 0;
   std::string axisName;
   std::string title;
 };
@@ -111,15 +114,21 @@ ChartView ReadChart(const std::string& svg) {
     EXPECT_GE(WithClass(*g, "text", "ytick").size(), 2u) << panel.name;
     view.panels.push_back(std::move(panel));
   }
-  for (const XmlElement* t : WithClass(root, "text", "xtick")) {
-    view.timeLabels.push_back(t->text);
-    ExpectInsideTheChart(*t);
+  for (const char* cls : {"xtick", "xday"}) {
+    for (const XmlElement* t : WithClass(root, "text", cls)) {
+      (std::string(cls) == "xtick" ? view.timeLabels : view.dayLabels).push_back(t->text);
+      ExpectInsideTheChart(*t);
+      view.lowestLabelY = std::max(view.lowestLabelY, std::stod(*t->Attribute("y")));
+    }
   }
-  for (const XmlElement* t : WithClass(root, "text", "xday")) {
-    view.dayLabels.push_back(t->text);
-    ExpectInsideTheChart(*t);
+  view.height = std::stod(*root.Attribute("height"));
+  for (const XmlElement* t : WithClass(root, "text", "axisname")) {
+    view.axisName = t->text;
+    view.axisNameY = std::stod(*t->Attribute("y"));
   }
-  for (const XmlElement* t : WithClass(root, "text", "axisname")) view.axisName = t->text;
+  // The axis name is a line of its own under the labels, inside the chart.
+  EXPECT_GE(view.axisNameY, view.lowestLabelY + kFontSize);
+  EXPECT_LE(view.axisNameY, view.height);
   for (const XmlElement* t : WithClass(root, "text", "title")) view.title = t->text;
   return view;
 }

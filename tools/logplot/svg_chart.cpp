@@ -17,6 +17,7 @@ constexpr int kPanelHeight = 150;   // one panel: name, plot area and gap
 constexpr int kNameHeight = 22;
 constexpr int kPlotHeight = 110;
 constexpr int kAxisHeight = 44;     // time labels under the last panel
+constexpr int kDayRowHeight = 14;   // the row of day labels under them, when there are some
 constexpr double kCharWidth = 7;  // a wide guess for the 12 px font
 constexpr int kEdgeMargin = 2;
 constexpr const char* kColours[] = {"#1f5fa8", "#b03a2e", "#2e7d32", "#7b3fa0", "#c05800", "#00838f"};
@@ -94,15 +95,19 @@ const char* AnchorWithin(int x, const std::string& label) {
   return x + half > kChartWidth - kEdgeMargin ? "end" : "middle";
 }
 
+bool HasDayLabels(const Scale& xs) {
+  return std::any_of(xs.ticks.begin(), xs.ticks.end(), [](const Tick& t) { return !t.day.empty(); });
+}
+
 void AppendTimeAxis(std::string& svg, const Scale& xs, int panels, Axis axis) {
   const double y = kTitleHeight + panels * kPanelHeight + 16;
   svg += "<g class=\"axis\">\n";
   for (const Tick& t : xs.ticks) {
     const int x = kPlotLeft + PixelColumn(t.value, xs.low, xs.high);
     AppendText(svg, "xtick", x, y, AnchorWithin(x, t.label), t.label);
-    if (!t.day.empty()) AppendText(svg, "xday", x, y + 14, AnchorWithin(x, t.day), t.day);
+    if (!t.day.empty()) AppendText(svg, "xday", x, y + kDayRowHeight, AnchorWithin(x, t.day), t.day);
   }
-  AppendText(svg, "axisname", kPlotLeft + kPlotWidth / 2.0, y + 20, "middle",
+  AppendText(svg, "axisname", kPlotLeft + kPlotWidth / 2.0, y + 20 + (HasDayLabels(xs) ? kDayRowHeight : 0), "middle",
              axis == Axis::Clock ? "time" : "report");
   svg += "</g>\n";
 }
@@ -156,7 +161,7 @@ std::string RenderChart(const DataLog& log, const std::vector<const Series*>& co
                         const ChartOptions& options) {
   const Scale xs = AxisScale(log, columns);
   const int panels = static_cast<int>(columns.size());
-  const int height = kTitleHeight + panels * kPanelHeight + kAxisHeight;
+  const int height = kTitleHeight + panels * kPanelHeight + kAxisHeight + (HasDayLabels(xs) ? kDayRowHeight : 0);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kChartWidth) +
          "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kChartWidth) +

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/xml_reader.h"
+#include "tools/logplot/log_input.h"
 #include "tests/tools/tools_test_support.h"
 
 namespace tools_test {
@@ -265,6 +266,22 @@ TEST_F(ToolTest, AnOverlongLineIsLeftOut) {
   const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
   ASSERT_EQ(view.panels.size(), 1u);
   EXPECT_EQ(view.panels[0].points.size(), 2u);
+}
+
+// The chart reads the log twice; a live log that the monitor writes to meanwhile gives the
+// second reading the lines of the first, not the rows added since (whose times would fall
+// off the axis).
+TEST_F(ToolTest, ALogThatGrowsIsReadAgainAsFarAsAtFirst) {
+  WriteAll(dir / "live.csv", "ZEIT;U_BATT\r\n10:00:00;1\r\n10:00:01;2\r\n10:00:0");
+  logplot::LogInput input;
+  std::string error;
+  ASSERT_TRUE(input.Open(P("live.csv"), error)) << error;
+  std::vector<std::string> first, second;
+  ASSERT_TRUE(input.Walk([&](std::string_view line) { first.emplace_back(line); }, error)) << error;
+  std::ofstream(dir / "live.csv", std::ios::app) << "2;3\r\n10:00:03;4\r\n";
+  ASSERT_TRUE(input.Walk([&](std::string_view line) { second.emplace_back(line); }, error)) << error;
+  EXPECT_EQ(first, (std::vector<std::string>{"ZEIT;U_BATT\r", "10:00:00;1\r", "10:00:01;2\r", "10:00:0"}));
+  EXPECT_EQ(second, first);
 }
 
 // A real SVG renderer draws the chart: it is well-formed for a viewer, not only for our reader.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,7 +66,13 @@ bool LogInput::Walk(const std::function<void(std::string_view)>& line, std::stri
   long overlong = 0;
   errno = 0;
   size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), file_)) > 0) {
+  size_t total = 0;
+  const auto nextChunk = [&] {
+    const size_t want = read_ ? std::min(chunk.size(), size_ - total) : chunk.size();
+    return want == 0 ? 0 : std::fread(chunk.data(), 1, want, file_);
+  };
+  while ((n = nextChunk()) > 0) {
+    total += n;
     if (copy && std::fwrite(chunk.data(), 1, n, spool_) != n) {
       error = "the temporary copy of " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO);
       return false;
@@ -97,6 +104,7 @@ bool LogInput::Walk(const std::function<void(std::string_view)>& line, std::stri
   if (tooLong) ++overlong;
   if (!carry.empty()) line(carry);
   overlong_ = overlong;
+  if (!read_) size_ = total;
   read_ = true;
   if (copy && std::fflush(spool_) != 0) {
     error = "the temporary copy of " + path_ + ": " + std::strerror(errno);

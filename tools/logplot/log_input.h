@@ -5,7 +5,8 @@
 #include <string_view>
 
 // The log file read line by line, as often as the chart needs it: a file from its start
-// again; standard input (or a pipe) kept in a temporary file on the first reading.
+// again, up to where the first reading ended (a live log grows meanwhile); standard input
+// (or a pipe) kept in a temporary file on the first reading.
 namespace logplot {
 
 class LogInput {
@@ -34,6 +35,7 @@ class LogInput {
   bool ownsFile_ = false;
   bool read_ = false;           // read once
   long overlong_ = 0;           // lines left out for their length
+  size_t size_ = 0;             // bytes of the first reading
 };
 
 }  // namespace logplot

@@ -1,14 +1,18 @@
 // protdecode throughput: a vkrsim capture held in memory decoded through the monitor's
 // receiver, alone (compare bench_receiver) and to CSV rows of all 67 tags or JSON lines,
-// reports per second.
+// reports per second. And the program's peak memory on captures of 16 to 256 MB (goal:
+// the same for every size: the capture is decoded in pieces).
 //   build/plain/bench/bench_protdecode
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/child_peak_rss.h"
 #include "monitor/core/tag_table.h"
 #include "tools/protdecode/offline_receiver.h"
 #include "tools/protdecode/report_output.h"
@@ -76,8 +80,32 @@ void BM_ProtdecodeVkrCsv(benchmark::State& state) { DecodeToText(state, 1, false
 void BM_ProtdecodeMorvCsv(benchmark::State& state) { DecodeToText(state, 2, false); }
 void BM_ProtdecodeVkrJson(benchmark::State& state) { DecodeToText(state, 1, true); }
 
+// The program on a capture of N MB (20,000 reports played again and again) to CSV; the
+// peak RSS of the run.
+void BM_ProtdecodeCapturePeakRss(benchmark::State& state) {
+  const std::vector<uint8_t> reports = Capture(1);
+  const std::string path = "/tmp/bench_protdecode_" + std::to_string(getpid()) + ".bin";
+  const size_t size = static_cast<size_t>(state.range(0)) << 20;
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (size_t written = 0; written < size; written += reports.size()) {
+      out.write(reinterpret_cast<const char*>(reports.data()), static_cast<std::streamsize>(reports.size()));
+    }
+  }
+  const std::string protdecode = bench_rss::BuiltProgram("tools/protdecode/protdecode");
+  long peak = 0;
+  for (auto _ : state) {
+    peak = bench_rss::PeakRssKib({protdecode, path, "-o", "/dev/null"});
+    if (peak < 0) state.SkipWithError(("cannot run " + protdecode).c_str());
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  state.counters["peak_rss_mib"] = static_cast<double>(peak) / 1024;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ProtdecodeCapturePeakRss)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ProtdecodeDecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtdecodeVkrCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtdecodeMorvCsv)->Unit(benchmark::kMillisecond);

@@ -30,6 +30,8 @@ command -v openssl >/dev/null || need+=(openssl)
 # Unattended use: log rotation tried with the real logrotate, the unit checked by systemd-analyze.
 command -v logrotate >/dev/null || [ -x /usr/sbin/logrotate ] || need+=(logrotate)
 command -v systemd-analyze >/dev/null || need+=(systemd)
+# The offline tools' benches take a run's peak memory from /usr/bin/time.
+[ -x /usr/bin/time ] || need+=(time)
 # Bash completion of the programs' words, tried in a test.
 [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 if [ ${#need[@]} -gt 0 ]; then

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/xml_reader.h"
+#include "tools/logplot/log_input.h"
 #include "tests/tools/tools_test_support.h"
 
 namespace tools_test {
@@ -44,7 +45,8 @@ std::vector<const XmlElement*> WithClass(const XmlElement& root, const char* ele
 
 struct PanelView {
   std::string name;
-  std::vector<Point> points;
+  std::vector<Point> points;         // of every stretch of the line
+  std::vector<size_t> stretchSizes;  // points per polyline
   double top = 0, bottom = 0;  // of its plot area
 };
 
@@ -52,9 +54,35 @@ struct PanelView {
 struct ChartView {
   std::vector<PanelView> panels;
   std::vector<std::string> timeLabels;
+  std::vector<std::string> dayLabels;  // under the time labels, where a day starts
+  double lowestLabelY = 0;             // of the time and day labels
+  double axisNameY = 0;
+  double height = 0;
   std::string axisName;
   std::string title;
 };
+
+constexpr double kChartWidth = 1000;
+constexpr double kFontSize = 12;
+
+// The width of a label in a sans-serif font of its size: digits and most letters are
+// about 0.56 em wide, a colon or a blank 0.28 em.
+double LabelWidth(const std::string& text) {
+  double em = 0;
+  for (char c : text) em += c == ':' || c == ' ' ? 0.278 : 0.556;
+  return em * kFontSize;
+}
+
+// A label drawn at x with its anchor stays within the chart's width.
+void ExpectInsideTheChart(const XmlElement& text) {
+  const double x = std::stod(*text.Attribute("x"));
+  const std::string anchor = *text.Attribute("text-anchor");
+  const double width = LabelWidth(text.text);
+  const double right = anchor == "end" ? x : anchor == "middle" ? x + width / 2 : x + width;
+  const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
+  EXPECT_LE(right, kChartWidth) << text.text << " at " << x << " " << anchor;
+  EXPECT_GE(left, 0) << text.text;
+}
 
 ChartView ReadChart(const std::string& svg) {
   ChartView view;
@@ -73,18 +101,35 @@ ChartView ReadChart(const std::string& svg) {
     const auto lines = WithClass(*g, "polyline", "values");
     const auto frames = WithClass(*g, "rect", "frame");
     EXPECT_EQ(names.size(), 1u);
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(frames.size(), 1u);
-    if (names.size() != 1 || lines.size() != 1 || frames.size() != 1) continue;
+    if (names.size() != 1 || lines.empty() || frames.size() != 1) continue;
     panel.name = names[0]->text;
-    panel.points = PolylinePoints(*lines[0]);
+    for (const XmlElement* line : lines) {
+      const std::vector<Point> stretch = PolylinePoints(*line);
+      panel.points.insert(panel.points.end(), stretch.begin(), stretch.end());
+      panel.stretchSizes.push_back(stretch.size());
+    }
     panel.top = std::stod(*frames[0]->Attribute("y"));
     panel.bottom = panel.top + std::stod(*frames[0]->Attribute("height"));
     EXPECT_GE(WithClass(*g, "text", "ytick").size(), 2u) << panel.name;
     view.panels.push_back(std::move(panel));
   }
-  for (const XmlElement* t : WithClass(root, "text", "xtick")) view.timeLabels.push_back(t->text);
-  for (const XmlElement* t : WithClass(root, "text", "axisname")) view.axisName = t->text;
+  for (const char* cls : {"xtick", "xday"}) {
+    for (const XmlElement* t : WithClass(root, "text", cls)) {
+      (std::string(cls) == "xtick" ? view.timeLabels : view.dayLabels).push_back(t->text);
+      ExpectInsideTheChart(*t);
+      view.lowestLabelY = std::max(view.lowestLabelY, std::stod(*t->Attribute("y")));
+    }
+  }
+  view.height = std::stod(*root.Attribute("height"));
+  for (const XmlElement* t : WithClass(root, "text", "axisname")) {
+    view.axisName = t->text;
+    view.axisNameY = std::stod(*t->Attribute("y"));
+  }
+  // The axis name is a line of its own under the labels, inside the chart.
+  EXPECT_GE(view.axisNameY, view.lowestLabelY + kFontSize);
+  EXPECT_LE(view.axisNameY, view.height);
   for (const XmlElement* t : WithClass(root, "text", "title")) view.title = t->text;
   return view;
 }
@@ -146,6 +191,7 @@ TEST_F(ToolTest, SmallLogsGiveTheirPanelsPointsAndAxis) {
       const PanelView& panel = view.panels[i];
       EXPECT_EQ(panel.name, c.panels[i].name);
       EXPECT_EQ(panel.points.size(), c.panels[i].points) << panel.name;
+      EXPECT_EQ(panel.stretchSizes.size(), 1u) << panel.name;  // no outage in these
       for (size_t k = 1; k < panel.points.size(); ++k) {
         EXPECT_GT(panel.points[k].x, panel.points[k - 1].x) << panel.name << " point " << k;
       }
@@ -193,6 +239,51 @@ TEST_F(ToolTest, ThinningKeepsThePeaksAndTheFileSmall) {
   EXPECT_NE(std::find(view.timeLabels.begin(), view.timeLabels.end(), "00:00"), view.timeLabels.end());
 }
 
+// A log through a pipe, read twice as a file is (through a temporary copy), gives the same
+// chart as the file.
+TEST_F(ToolTest, LogThroughAPipeDrawsAsTheFile) {
+  std::string csv = "ZEIT;U_BATT;I_BATT\r\n";
+  char row[64];
+  for (int i = 0; i < 5000; ++i) {
+    const int t = 36000 + i;
+    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%d;%d\r\n", t / 3600, t / 60 % 60, t % 60, 100 + i % 37, i % 11);
+    csv += row;
+  }
+  WriteAll(dir / "log.csv", csv);
+  ASSERT_EQ(Run(Logplot(), "--title T " + P("log.csv") + " -o " + P("file.svg")), 0) << err;
+  ASSERT_EQ(Run("cat", P("log.csv") + " | " + Logplot() + " --title T - -o " + P("pipe.svg")), 0) << err;
+  EXPECT_EQ(ReadAll(dir / "pipe.svg"), ReadAll(dir / "file.svg"));
+  EXPECT_EQ(ReadChart(ReadAll(dir / "pipe.svg")).panels.size(), 2u);
+}
+
+// A line far longer than any data log's (a file that is no log, or damage) is left out and
+// told, without being held: the rows around it are drawn.
+TEST_F(ToolTest, AnOverlongLineIsLeftOut) {
+  WriteAll(dir / "log.csv", "ZEIT;U_BATT\r\n10:00:00;1\r\n10:00:01;" + std::string(3 << 20, '9') +
+                                "\r\n10:00:02;3\r\n" + std::string(2 << 20, 'x'));
+  ASSERT_EQ(Run(Logplot(), P("log.csv") + " -o " + P("c.svg")), 0) << err;
+  EXPECT_EQ(err, "logplot: 2 lines longer than 1048576 bytes left out\n");
+  const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
+  ASSERT_EQ(view.panels.size(), 1u);
+  EXPECT_EQ(view.panels[0].points.size(), 2u);
+}
+
+// The chart reads the log twice; a live log that the monitor writes to meanwhile gives the
+// second reading the lines of the first, not the rows added since (whose times would fall
+// off the axis).
+TEST_F(ToolTest, ALogThatGrowsIsReadAgainAsFarAsAtFirst) {
+  WriteAll(dir / "live.csv", "ZEIT;U_BATT\r\n10:00:00;1\r\n10:00:01;2\r\n10:00:0");
+  logplot::LogInput input;
+  std::string error;
+  ASSERT_TRUE(input.Open(P("live.csv"), error)) << error;
+  std::vector<std::string> first, second;
+  ASSERT_TRUE(input.Walk([&](std::string_view line) { first.emplace_back(line); }, error)) << error;
+  std::ofstream(dir / "live.csv", std::ios::app) << "2;3\r\n10:00:03;4\r\n";
+  ASSERT_TRUE(input.Walk([&](std::string_view line) { second.emplace_back(line); }, error)) << error;
+  EXPECT_EQ(first, (std::vector<std::string>{"ZEIT;U_BATT\r", "10:00:00;1\r", "10:00:01;2\r", "10:00:0"}));
+  EXPECT_EQ(second, first);
+}
+
 // A real SVG renderer draws the chart: it is well-formed for a viewer, not only for our reader.
 TEST_F(ToolTest, ChartRendersWithARealSvgRenderer) {
   ASSERT_EQ(std::system("command -v rsvg-convert >/dev/null"), 0)
@@ -210,6 +301,155 @@ TEST_F(ToolTest, ChartRendersWithARealSvgRenderer) {
   EXPECT_EQ(view.title, "Ladung <1> & \"2\"");
   ASSERT_EQ(view.panels.size(), 3u);
   EXPECT_EQ(view.panels[2].name, "T_K\xC3\x9CHL");  // CP437 in the log, UTF-8 in the chart
+}
+
+// Rows that share a time stamp (two reports in one second) share the place on the axis.
+TEST_F(ToolTest, RowsOfOneTimeStampGetTheSameX) {
+  WriteAll(dir / "log.csv", "ZEIT;U_BATT\r\n10:00:00;1\r\n10:00:00;5\r\n10:00:01;3\r\n10:00:01;2\r\n10:00:02;4\r\n");
+  ASSERT_EQ(Run(Logplot(), P("log.csv") + " -o " + P("c.svg")), 0) << err;
+  const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
+  EXPECT_EQ(view.timeLabels, (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02"}));
+  ASSERT_EQ(view.panels.size(), 1u);
+  const std::vector<Point>& p = view.panels[0].points;
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_EQ(p[0].x, 80);  // the left edge
+  EXPECT_EQ(p[1].x, p[0].x);
+  EXPECT_EQ(p[2].x, p[3].x);
+  EXPECT_GT(p[2].x, p[1].x);
+  EXPECT_EQ(p[4].x, 979);  // the right edge
+}
+
+std::string ClockRows(int from, int step, int count, int day = 0) {
+  std::string rows;
+  char row[48];
+  for (int i = 0; i < count; ++i) {
+    const int t = (from + i * step) % 86400;
+    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%d\r\n", t / 3600, t / 60 % 60, t % 60, 100 + (i + day) % 7);
+    rows += row;
+  }
+  return rows;
+}
+
+// A step far above the log's usual one is the device off or the line down: the line stops
+// there and starts again after it, instead of a straight line across the hole. More than
+// 10 times the median step (at least 10 s) counts.
+TEST_F(ToolTest, AnOutageBreaksTheLine) {
+  struct OutageCase {
+    const char* what;
+    std::string rows;
+    size_t stretches;
+    bool single;  // a stretch of one point among them
+  } cases[] = {
+      {"steady at 1 s", ClockRows(36000, 1, 60), 1, false},
+      {"a step of 10 times the median", ClockRows(36000, 1, 30) + ClockRows(36039, 1, 30), 1, false},
+      {"a step of 11 times the median", ClockRows(36000, 1, 30) + ClockRows(36040, 1, 30), 2, false},
+      {"an hour off at 10 s", ClockRows(36000, 10, 40) + ClockRows(36390 + 3600, 10, 40), 2, false},
+      {"two outages", ClockRows(36000, 5, 20) + ClockRows(40000, 5, 20) + ClockRows(50000, 5, 20), 3, false},
+      {"a single row between outages", ClockRows(36000, 2, 20) + ClockRows(40000, 2, 1) + ClockRows(45000, 2, 20),
+       3, true},
+  };
+  for (const OutageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(dir / "log.csv", "ZEIT;U_BATT\r\n" + c.rows);
+    ASSERT_EQ(Run(Logplot(), P("log.csv") + " -o " + P("c.svg")), 0) << err;
+    const std::string svg = ReadAll(dir / "c.svg");
+    const ChartView view = ReadChart(svg);
+    ASSERT_EQ(view.panels.size(), 1u);
+    const std::vector<size_t>& sizes = view.panels[0].stretchSizes;
+    EXPECT_EQ(sizes.size(), c.stretches);
+    // A stretch of one point is drawn as a dot.
+    EXPECT_EQ(std::find(sizes.begin(), sizes.end(), 1u) != sizes.end(), c.single);
+    EXPECT_EQ(svg.find("class=\"point\"") != std::string::npos, c.single);
+  }
+}
+
+// The monitor's log has no dates: each midnight passed starts the next day. Labels tell the
+// days apart: "day N" under the first tick and where a day starts; for steps of days the
+// labels are the days themselves (an 11-day log read "00:00" at every tick).
+TEST_F(ToolTest, LogsOfSeveralDaysGetDayLabels) {
+  std::string elevenDays;
+  for (int day = 0; day < 11; ++day) elevenDays += ClockRows(0, 600, 144, day);
+  struct DayCase {
+    const char* what;
+    std::string rows;
+    std::vector<std::string> timeLabels, dayLabels;
+  } cases[] = {
+      {"one day", ClockRows(36000, 600, 10), {"10:00", "10:15", "10:30", "10:45", "11:00", "11:15", "11:30"}, {}},
+      {"over midnight", ClockRows(85800, 300, 5), {"23:50", "23:55", "00:00", "00:05", "00:10"},
+       {"day 1", "day 2"}},
+      {"eleven days", elevenDays,
+       {"day 1", "day 3", "day 5", "day 7", "day 9", "day 11"}, {}},
+  };
+  for (const DayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(dir / "log.csv", "ZEIT;U_BATT\r\n" + c.rows);
+    ASSERT_EQ(Run(Logplot(), P("log.csv") + " -o " + P("c.svg")), 0) << err;
+    const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
+    EXPECT_EQ(view.timeLabels, c.timeLabels);
+    EXPECT_EQ(view.dayLabels, c.dayLabels);
+  }
+}
+
+// --from and --to take the rows of a time range, both ends included: a time of the log, on
+// a later day with the day's number as the labels count.
+TEST_F(ToolTest, FromAndToSelectATimeRange) {
+  // 22:00 to 02:00 at one row a minute: day 1 up to 23:59, day 2 from 00:00.
+  WriteAll(dir / "log.csv", "ZEIT;U_BATT\r\n" + ClockRows(79200, 60, 241));
+  WriteAll(dir / "nr.csv", "NR;U_BATT\r\n1;5\r\n2;6\r\n3;7\r\n4;8\r\n");
+  struct RangeCase {
+    const char* what;
+    std::string args;
+    size_t points;
+    std::string firstLabel, lastLabel;
+  } cases[] = {
+      {"from", "--from 23:30 " + P("log.csv"), 151, "23:30", "02:00"},
+      {"to", "--to 22:30 " + P("log.csv"), 31, "22:00", "22:30"},
+      {"seconds", "--from 22:10:00 --to 22:10:59 " + P("log.csv"), 1, "22:09:59", "22:10:01"},
+      {"a later day", "--from 2/00:30 --to 2/01:00 " + P("log.csv"), 31, "00:30", "01:00"},
+      {"over midnight", "--from 23:45 --to 2/00:15 " + P("log.csv"), 31, "23:45", "00:15"},
+      {"report numbers", "--from 2 --to 3 " + P("nr.csv"), 2, "2", "3"},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Run(Logplot(), c.args + " -o " + P("c.svg")), 0) << err;
+    const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
+    ASSERT_EQ(view.panels.size(), 1u);
+    EXPECT_EQ(view.panels[0].points.size(), c.points);
+    ASSERT_FALSE(view.timeLabels.empty());
+    EXPECT_EQ(view.timeLabels.front(), c.firstLabel);
+    EXPECT_EQ(view.timeLabels.back(), c.lastLabel);
+  }
+  struct RefusedCase {
+    const char* what;
+    std::string args;
+    std::string message;
+  } refused[] = {
+      {"no rows in the range", "--from 2/03:00 " + P("log.csv"), "log.csv has no data rows from 2/03:00"},
+      {"no time", "--from 25:00 " + P("log.csv"), "--from 25:00 is no time"},
+      {"no day", "--to 0/10:00 " + P("log.csv"), "--to 0/10:00 is no time"},
+      {"a number on a clock", "--from 5 " + P("log.csv"), "5 is no time of"},
+      {"a time on report numbers", "--to 10:00 " + P("nr.csv"), "10:00 is a time, but"},
+  };
+  for (const RefusedCase& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(Logplot(), c.args + " -o " + P("c.svg")), 2);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+// A column of text asked for by name (a state the device reports as a word) cannot be a
+// line: it is left out with the reason, and the chart of the other columns is drawn.
+TEST_F(ToolTest, ATextColumnIsLeftOutWithItsReason) {
+  WriteAll(dir / "log.csv", "ZEIT;U_BATT;STATE\r\n10:00:00;140.00;LADEN\r\n10:00:01;141.00;ERHALT\r\n");
+  ASSERT_EQ(Run(Logplot(), "--columns U_BATT,STATE " + P("log.csv") + " -o " + P("c.svg")), 0) << err;
+  EXPECT_NE(err.find("logplot: the column STATE of " + P("log.csv") +
+                     " has no numbers (it holds text such as \"LADEN\"): left out\n"),
+            std::string::npos) << err;
+  const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
+  ASSERT_EQ(view.panels.size(), 1u);
+  EXPECT_EQ(view.panels[0].name, "U_BATT");
+  EXPECT_EQ(Run(Logplot(), "--columns STATE " + P("log.csv") + " -o " + P("c.svg")), 2);
+  EXPECT_NE(err.find("has no numbers (it holds text such as \"LADEN\")"), std::string::npos) << err;
 }
 
 TEST_F(ToolTest, LogplotErrorsAreOneLineAndExitCode2) {

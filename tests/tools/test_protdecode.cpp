@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "monitor/core/tag_table.h"
+#include "tools/protdecode/offline_receiver.h"
+#include "tools/protdecode/report_output.h"
 #include "tests/tools/protdecode_test_support.h"
 #include "tests/tools/tools_test_support.h"
 #include "toolkit/string_helpers.h"
@@ -231,6 +233,35 @@ TEST_F(ToolTest, ProfileFileDecodesAMotorControllerCapture) {
   EXPECT_NE(err.find("NONE.PRF"), std::string::npos) << err;
 }
 
+// With the motor controller's profile alone no report is lost to the built-in profiles'
+// attempts before the chain comes to it: every report of the capture is decoded, from the
+// first byte on.
+TEST_F(ToolTest, OnlyProfileDecodesEveryMotorControllerReport) {
+  const std::string profile = std::string(std::getenv("CM_SOURCE_DIR")) + "/examples/profiles/ZTR.PRF";
+  ASSERT_EQ(Run(Vkrsim(), "--profile-file " + profile + " --out " + P("z.bin") + " --fast --reports 100"), 0) << err;
+  ASSERT_EQ(Run(Protdecode(), "--only-profile " + profile + " --json " + P("z.bin") + " -o " + P("z.json")), 0) << err;
+  EXPECT_EQ(err, "protdecode: 100 reports decoded (ZTR 100), 0 invalid, 0 bytes skipped in resynchronisation\n");
+  const std::vector<JsonReportLine> lines = ReadJsonReports(ReadAll(dir / "z.json"));
+  ASSERT_EQ(lines.size(), 100u);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].offset, static_cast<long>(30 * k)) << k;
+    EXPECT_EQ(lines[k].profile, "ZTR") << k;
+  }
+  struct RefusedCase {
+    const char* what;
+    std::string args;
+    const char* message;
+  } refused[] = {
+      {"both kinds", "--profile " + profile + " --only-profile " + profile, "give either --profile or --only-profile"},
+      {"a missing file", "--only-profile " + P("NONE.PRF"), "NONE.PRF"},
+  };
+  for (const RefusedCase& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run(Protdecode(), c.args + " " + P("z.bin")), 2);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
 // A tag file in the monitor's syntax picks the columns, in slot order; names are upper-cased
 // and ABSCH_Nr therefore never matches.
 TEST_F(ToolTest, TagFileChoosesTheColumns) {
@@ -269,6 +300,58 @@ TEST_F(ToolTest, ProtdecodeErrorsAreOneLineAndExitCode2) {
     } else {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+  }
+}
+
+}  // namespace
+}  // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+struct DecodeResult {
+  std::vector<std::pair<long, size_t>> reports;  // number and offset
+  protdecode::DecodeSummary summary;
+};
+
+DecodeResult DecodeInPieces(const std::vector<uint8_t>& capture, size_t piece) {
+  mon::ResetTagTable();
+  protdecode::MarkAllTags();
+  DecodeResult result;
+  size_t at = 0;
+  const protdecode::ByteFeed more = [&](std::vector<uint8_t>& bytes) {
+    if (at >= capture.size()) return false;
+    const size_t n = std::min(piece, capture.size() - at);
+    bytes.insert(bytes.end(), capture.begin() + static_cast<std::ptrdiff_t>(at),
+                 capture.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    return true;
+  };
+  result.summary = protdecode::DecodeCapture(
+      more, [&](const protdecode::DecodedReport& r) { result.reports.emplace_back(r.number, r.offset); });
+  return result;
+}
+
+// A capture decoded in pieces, as the program reads a large one, gives the reports at the
+// same places and the same count of what was skipped, wherever a piece ends.
+TEST(ProtdecodePieces, PiecesDecodeAsTheWhole) {
+  const std::vector<SentReport> sent = SentReports("vkr", 9, 0.15, 300);
+  std::vector<uint8_t> capture;
+  for (const SentReport& r : sent) capture.insert(capture.end(), r.bytes.begin() + (r.offset == 0 ? 0 : 4), r.bytes.end());
+  capture.resize(capture.size() - 100);  // the last report cut short
+  const DecodeResult whole = DecodeInPieces(capture, capture.size());
+  ASSERT_GT(whole.reports.size(), 200u);
+  EXPECT_GT(whole.summary.invalidReports, 0);
+  EXPECT_GT(whole.summary.trailingBytes, 0u);
+  for (size_t piece : {1, 3, 272, 4096}) {
+    SCOPED_TRACE(piece);
+    const DecodeResult parts = DecodeInPieces(capture, piece);
+    EXPECT_EQ(parts.reports, whole.reports);
+    EXPECT_EQ(parts.summary.totalBytes, capture.size());
+    EXPECT_EQ(parts.summary.invalidReports, whole.summary.invalidReports);
+    EXPECT_EQ(parts.summary.skippedBytes, whole.summary.skippedBytes);
+    EXPECT_EQ(parts.summary.trailingBytes, whole.summary.trailingBytes);
+    EXPECT_EQ(parts.summary.reportsPerProfile, whole.summary.reportsPerProfile);
   }
 }
 

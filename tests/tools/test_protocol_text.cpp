@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,9 +30,9 @@ struct TextCase {
   bool sequence;       // the bytes read are 0, 1, 2, ...
 };
 
-TEST(ProtocolText, ReadsUpToTheDamageAndTellsIt) {
+std::vector<TextCase> TextCases() {
   const std::string two = ProtocolLines(32);
-  const TextCase cases[] = {
+  return {
       {"two full lines", two, 32, 0, "", true},
       {"LF alone", ProtocolLines(32, "\n"), 32, 0, "", true},
       {"last line cut after a blank", ProtocolLines(37), 37, 0, "", true},
@@ -48,8 +49,17 @@ TEST(ProtocolText, ReadsUpToTheDamageAndTellsIt) {
       {"a cut pair in the middle", ProtocolLines(16) + "00 0\r\n" + two, 17, 2, "cut short", false},
       {"seventeen pairs", ProtocolLines(16).substr(0, 47) + " 10\r\n", 16, 1, "more than 16", true},
       {"pairs without a blank", "0080 00 80", 1, 1, "'8' at column 3", true},
+      {"blank lines at the end", ProtocolLines(32) + "\r\n  \r\n\r\n", 32, 0, "", true},
+      {"a blank line before more", ProtocolLines(16) + " \r\n" + two, 16, 2, "byte 0x20 at column 1", true},
+      {"a short line, blanks, more", ProtocolLines(16) + "00 01\r\n\r\n" + two, 18, 2, "2 hex pairs", false},
+      {"a line without end", ProtocolLines(16) + "10" + std::string(5000, ' ') + "11", 17, 2,
+       "a line longer than 4096 characters", true},
+      {"a damaged line without end", ProtocolLines(16) + "10 X" + std::string(5000, ' '), 17, 2, "'X' at column 4", true},
   };
-  for (const TextCase& c : cases) {
+}
+
+TEST(ProtocolText, ReadsUpToTheDamageAndTellsIt) {
+  for (const TextCase& c : TextCases()) {
     SCOPED_TRACE(c.what);
     const Capture capture = ReadProtocolText(c.text);
     EXPECT_TRUE(capture.text);
@@ -59,6 +69,28 @@ TEST(ProtocolText, ReadsUpToTheDamageAndTellsIt) {
     }
     EXPECT_EQ(capture.damageLine, c.damageLine);
     EXPECT_NE(capture.damage.find(c.damage), std::string::npos) << capture.damage;
+  }
+}
+
+// Read in pieces of any size, as a large file is, a protocol file gives what it gives whole,
+// wherever a piece ends: in a pair, between CR and LF, at a line's end.
+TEST(ProtocolText, PiecesReadAsTheWhole) {
+  for (const TextCase& c : TextCases()) {
+    SCOPED_TRACE(c.what);
+    const Capture whole = ReadProtocolText(c.text);
+    for (size_t piece : {1, 2, 3, 7, 48, 49, 50}) {
+      SCOPED_TRACE(piece);
+      ProtocolTextReader reader;
+      std::vector<uint8_t> bytes;
+      bool sound = true;
+      for (size_t at = 0; sound && at < c.text.size(); at += piece) {
+        sound = reader.Feed(std::string_view(c.text).substr(at, piece), bytes);
+      }
+      if (sound) reader.Finish(bytes);
+      EXPECT_EQ(bytes, whole.bytes);
+      EXPECT_EQ(reader.DamageLine(), whole.damageLine);
+      EXPECT_EQ(reader.Damage(), whole.damage);
+    }
   }
 }
 

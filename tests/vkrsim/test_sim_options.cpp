@@ -30,13 +30,29 @@ TEST(SimOptions, EveryOptionLandsInItsField) {
   EXPECT_EQ(o.replay, "cap");
 }
 
+// A pty and a file, in either order: the stream goes on the pty, the file keeps a copy.
+TEST(SimOptions, PtyWithOutKeepsACopy) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pty", "--out", "sent.bin"}, std::vector<std::string>{"--out", "sent.bin", "--pty"}}) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(vkrsim::ParseOptions(args, o, error)) << error;
+    EXPECT_EQ(o.sink, SinkKind::Pty);
+    EXPECT_EQ(o.copyFile, "sent.bin");
+    EXPECT_EQ(o.target, "");
+  }
+}
+
 TEST(SimOptions, WrongCommandLinesSayWhy) {
   struct Case {
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
       {{}, "give one of --pty, --device PATH or --out FILE"},
-      {{"--pty", "--out", "x"}, "give only one of --pty, --device and --out"},
+      {{"--pty", "--device", "x"}, "give only one of --pty, --device and --out (or --pty with --out)"},
+      {{"--out", "x", "--out", "y"}, "give only one of --pty, --device and --out (or --pty with --out)"},
+      {{"--pty", "--out", "x", "--out", "y"}, "give only one of --pty, --device and --out (or --pty with --out)"},
+      {{"--pty", "--out", "-"}, "with --pty, --out needs a file: stdout tells the pty's path"},
       {{"--out", "x", "--profile", "kdx"}, "--profile is vkr or morv"},
       {{"--out", "x", "--noise", "1.5"}, "--noise needs a probability from 0 to 1"},
       {{"--out", "x", "--noise", "-0.1"}, "--noise needs a probability from 0 to 1"},

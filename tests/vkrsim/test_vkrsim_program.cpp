@@ -98,10 +98,69 @@ TEST_F(VkrsimProgram, WritesToASerialDevice) {
   close(slave);
 }
 
-TEST_F(VkrsimProgram, SecondsCountLineTime) {
-  ASSERT_EQ(Run("--out " + P("s.bin") + " --fast --seconds 3"), 0);
-  double size = static_cast<double>(fs::file_size(dir / "s.bin"));
-  EXPECT_NEAR(size, 3 * 9600.0 / 11, 16);
+// --seconds counts line time and ends with the report under way then: the file is whole
+// reports, the last one with its closing marker, and the time falls in the last report.
+TEST_F(VkrsimProgram, SecondsCountLineTimeAndEndOnAWholeReport) {
+  const std::string marker("\x00\x80\x00\x80", 4);
+  for (const char* seconds : {"3", "2.5", "10"}) {
+    SCOPED_TRACE(seconds);
+    ASSERT_EQ(Run("--out " + P("s.bin") + " --fast --seconds " + seconds), 0);
+    const std::string bytes = Read(dir / "s.bin");
+    const double due = std::stod(seconds) * 9600.0 / 11;  // bytes of that line time
+    EXPECT_EQ((bytes.size() - 4) % 272, 0u) << bytes.size();
+    EXPECT_GE(static_cast<double>(bytes.size()), due);
+    EXPECT_LT(static_cast<double>(bytes.size()), due + 272);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), marker);
+  }
+}
+
+// --pty with --out: the stream goes on the pty and the file keeps what the pty took, so
+// what arrived can be compared with what was sent; in fast mode nothing is lost before the
+// reader comes, and both are the stream --out alone writes.
+TEST_F(VkrsimProgram, PtyWithOutKeepsWhatWentOut) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const std::string copy = P("sent.bin");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execl(Binary().c_str(), "vkrsim", "--pty", "--out", copy.c_str(), "--fast", "--reports", "40", "--seed", "5",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  ASSERT_EQ(line.rfind("/dev/pts/", 0), 0u) << line;
+  const int fd = open(line.c_str(), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(fd, &raw), 0);
+  cfmakeraw(&raw);
+  tcsetattr(fd, TCSANOW, &raw);
+  const size_t expected = 4 + 40 * 272;
+  std::string got;
+  char buf[1024];
+  pollfd p{fd, POLLIN, 0};
+  while (got.size() < expected && poll(&p, 1, 5000) > 0) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(Run("--out " + P("file.bin") + " --fast --reports 40 --seed 5"), 0);
+  const std::string sent = Read(copy);
+  EXPECT_EQ(sent.size(), expected);
+  EXPECT_EQ(sent, Read(dir / "file.bin"));
+  EXPECT_EQ(got, sent);
 }
 
 TEST_F(VkrsimProgram, CommandLineMistakes) {
@@ -109,7 +168,9 @@ TEST_F(VkrsimProgram, CommandLineMistakes) {
     const char* args;
     int code;
   } cases[] = {{"--help", 0},         {"", 2},
-               {"--pty --out x", 2},   {"--out x --profile kdx", 2},
+               {"--pty --out -", 2},   {"--pty --device x", 2},
+               {"--out x --out y", 2}, {"--pty --out x --out y", 2},
+               {"--out x --profile kdx", 2},
                {"--out x --noise 2", 2}, {"--out x --gap 5", 2},
                {"--out x --reports", 2}, {"--frob", 2}};
   for (const auto& c : cases) {

@@ -50,6 +50,21 @@ std::string ClockLabel(double seconds, bool withSeconds) {
   return text;
 }
 
+long DayNumber(double seconds) { return static_cast<long>(std::floor(seconds / kSecondsPerDay + 1e-9)) + 1; }
+
+std::string DayLabel(double seconds) { return "day " + std::to_string(DayNumber(seconds)); }
+
+// Under the first tick and where the day changes, when the range runs over midnight.
+void MarkDays(Scale& s) {
+  if (DayNumber(s.low) == DayNumber(s.high)) return;
+  long shown = 0;
+  for (Tick& t : s.ticks) {
+    if (DayNumber(t.value) == shown) continue;
+    shown = DayNumber(t.value);
+    t.day = DayLabel(t.value);
+  }
+}
+
 // A range of at least one unit, for a single point or a flat line; wider for large
 // values, where a unit is lost in rounding.
 void Widen(double& min, double& max, double unit) {
@@ -90,7 +105,12 @@ Scale ClockScale(double min, double max) {
                                     [range](double st) { return range / st <= kMaxTimeTicks; });
   const double st = step == std::end(kClockSteps) ? RoundStep(range / kMaxTimeTicks / kSecondsPerDay) * kSecondsPerDay : *step;
   const bool withSeconds = st < 60;
+  if (st >= kSecondsPerDay) {
+    s.ticks = TicksBetween(min, max, st, DayLabel);
+    return s;
+  }
   s.ticks = TicksBetween(min, max, st, [withSeconds](double v) { return ClockLabel(v, withSeconds); });
+  MarkDays(s);
   return s;
 }
 

@@ -8,6 +8,7 @@ namespace logplot {
 struct Tick {
   double value;
   std::string label;
+  std::string day = {};  // under a clock label where a log of several days starts a day
 };
 
 struct Scale {
@@ -20,7 +21,9 @@ struct Scale {
 // to whole steps; labels with as many decimals as the step needs.
 Scale ValueScale(double min, double max);
 // Seconds from the first midnight: the data's range, ticks at whole clock steps (seconds up
-// to half a day), labels "hh:mm" or "hh:mm:ss" of the clock (a day later starts at 00:00).
+// to half a day), labels "hh:mm" or "hh:mm:ss" of the clock (a day later starts at 00:00);
+// steps of days are labelled "day N" (the first day is day 1), and a range over midnight
+// gets "day N" under its first tick and under each tick that starts another day.
 Scale ClockScale(double min, double max);
 // Report numbers: the data's range, ticks at round whole numbers.
 Scale NumberScale(double min, double max);

@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "tools/logplot/chart_scale.h"
+#include "tools/logplot/pixel_columns.h"
 
 namespace logplot {
 
@@ -16,6 +17,9 @@ constexpr int kPanelHeight = 150;   // one panel: name, plot area and gap
 constexpr int kNameHeight = 22;
 constexpr int kPlotHeight = 110;
 constexpr int kAxisHeight = 44;     // time labels under the last panel
+constexpr int kDayRowHeight = 14;   // the row of day labels under them, when there are some
+constexpr double kCharWidth = 7;  // a wide guess for the 12 px font
+constexpr int kEdgeMargin = 2;
 constexpr const char* kColours[] = {"#1f5fa8", "#b03a2e", "#2e7d32", "#7b3fa0", "#c05800", "#00838f"};
 
 std::string Num(double v) {
@@ -27,11 +31,6 @@ std::string Num(double v) {
   return s;
 }
 
-int PixelColumn(double x, double low, double high) {
-  const double at = (x - low) / (high - low) * (kPlotWidth - 1);
-  return std::clamp(static_cast<int>(std::floor(at + 1e-9)), 0, kPlotWidth - 1);
-}
-
 double PlotY(double v, const Scale& s, int top) {
   return top + (1 - (v - s.low) / (s.high - s.low)) * kPlotHeight;
 }
@@ -40,6 +39,26 @@ void AppendText(std::string& svg, const char* cls, double x, double y, const cha
                 const std::string& text) {
   svg += "<text class=\"" + std::string(cls) + "\" x=\"" + Num(x) + "\" y=\"" + Num(y) +
          "\" text-anchor=\"" + anchor + "\">" + XmlText(text) + "</text>\n";
+}
+
+// One stretch of the line: the points from begin to end.
+void AppendLine(std::string& svg, const Series& series, size_t begin, size_t end, const Scale& xs,
+                const Scale& ys, int top, const std::string& colour) {
+  std::string points;
+  std::string x, y;
+  const std::vector<size_t> kept = ThinnedPoints(series, xs.low, xs.high, begin, end);
+  for (size_t i : kept) {
+    x = std::to_string(kPlotLeft + PixelColumn(series.x[i], xs.low, xs.high));
+    y = Num(PlotY(series.y[i], ys, top));
+    if (!points.empty()) points += ' ';
+    points += x + "," + y;
+  }
+  svg += "<polyline class=\"values\" points=\"" + points + "\" fill=\"none\" stroke=\"" + colour +
+         "\" stroke-width=\"1.2\" stroke-linejoin=\"round\"/>\n";
+  // A line of one point draws nothing.
+  if (kept.size() == 1) {
+    svg += "<circle class=\"point\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"2.5\" fill=\"" + colour + "\"/>\n";
+  }
 }
 
 void AppendPanel(std::string& svg, const Series& series, int index, const Scale& xs) {
@@ -60,32 +79,35 @@ void AppendPanel(std::string& svg, const Series& series, int index, const Scale&
          "\" width=\"" + std::to_string(kPlotWidth - 1) + "\" height=\"" + std::to_string(kPlotHeight) +
          "\" fill=\"none\" stroke=\"#808080\"/>\n";
   for (const Tick& t : ys.ticks) AppendText(svg, "ytick", kPlotLeft - 6, PlotY(t.value, ys, top) + 4, "end", t.label);
-  std::string points;
-  std::string x, y;
-  const std::vector<size_t> kept = ThinnedPoints(series, xs.low, xs.high);
-  for (size_t i : kept) {
-    x = std::to_string(kPlotLeft + PixelColumn(series.x[i], xs.low, xs.high));
-    y = Num(PlotY(series.y[i], ys, top));
-    if (!points.empty()) points += ' ';
-    points += x + "," + y;
-  }
   const std::string colour = kColours[static_cast<size_t>(index) % std::size(kColours)];
-  svg += "<polyline class=\"values\" points=\"" + points + "\" fill=\"none\" stroke=\"" + colour +
-         "\" stroke-width=\"1.2\" stroke-linejoin=\"round\"/>\n";
-  // A line of one point draws nothing.
-  if (kept.size() == 1) {
-    svg += "<circle class=\"point\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"2.5\" fill=\"" + colour + "\"/>\n";
+  std::vector<size_t> starts = series.breaks;
+  starts.insert(starts.begin(), 0);
+  starts.push_back(series.x.size());
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    AppendLine(svg, series, starts[k], starts[k + 1], xs, ys, top, colour);
   }
   svg += "</g>\n";
+}
+
+// Centred under its tick, unless that would cut it at the chart's right edge.
+const char* AnchorWithin(int x, const std::string& label) {
+  const double half = static_cast<double>(label.size()) * kCharWidth / 2;
+  return x + half > kChartWidth - kEdgeMargin ? "end" : "middle";
+}
+
+bool HasDayLabels(const Scale& xs) {
+  return std::any_of(xs.ticks.begin(), xs.ticks.end(), [](const Tick& t) { return !t.day.empty(); });
 }
 
 void AppendTimeAxis(std::string& svg, const Scale& xs, int panels, Axis axis) {
   const double y = kTitleHeight + panels * kPanelHeight + 16;
   svg += "<g class=\"axis\">\n";
   for (const Tick& t : xs.ticks) {
-    AppendText(svg, "xtick", kPlotLeft + PixelColumn(t.value, xs.low, xs.high), y, "middle", t.label);
+    const int x = kPlotLeft + PixelColumn(t.value, xs.low, xs.high);
+    AppendText(svg, "xtick", x, y, AnchorWithin(x, t.label), t.label);
+    if (!t.day.empty()) AppendText(svg, "xday", x, y + kDayRowHeight, AnchorWithin(x, t.day), t.day);
   }
-  AppendText(svg, "axisname", kPlotLeft + kPlotWidth / 2.0, y + 20, "middle",
+  AppendText(svg, "axisname", kPlotLeft + kPlotWidth / 2.0, y + 20 + (HasDayLabels(xs) ? kDayRowHeight : 0), "middle",
              axis == Axis::Clock ? "time" : "report");
   svg += "</g>\n";
 }
@@ -115,33 +137,31 @@ std::string XmlText(std::string_view utf8) {
   return out;
 }
 
-std::vector<size_t> ThinnedPoints(const Series& series, double xLow, double xHigh) {
+std::vector<size_t> ThinnedPoints(const Series& series, double xLow, double xHigh, size_t begin, size_t end) {
+  ColumnThinner thinner(xLow, xHigh);
+  std::vector<ThinPoint> points;
+  end = std::min(end, series.x.size());
+  for (size_t i = begin; i < end; ++i) thinner.Add({series.x[i], series.y[i], i}, points);
+  thinner.Flush(points);
   std::vector<size_t> kept;
-  size_t i = 0;
-  while (i < series.x.size()) {
-    const int column = PixelColumn(series.x[i], xLow, xHigh);
-    size_t lo = i, hi = i, j = i;
-    for (; j < series.x.size() && PixelColumn(series.x[j], xLow, xHigh) == column; ++j) {
-      if (series.y[j] < series.y[lo]) lo = j;
-      if (series.y[j] > series.y[hi]) hi = j;
-    }
-    kept.push_back(std::min(lo, hi));
-    if (hi != lo) kept.push_back(std::max(lo, hi));
-    i = j;
-  }
+  for (const ThinPoint& p : points) kept.push_back(p.id);
   return kept;
+}
+
+Scale AxisScale(const DataLog& log, const std::vector<const Series*>& columns) {
+  double xMin = columns[0]->xMin, xMax = columns[0]->xMax;
+  for (const Series* s : columns) {
+    xMin = std::min(xMin, s->xMin);
+    xMax = std::max(xMax, s->xMax);
+  }
+  return log.axis == Axis::Clock ? ClockScale(xMin, xMax) : NumberScale(xMin, xMax);
 }
 
 std::string RenderChart(const DataLog& log, const std::vector<const Series*>& columns,
                         const ChartOptions& options) {
-  double xMin = columns[0]->x.front(), xMax = xMin;
-  for (const Series* s : columns) {
-    xMin = std::min(xMin, *std::min_element(s->x.begin(), s->x.end()));
-    xMax = std::max(xMax, *std::max_element(s->x.begin(), s->x.end()));
-  }
-  const Scale xs = log.axis == Axis::Clock ? ClockScale(xMin, xMax) : NumberScale(xMin, xMax);
+  const Scale xs = AxisScale(log, columns);
   const int panels = static_cast<int>(columns.size());
-  const int height = kTitleHeight + panels * kPanelHeight + kAxisHeight;
+  const int height = kTitleHeight + panels * kPanelHeight + kAxisHeight + (HasDayLabels(xs) ? kDayRowHeight : 0);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kChartWidth) +
          "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kChartWidth) +

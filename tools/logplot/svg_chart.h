@@ -3,7 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/logplot/chart_scale.h"
 #include "tools/logplot/data_log_reader.h"
+#include "tools/logplot/pixel_columns.h"
 
 // A data log as one self-contained SVG chart: a panel per column, stacked, on one shared
 // axis of time (or report numbers); each panel with its tag name, its own value scale,
@@ -14,17 +16,21 @@ namespace logplot {
 
 constexpr int kChartWidth = 1000;
 constexpr int kPlotLeft = 80;
-constexpr int kPlotWidth = 900;  // pixel columns of a panel
+constexpr int kPlotWidth = kPixelColumns;
 
 struct ChartOptions {
   std::string title;  // UTF-8
 };
 
 // The points of a series that stay: per pixel column the minimum and the maximum, in the
-// order they came. Indices into the series.
-std::vector<size_t> ThinnedPoints(const Series& series, double xLow, double xHigh);
+// order they came. Indices into the series, of the points from begin to end.
+std::vector<size_t> ThinnedPoints(const Series& series, double xLow, double xHigh, size_t begin = 0,
+                                  size_t end = static_cast<size_t>(-1));
 
-// The chart of the columns (all must have points).
+// The time (or number) axis of the columns: over the ranges of every number they read.
+Scale AxisScale(const DataLog& log, const std::vector<const Series*>& columns);
+
+// The chart of the columns (all must have points), each line broken at its breaks.
 std::string RenderChart(const DataLog& log, const std::vector<const Series*>& columns,
                         const ChartOptions& options);
 

@@ -2,12 +2,13 @@
 // JSON lines, through the monitor's own receiver and tag tables.
 #include <cstdio>
 #include <string>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 #include "monitor/core/tag_table.h"
 #include "tools/common/host_file.h"
 #include "tools/common/tool_options.h"
+#include "tools/protdecode/capture_input.h"
 #include "tools/protdecode/offline_receiver.h"
 #include "tools/protdecode/protdecode_options.h"
 #include "tools/protdecode/protocol_text.h"
@@ -48,9 +49,9 @@ std::string SummaryLine(const protdecode::DecodeSummary& s) {
   return line;
 }
 
-void TellDamage(const protdecode::DecodeOptions& options, const protdecode::Capture& capture) {
-  std::string line = options.input + " line " + std::to_string(capture.damageLine) +
-                     " is damaged (" + capture.damage + "); decoded up to it";
+void TellDamage(const protdecode::DecodeOptions& options, const protdecode::CaptureInput& input) {
+  std::string line = options.input + " line " + std::to_string(input.DamageLine()) +
+                     " is damaged (" + input.Damage() + "); decoded up to it";
   if (options.form == protdecode::InputForm::Detect) line += " (--binary reads a capture)";
   std::fprintf(stderr, "protdecode: %s\n", line.c_str());
 }
@@ -62,28 +63,30 @@ int main(int argc, char** argv) {
   const int code = tools::StartTool("protdecode", argc, argv, options, protdecode::ParseOptions, protdecode::HelpText());
   if (code >= 0) return code;
   std::string error;
-  std::string content;
-  if (!tools::ReadHostFile(options.input, content, error)) return Fail(error);
-  if (content.empty()) return Fail(options.input + " is empty");
+  protdecode::CaptureInput input;
+  if (!input.Open(options.input, options.form, error)) return Fail(error);
+  if (input.Empty()) return Fail(options.input + " is empty");
 
   mon::ResetTagTable();
-  if (error = protdecode::LoadProfiles(options.profileFiles); !error.empty()) return Fail(error);
+  error = options.onlyProfileFiles ? protdecode::LoadOnlyProfiles(options.profileFiles)
+                                   : protdecode::LoadProfiles(options.profileFiles);
+  if (!error.empty()) return Fail(error);
   if (options.tagFile.empty()) {
     protdecode::MarkAllTags();
   } else if (error = protdecode::MarkTagsFromFile(options.tagFile); !error.empty()) {
     return Fail(error);
   }
-  protdecode::Capture capture = protdecode::ReadCapture(content, options.form);
-  content = {};
-
   tools::OutputFile out;
   if (!out.Open(options.output, error)) return Fail(error);
   protdecode::ReportOutput output;
   output.json = options.json;
   const protdecode::DecodeSummary summary = protdecode::DecodeCapture(
-      std::move(capture.bytes), [&](const protdecode::DecodedReport& r) { out.Write(ReportText(output, r)); });
+      [&input](std::vector<uint8_t>& more) { return input.Next(more); },
+      [&](const protdecode::DecodedReport& r) { out.Write(ReportText(output, r)); });
   if (!out.Close(error)) return Fail(error);
-  if (capture.Damaged()) TellDamage(options, capture);
+  if (!input.Error().empty()) return Fail(input.Error());
+  const bool damaged = input.DamageLine() != 0;
+  if (damaged) TellDamage(options, input);
   std::fprintf(stderr, "protdecode: %s\n", SummaryLine(summary).c_str());
-  return capture.Damaged() ? kExitDamaged : 0;
+  return damaged ? kExitDamaged : 0;
 }

@@ -1,6 +1,7 @@
 #include "tools/protdecode/offline_receiver.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "monitor/core/byte_source.h"
 #include "monitor/core/device_events.h"
@@ -18,11 +19,25 @@ using mon::Receiver;
 struct Run {
   mon::MemoryByteSource source;
   DecodeSummary summary;
+  size_t base = 0;        // bytes of the capture before the source's data
+  size_t covered = 0;     // bytes in valid reports
   size_t coveredEnd = 0;  // end of the last valid report in the capture
   long number = 0;
+  bool ended = false;     // the feed has no more
 };
 
-void StartReceiver(Run& run) {
+// Once the receiver took every byte held: the next piece in place of them.
+void Refill(Run& run, const ByteFeed& more) {
+  mon::MemoryByteSource& source = run.source;
+  while (!run.ended && source.pos >= source.data.size()) {
+    run.base += source.data.size();
+    source.data.clear();
+    source.pos = 0;
+    run.ended = !more(source.data);
+  }
+}
+
+void StartReceiver(Run& run, const ByteFeed& more) {
   mon::ResetSettings();
   mon::ResetDeviceEvents();
   mon::ResetReceiver();
@@ -35,7 +50,11 @@ void StartReceiver(Run& run) {
   // as backlog and no new line setting throws the rest of the capture away.
   run.source.countCap = 0;
   rx.links.source = &run.source;
-  rx.links.abortPending = [&run] { return run.source.pos >= run.source.data.size(); };
+  run.source.onEmpty = [&run, &more](mon::MemoryByteSource&) { Refill(run, more); };
+  rx.links.abortPending = [&run, &more] {
+    Refill(run, more);
+    return run.source.pos >= run.source.data.size();
+  };
   rx.links.idle = [](int) {};
   rx.appliedProfile = mon::ActiveProfile();
   rx.nextProfile = 1;
@@ -63,11 +82,11 @@ void CountReport(Run& run, const std::function<void(const DecodedReport&)>& onRe
     ++run.summary.otherTableReports;
     return;
   }
-  const size_t end = run.source.pos;
+  const size_t end = run.base + run.source.pos;
   const size_t span = ReportBytes(mon::Profile(rx.decodedProfile));
   const size_t start = end >= span ? end - span : 0;
   // Back-to-back reports share the marker between them.
-  run.summary.skippedBytes -= end - std::max(start, run.coveredEnd);
+  run.covered += end - std::max(start, run.coveredEnd);
   run.coveredEnd = end;
   const int profile = rx.decodedProfile;
   ++run.summary.reportsPerProfile[profile];
@@ -78,11 +97,20 @@ void CountReport(Run& run, const std::function<void(const DecodedReport&)>& onRe
 
 DecodeSummary DecodeCapture(std::vector<uint8_t> bytes,
                             const std::function<void(const DecodedReport&)>& onReport) {
+  bool given = false;
+  const ByteFeed once = [&bytes, &given](std::vector<uint8_t>& more) {
+    if (given) return false;
+    given = true;
+    more = std::move(bytes);
+    return true;
+  };
+  return DecodeCapture(once, onReport);
+}
+
+DecodeSummary DecodeCapture(const ByteFeed& more, const std::function<void(const DecodedReport&)>& onReport) {
   Run run;
-  run.summary.totalBytes = bytes.size();
-  run.summary.skippedBytes = bytes.size();
-  run.source.data = std::move(bytes);
-  StartReceiver(run);
+  StartReceiver(run, more);
+  Refill(run, more);
   Receiver& rx = mon::TheReceiver();
   for (;;) {
     const uint16_t resyncs = rx.resyncs;
@@ -93,8 +121,10 @@ DecodeSummary DecodeCapture(std::vector<uint8_t> bytes,
     AfterReport(rx);
   }
   rx.links = {};
+  run.source.onEmpty = nullptr;
+  run.summary.totalBytes = run.base + run.source.data.size();
   run.summary.trailingBytes = run.summary.totalBytes - run.coveredEnd;
-  run.summary.skippedBytes -= run.summary.trailingBytes;
+  run.summary.skippedBytes = run.summary.totalBytes - run.covered - run.summary.trailingBytes;
   return run.summary;
 }
 

@@ -31,4 +31,9 @@ struct DecodeSummary {
 DecodeSummary DecodeCapture(std::vector<uint8_t> bytes,
                             const std::function<void(const DecodedReport&)>& onReport);
 
+// The same for a capture that comes in pieces: `more` appends the next bytes and is false
+// at the end. Only a piece is held at a time.
+using ByteFeed = std::function<bool(std::vector<uint8_t>& more)>;
+DecodeSummary DecodeCapture(const ByteFeed& more, const std::function<void(const DecodedReport&)>& onReport);
+
 }  // namespace protdecode

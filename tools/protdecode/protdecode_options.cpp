@@ -15,6 +15,17 @@ bool SetForm(DecodeOptions& o, InputForm form, std::string& error) {
   return true;
 }
 
+// --profile adds to the built-in profiles, --only-profile takes their place: not both.
+bool AddProfile(DecodeOptions& o, const std::string& path, bool only, std::string& error) {
+  if (!o.profileFiles.empty() && o.onlyProfileFiles != only) {
+    error = "give either --profile or --only-profile";
+    return false;
+  }
+  o.onlyProfileFiles = only;
+  o.profileFiles.push_back(path);
+  return true;
+}
+
 constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
     {"--help", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
     {"-h", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
@@ -29,10 +40,9 @@ constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
        return true;
      }},
     {"--profile", true,
-     [](DecodeOptions& o, const std::string& v, std::string&) {
-       o.profileFiles.push_back(v);
-       return true;
-     }},
+     [](DecodeOptions& o, const std::string& v, std::string& e) { return AddProfile(o, v, false, e); }},
+    {"--only-profile", true,
+     [](DecodeOptions& o, const std::string& v, std::string& e) { return AddProfile(o, v, true, e); }},
     {"--json", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.json = true; }},
     {"-o", true,
      [](DecodeOptions& o, const std::string& v, std::string&) {
@@ -61,6 +71,10 @@ std::string HelpText() {
       "                   without it every tag of the profile\n"
       "  --profile FILE   a profile file (docs/profiles.md) after the built-in VKR and\n"
       "                   MORV, as the monitor's PROFILE option; may be given again\n"
+      "  --only-profile FILE\n"
+      "                   decode with this profile file alone, without VKR and MORV\n"
+      "                   (no report is then lost to their attempts first); may be\n"
+      "                   given again, not together with --profile\n"
       "  --json           JSON lines instead of CSV\n"
       "  -o FILE          write to FILE instead of stdout\n"
       "  --help           this text\n"

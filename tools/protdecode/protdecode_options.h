@@ -12,6 +12,7 @@ struct DecodeOptions {
   std::string output;   // "" or "-": stdout
   std::string tagFile;  // "": every tag
   std::vector<std::string> profileFiles;  // loaded after the built-in profiles, in order
+  bool onlyProfileFiles = false;          // the profile files alone, without the built-in ones
   InputForm form = InputForm::Detect;
   bool json = false;
   bool help = false;

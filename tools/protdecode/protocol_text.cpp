@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace protdecode {
 
@@ -87,33 +88,84 @@ bool OnlyLineEnds(std::string_view rest) {
 
 }  // namespace
 
+void ProtocolTextReader::SetDamage(size_t line, std::string damage) {
+  damageLine_ = line;
+  damage_ = std::move(damage);
+}
+
+// A line with more than line ends and blanks: what came before it was no end.
+void ProtocolTextReader::ContentLine(std::string_view line, bool last, std::vector<uint8_t>& out) {
+  if (shortLine_ != 0) return SetDamage(shortLine_, shortDamage_);
+  if (blankLine_ != 0) {
+    // No end after all: the blank line is damage, at its first character or as empty.
+    std::vector<uint8_t> none;
+    const LineResult r = ReadLine(blankStart_, none);
+    return SetDamage(blankLine_, r.damage.empty() ? "0 hex pairs instead of 16" : r.damage);
+  }
+  const LineResult r = ReadLine(line, out);
+  if (!r.damage.empty()) return SetDamage(lineNumber_, r.damage);
+  if (last) return;
+  if (r.cutPair) {
+    shortLine_ = lineNumber_;
+    shortDamage_ = "a hex pair cut short";
+  } else if (r.pairs < kPairsPerLine) {
+    shortLine_ = lineNumber_;
+    shortDamage_ = std::to_string(r.pairs) + " hex pairs instead of 16";
+  }
+}
+
+void ProtocolTextReader::CompleteLine(std::string_view line, std::vector<uint8_t>& out) {
+  // Lines of only line ends and blanks after the first may be the file's end.
+  if (lineNumber_ > 1 && OnlyLineEnds(line)) {
+    if (blankLine_ == 0) {
+      blankLine_ = lineNumber_;
+      blankStart_ = line.substr(0, 1);
+    }
+    return;
+  }
+  ContentLine(line, false, out);
+}
+
+// A line longer than any protocol file's is not held to its end: read as far as it goes,
+// and damage there if nothing before it was.
+bool ProtocolTextReader::TooLong(std::vector<uint8_t>& out) {
+  line_.resize(kMaxLineLength + 1);  // the same wherever the pieces of the file end
+  CompleteLine(line_, out);
+  if (damageLine_ == 0) SetDamage(lineNumber_, "a line longer than " + std::to_string(kMaxLineLength) + " characters");
+  line_.clear();
+  return false;
+}
+
+bool ProtocolTextReader::Feed(std::string_view text, std::vector<uint8_t>& out) {
+  while (damageLine_ == 0 && !text.empty()) {
+    if (line_.empty()) ++lineNumber_;
+    const size_t newline = text.find('\n');
+    line_.append(text.substr(0, newline));
+    if (line_.size() > kMaxLineLength) return TooLong(out);
+    if (newline == std::string_view::npos) break;
+    text.remove_prefix(newline + 1);
+    std::string_view line = line_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    CompleteLine(line, out);
+    line_.clear();
+  }
+  return damageLine_ == 0;
+}
+
+void ProtocolTextReader::Finish(std::vector<uint8_t>& out) {
+  if (damageLine_ != 0 || line_.empty()) return;
+  if (lineNumber_ > 1 && OnlyLineEnds(line_)) return;
+  ContentLine(line_, true, out);
+  line_.clear();
+}
+
 Capture ReadProtocolText(std::string_view text) {
   Capture capture;
   capture.text = true;
-  size_t start = 0;
-  size_t lineNumber = 0;
-  while (start < text.size()) {
-    ++lineNumber;
-    const size_t newline = text.find('\n', start);
-    const bool ended = newline != std::string_view::npos;
-    std::string_view line = text.substr(start, ended ? newline - start : std::string_view::npos);
-    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t next = ended ? newline + 1 : text.size();
-    const bool last = OnlyLineEnds(text.substr(next));
-    const LineResult r = ReadLine(line, capture.bytes);
-    std::string damage = r.damage;
-    if (damage.empty() && r.cutPair && !last) damage = "a hex pair cut short";
-    if (damage.empty() && r.pairs < kPairsPerLine && !last) {
-      damage = std::to_string(r.pairs) + " hex pairs instead of 16";
-    }
-    if (!damage.empty()) {
-      capture.damageLine = lineNumber;
-      capture.damage = damage;
-      return capture;
-    }
-    if (last) break;
-    start = next;
-  }
+  ProtocolTextReader reader;
+  if (reader.Feed(text, capture.bytes)) reader.Finish(capture.bytes);
+  capture.damageLine = reader.DamageLine();
+  capture.damage = reader.Damage();
   return capture;
 }
 

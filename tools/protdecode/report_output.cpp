@@ -63,6 +63,13 @@ std::string LoadProfiles(const std::vector<std::string>& hostPaths) {
   return mon::LoadProfileFiles(dosPaths, error) ? "" : error.Text(true);
 }
 
+std::string LoadOnlyProfiles(const std::vector<std::string>& hostPaths) {
+  mon::TheTagState().profiles.clear();
+  const std::string error = LoadProfiles(hostPaths);
+  if (!error.empty()) mon::ResetTagTable();
+  return error;
+}
+
 void MarkAllTags() {
   ForEveryProfile([](mon::LinkProfile& profile) {
     for (int i = 1; i <= profile.tagCount && i < mon::LastSlot(profile); ++i) {

@@ -17,6 +17,8 @@ std::string ProfileName(int profile);
 // Loads profile files (host paths) after the built-in profiles, as the monitor's PROFILE
 // option does; "" or the first fault.
 std::string LoadProfiles(const std::vector<std::string>& hostPaths);
+// Loads profile files in place of the built-in profiles: they alone are tried.
+std::string LoadOnlyProfiles(const std::vector<std::string>& hostPaths);
 
 // Marks every named tag of every profile for the output.
 void MarkAllTags();

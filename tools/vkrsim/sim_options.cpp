@@ -33,19 +33,29 @@ bool ParseGap(const std::string& text, SimOptions& o) {
   return true;
 }
 
+bool Fail(std::string& error, const char* text) {
+  error = text;
+  return false;
+}
+
 bool SetSink(SimOptions& o, SinkKind kind, const std::string& target, std::string& error) {
+  // A pty and a file: the stream goes on the pty, and what it took is kept in the file.
+  const bool ptyAndFile = (o.sink == SinkKind::Pty && kind == SinkKind::File) ||
+                          (o.sink == SinkKind::File && kind == SinkKind::Pty);
+  if (ptyAndFile && o.copyFile.empty()) {
+    o.copyFile = kind == SinkKind::File ? target : o.target;
+    if (o.copyFile == "-") return Fail(error, "with --pty, --out needs a file: stdout tells the pty's path");
+    o.sink = SinkKind::Pty;
+    o.target.clear();
+    return true;
+  }
   if (o.sink != SinkKind::None) {
-    error = "give only one of --pty, --device and --out";
+    error = "give only one of --pty, --device and --out (or --pty with --out)";
     return false;
   }
   o.sink = kind;
   o.target = target;
   return true;
-}
-
-bool Fail(std::string& error, const char* text) {
-  error = text;
-  return false;
 }
 
 // A host file, read whole.
@@ -162,7 +172,7 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
 
 std::string HelpText() {
   return
-      "usage: vkrsim (--pty | --device PATH | --out FILE|-) [options]\n"
+      "usage: vkrsim (--pty [--out FILE] | --device PATH | --out FILE|-) [options]\n"
       "Sends the report stream of a VKR or MORV charger, or of a device that a\n"
       "profile file describes.\n"
       "\n"
@@ -172,7 +182,9 @@ std::string HelpText() {
       "                   program may open the path again at any time.\n"
       "  --device PATH    write to a serial device, raw 9600 baud, 8 data bits, even\n"
       "                   parity, 1 stop bit (with --profile-file: the file's settings)\n"
-      "  --out FILE       write to a file, - for stdout\n"
+      "  --out FILE       write to a file, - for stdout; with --pty: send on the pty\n"
+      "                   and keep in FILE what the pty took, to compare with what\n"
+      "                   arrived (bytes lost while nobody listened are not in it)\n"
       "  --profile P      vkr (default) or morv (sends a non-zero PENER)\n"
       "  --profile-file F in place of --profile: play the device a monitor profile\n"
       "                   file describes (docs/profiles.md) with the file's line\n"
@@ -184,7 +196,8 @@ std::string HelpText() {
       "  --fast           no line pacing: as fast as the reader takes the bytes\n"
       "                   (pauses of --gap are kept on a pty or device, dropped in a file)\n"
       "  --reports N      stop after N reports (not with --replay)\n"
-      "  --seconds N      stop after N seconds of line time\n"
+      "  --seconds N      stop after N seconds of line time, at the end of the report\n"
+      "                   under way then (a replay stops within 16 bytes of it)\n"
       "  --noise P        damage each report with probability P (a byte changed, a byte\n"
       "                   lost, or the closing frame marker changed)\n"
       "  --gap S,N        S seconds of silence after every N reports\n"

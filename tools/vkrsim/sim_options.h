@@ -14,6 +14,7 @@ enum class SinkKind { None, Pty, Device, File };
 struct SimOptions {
   SinkKind sink = SinkKind::None;
   std::string target;          // device path or file name ("-" is stdout)
+  std::string copyFile;        // with --pty: where what went out on the pty is kept too
   int profile = 1;             // 1 vkr, 2 morv
   bool fast = false;
   uint64_t reports = 0;        // 0: no limit

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -59,21 +60,24 @@ bool OpenDevice(Output& out, const std::string& path, const host::SerialSettings
   return true;
 }
 
+int CreateFile(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) error = path + ": " + std::strerror(errno);
+  return fd;
+}
+
 bool OpenFile(Output& out, const std::string& path, std::string& error) {
   if (path == "-") {
     out.fd = STDOUT_FILENO;
     out.ownsFd = false;
     return true;
   }
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  out.fd = fd;
-  return true;
+  out.fd = CreateFile(path, error);
+  return out.fd >= 0;
 }
 
+constexpr int kDrainMs = 2000;
+constexpr int kDrainStepMs = 10;
 constexpr int kNothingWritten = -1;  // write() returned 0: no errno to tell why
 
 // Writes from `done` on; 0 when all is out, else the errno that stopped it.
@@ -99,13 +103,12 @@ WriteStatus WriteAll(Output& out, const uint8_t* data, size_t size) {
 }
 
 // On a pty the bytes are lost while nobody listens; in fast mode a reader that is behind
-// holds the stream back instead.
-WriteStatus WritePty(Output& out, const uint8_t* data, size_t size, bool fast) {
+// holds the stream back instead. `done` tells how many of the bytes the pty took.
+WriteStatus WritePty(Output& out, const uint8_t* data, size_t size, bool fast, size_t& done) {
   if (!ListenerPresent(out)) {
     tcflush(out.fd, TCIOFLUSH);  // no stale bytes for the next program that opens the pty
     return fast ? WriteStatus::Blocked : WriteStatus::Dropped;
   }
-  size_t done = 0;
   for (;;) {
     const int err = WriteFrom(out.fd, data, size, done);
     if (err == 0) return WriteStatus::Written;
@@ -118,6 +121,15 @@ WriteStatus WritePty(Output& out, const uint8_t* data, size_t size, bool fast) {
   }
 }
 
+// What the pty took goes to the copy as well; a copy that cannot be written fails the run.
+WriteStatus WritePtyAndCopy(Output& out, const uint8_t* data, size_t size, bool fast) {
+  size_t taken = 0;
+  const WriteStatus status = WritePty(out, data, size, fast, taken);
+  if (out.copyFd < 0 || taken == 0) return status;
+  size_t copied = 0;
+  return WriteFrom(out.copyFd, data, taken, copied) == 0 ? status : WriteStatus::Failed;
+}
+
 }  // namespace
 
 bool OpenOutput(Output& out, const SimOptions& options, std::string& error) {
@@ -125,6 +137,7 @@ bool OpenOutput(Output& out, const SimOptions& options, std::string& error) {
   out.kind = options.sink;
   out.protfile = options.protfile;
   out.ownsFd = true;
+  if (!options.copyFile.empty() && (out.copyFd = CreateFile(options.copyFile, error)) < 0) return false;
   switch (options.sink) {
     case SinkKind::Pty: return OpenPty(out, LineOf(options), error);
     case SinkKind::Device: return OpenDevice(out, options.target, LineOf(options), error);
@@ -135,9 +148,30 @@ bool OpenOutput(Output& out, const SimOptions& options, std::string& error) {
   return false;
 }
 
+// The bytes a pty holds for its reader are lost when the master closes: an orderly end
+// waits (at most kDrainMs, or until told to end) until the reader has taken them. The
+// slave is opened to ask, and not read.
+void DrainPty(const Output& out) {
+  if (out.kind != SinkKind::Pty || out.fd < 0 || !ListenerPresent(out)) return;
+  const int slave = open(out.ptyPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return;
+  int empty = 0;  // bytes may still be on their way in the pty: two empty looks in a row
+  for (int waited = 0; waited < kDrainMs && empty < 2; waited += kDrainStepMs) {
+    int unread = 0;
+    if (ioctl(slave, FIONREAD, &unread) != 0) break;
+    empty = unread == 0 ? empty + 1 : 0;
+    pollfd p{out.wakeFd, POLLIN, 0};
+    if (poll(&p, out.wakeFd >= 0 ? 1 : 0, kDrainStepMs) > 0) break;  // told to end
+  }
+  close(slave);
+}
+
 void CloseOutput(Output& out) {
+  DrainPty(out);
   if (out.fd >= 0 && out.ownsFd) close(out.fd);
   out.fd = -1;
+  if (out.copyFd >= 0) close(out.copyFd);
+  out.copyFd = -1;
 }
 
 bool ListenerPresent(const Output& out) {
@@ -155,7 +189,7 @@ WriteStatus WriteOut(Output& out, const uint8_t* data, size_t size, bool fast) {
     data = reinterpret_cast<const uint8_t*>(text.data());
     size = text.size();
   }
-  WriteStatus status = out.kind == SinkKind::Pty ? WritePty(out, data, size, fast)
+  WriteStatus status = out.kind == SinkKind::Pty ? WritePtyAndCopy(out, data, size, fast)
                                                  : WriteAll(out, data, size);
   if (status == WriteStatus::Blocked) out.text = before;  // the same bytes come again
   return status;

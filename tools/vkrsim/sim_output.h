@@ -17,6 +17,7 @@ struct Output {
   ProtfileWriter text;
   std::string ptyPath;        // the slave side of the pty
   int wakeFd = -1;            // readable when the program is told to end
+  int copyFd = -1;            // a pty's bytes are kept here as well (--pty --out FILE)
 };
 
 enum class WriteStatus {

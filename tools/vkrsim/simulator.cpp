@@ -59,9 +59,10 @@ Flow SendPiece(Simulator& sim, const uint8_t* data, size_t size) {
   }
 }
 
-Flow SendBytes(Simulator& sim, const std::vector<uint8_t>& bytes) {
+// `whole`: the bytes are a report, sent whole even when the time limit passes in it.
+Flow SendBytes(Simulator& sim, const std::vector<uint8_t>& bytes, bool whole) {
   for (size_t at = 0; at < bytes.size(); at += kPieceBytes) {
-    if (LimitReached(sim)) return Flow::End;
+    if (!whole && LimitReached(sim)) return Flow::End;
     Flow f = SendPiece(sim, bytes.data() + at, std::min(kPieceBytes, bytes.size() - at));
     if (f != Flow::Go) return f;
   }
@@ -85,7 +86,7 @@ int Finish(Flow flow) { return flow == Flow::Fail ? 1 : 0; }
 int RunReplay(Simulator& sim) {
   Capture capture;
   if (!LoadCapture(sim.options.replay, capture, sim.error)) return 1;
-  return Finish(SendBytes(sim, capture.bytes));
+  return Finish(SendBytes(sim, capture.bytes, false));
 }
 
 int RunModel(Simulator& sim) {
@@ -106,7 +107,8 @@ int RunModel(Simulator& sim) {
          (sim.options.reports == 0 || sim.reportsSent < sim.options.reports)) {
     Chunk chunk = NextChunk(stream);
     Silence(sim, chunk.silenceBefore);
-    flow = SendBytes(sim, chunk.bytes);
+    if (LimitReached(sim)) break;  // the time ran out in the pause before the report
+    flow = SendBytes(sim, chunk.bytes, true);
     if (flow == Flow::Go) ++sim.reportsSent;
   }
   return Finish(flow);

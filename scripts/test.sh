@@ -144,6 +144,9 @@ main() {
   # Whatever ends the run, the summary is its last line.
   trap 'rc=$?; [ "$rc" != 0 ] && [ "$total_failed" = 0 ] && total_failed=1; summary_line' EXIT
   bash "$root/scripts/deps.sh"
+  # The programs under test must not read the user's own option file.
+  export XDG_CONFIG_HOME="$root/build/test-config"
+  mkdir -p "$XDG_CONFIG_HOME"
   for kind in plain asan; do
     dir="$root/build/$kind"
     opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCM_WERROR=ON)

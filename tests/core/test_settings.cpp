@@ -337,10 +337,10 @@ TEST(UserOptionFile, InXdgConfigHomeElseInHomesConfig) {
 // The package installs this file as the machine's option file: as shipped it changes nothing.
 TEST(ShippedOptionFile, ChangesNoSetting) {
   Settings s;
-  ReadOptionFile(s, std::string(CM_SOURCE_DIR) + "/contrib/monitor.ini");
+  const std::string shipped = std::string(std::getenv("CM_SOURCE_DIR")) + "/contrib/monitor.ini";
+  ASSERT_TRUE(std::ifstream(shipped).good()) << shipped;
+  ReadOptionFile(s, shipped);
   EXPECT_EQ(s, Settings{});
-  std::ifstream file(std::string(CM_SOURCE_DIR) + "/contrib/monitor.ini");
-  ASSERT_TRUE(file.good());
 }
 
 TEST(OptionWordsHelp, OneLinePerMeaningWithTheWordsOfTheTable) {

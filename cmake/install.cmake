@@ -45,6 +45,11 @@ cm_install_program(protdecode protdecode "decode a protocol file or capture into
 cm_install_program(logplot logplot "draw a data log as an SVG chart")
 
 install(FILES README.md DESTINATION ${CM_DOC_DIR})
+# One bash completion file for every program, found by bash-completion under each name.
+foreach(command monitor install vkrsim protdecode logplot)
+  install(FILES contrib/bash-completion/charger-monitor
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${CM_COMMAND_PREFIX}${command})
+endforeach()
 install(DIRECTORY tools/sample_dist/ DESTINATION ${CM_DOC_DIR}/examples/sample_dist)
 foreach(dir examples contrib)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})

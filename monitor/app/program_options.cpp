@@ -83,6 +83,10 @@ struct HelpTexts {
   const char* environmentHead;
   const char* filesHead;
   const char* files;
+  const char* optionFileHead;
+  const char* optionFilePlaces;
+  const char* optionFileRead;
+  const char* optionFileNone;
   const char* exitHead;
   const char* exitCodes;
 };
@@ -93,8 +97,8 @@ const HelpTexts kEnglish = {
     "Shows and logs the reports of a VKR or MORV charger on a serial port.\n",
     "Linux options:\n",
     "Option words (any case; NAME:value or NAME=value, also with a leading /):\n",
-    "The option file MONITOR.INI beside the program holds words too, one a line; the\n"
-    "command line comes after it. Words that match nothing are ignored.\n"
+    "The option file (below) holds words too, one a line; the command line comes\n"
+    "after it. Words that match nothing are ignored.\n"
     "With --headless the tags come from TAGFILE (all tags without one), LOG without\n"
     "LOGSEC writes a row per report, and an existing log file is appended to when its\n"
     "header is the same (OVERWRITE replaces it); otherwise the run refuses.\n",
@@ -104,6 +108,12 @@ const HelpTexts kEnglish = {
     "  ONOFFLOG.CSV                 on/off log (CHECKUSER)\n"
     "  Protfile.DAT                 every received byte as hex text (PROTFILE)\n"
     "  LASTTAG.TAG                  the last marking, usable as TAGFILE\n",
+    "Option file (the first of these that exists is read, before the command line):\n",
+    "  beside the program: its path with .INI or .ini, in upper or lower case\n"
+    "  ~/.config/charger-monitor/monitor.ini (in $XDG_CONFIG_HOME when it is set)\n"
+    "  /etc/charger-monitor/monitor.ini\n",
+    "  this start reads: ",
+    "  this start reads: none (no such file exists)\n",
     "Exit codes:\n",
     "  0   every orderly end (F10, the parameter help, a port that cannot be opened,\n"
     "      SIGTERM, SIGINT or SIGHUP)\n"
@@ -120,8 +130,8 @@ const HelpTexts kGerman = {
     "seriellen Schnittstelle.\n",
     "Linux-Optionen:\n",
     "Optionswörter (beliebige Schreibweise; NAME:Wert oder NAME=Wert, auch mit /):\n",
-    "Die Optionsdatei MONITOR.INI neben dem Programm enthält auch Wörter, eines je\n"
-    "Zeile; die Befehlszeile folgt danach. Unbekannte Wörter werden übergangen.\n"
+    "Die Optionsdatei (unten) enthält auch Wörter, eines je Zeile; die Befehlszeile\n"
+    "folgt danach. Unbekannte Wörter werden übergangen.\n"
     "Mit --headless kommen die Tags aus TAGFILE (ohne: alle Tags), LOG ohne LOGSEC\n"
     "schreibt eine Zeile je Meldung, und an ein vorhandenes Logfile wird angehängt,\n"
     "wenn sein Kopf gleich ist (OVERWRITE ersetzt es); sonst verweigert der Lauf.\n",
@@ -131,6 +141,12 @@ const HelpTexts kGerman = {
     "  ONOFFLOG.CSV                 Ein/Aus-Log (CHECKUSER)\n"
     "  Protfile.DAT                 jedes empfangene Byte als Hex-Text (PROTFILE)\n"
     "  LASTTAG.TAG                  die letzte Markierung, als TAGFILE verwendbar\n",
+    "Optionsdatei (die erste vorhandene wird gelesen, vor der Befehlszeile):\n",
+    "  neben dem Programm: sein Pfad mit .INI oder .ini, groß oder klein geschrieben\n"
+    "  ~/.config/charger-monitor/monitor.ini (in $XDG_CONFIG_HOME, wenn gesetzt)\n"
+    "  /etc/charger-monitor/monitor.ini\n",
+    "  dieser Start liest: ",
+    "  dieser Start liest: keine (keine davon ist vorhanden)\n",
     "Exit-Codes:\n",
     "  0   jedes geordnete Ende (F10, Parameterhilfe, Schnittstelle nicht zu öffnen,\n"
     "      SIGTERM, SIGINT oder SIGHUP)\n"
@@ -163,6 +179,12 @@ std::string EnvironmentPart(const HelpTexts& t, bool german) {
   return text;
 }
 
+std::string OptionFilePart(const HelpTexts& t) {
+  const std::string found = StartOptionFile();
+  const std::string read = found.empty() ? t.optionFileNone : t.optionFileRead + found + "\n";
+  return std::string(t.optionFileHead) + t.optionFilePlaces + read;
+}
+
 int Usage(const std::string& line) {
   std::fprintf(stderr, "monitor: %s\n", line.c_str());
   return host::kUsageExitCode;
@@ -193,7 +215,7 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
 std::string MonitorHelpText(bool german) {
   const HelpTexts& t = german ? kGerman : kEnglish;
   return std::string(t.usage) + "\n" + LinuxOptionsPart(t, german) + "\n" +
-         OptionWordsPart(t, german) + "\n" + EnvironmentPart(t, german) + "\n" + t.filesHead + t.files + "\n" + t.exitHead +
+         OptionWordsPart(t, german) + "\n" + EnvironmentPart(t, german) + "\n" + t.filesHead + t.files + "\n" + OptionFilePart(t) + "\n" + t.exitHead +
          t.exitCodes;
 }
 

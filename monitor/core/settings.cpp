@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -145,19 +146,41 @@ std::string LowerAscii(std::string text) {
 // The option file's host name beside the program: its base name with ".INI" or ".ini", as
 // it is, upper-cased (the DOS form) or lower-cased. Each is tried by name: a start must not
 // list the program's folder, which for an installed program is all of /usr/bin.
+bool IsRegularFile(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool FindHostOptionFile(const std::string& dir, const std::string& stem, std::string& path) {
   const std::string upper = host::Cp437ToUtf8(host::DosUpper(host::Utf8ToCp437(stem)));
   const std::string candidates[] = {stem + ".INI", stem + ".ini", upper + ".INI",
                                     LowerAscii(stem) + ".ini"};
   for (const std::string& name : candidates) {
-    struct stat st{};
     const std::string candidate = dir + "/" + name;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (IsRegularFile(candidate)) {
       path = candidate;
       return true;
     }
   }
   return false;
+}
+
+// The file beside the program, "" when there is none.
+std::string BesideProgram(const std::string& programHostPath) {
+  const size_t slash = programHostPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : programHostPath.substr(0, slash);
+  std::string stem = programHostPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.resize(dot);
+  std::string path;
+  if (stem.empty() || !FindHostOptionFile(dir.empty() ? "/" : dir, stem, path)) return "";
+  return path;
+}
+
+// An environment variable that holds an absolute path (a relative one counts as unset).
+std::string AbsoluteFromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
 }  // namespace
@@ -193,16 +216,36 @@ std::vector<OptionWordHelp> OptionWordsHelp(bool english) {
   return lines;
 }
 
-void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath) {
-  const size_t slash = programHostPath.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : programHostPath.substr(0, slash);
-  std::string stem = programHostPath.substr(slash == std::string::npos ? 0 : slash + 1);
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && dot > 0) stem.resize(dot);
-  std::string path;
-  if (stem.empty() || !FindHostOptionFile(dir.empty() ? "/" : dir, stem, path)) return;
+void ReadOptionFile(Settings& settings, const std::string& hostPath) {
+  if (hostPath.empty()) return;
   host::DosFile file;
-  if (file.OpenHostRead(path) == host::dos_error::kOk) ApplyFileLines(settings, file);
+  if (file.OpenHostRead(hostPath) == host::dos_error::kOk) ApplyFileLines(settings, file);
+}
+
+void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath) {
+  ReadOptionFile(settings, BesideProgram(programHostPath));
+}
+
+std::string UserOptionFile() {
+  std::string base = AbsoluteFromEnv("XDG_CONFIG_HOME");
+  if (base.empty()) {
+    const std::string home = AbsoluteFromEnv("HOME");
+    if (home.empty()) return "";
+    base = home + "/.config";
+  }
+  return base + "/charger-monitor/monitor.ini";
+}
+
+std::string FindOptionFile(const std::string& programHostPath, const std::string& userFile,
+                           const std::string& systemFile) {
+  std::string path = programHostPath.empty() ? "" : BesideProgram(programHostPath);
+  if (path.empty() && IsRegularFile(userFile)) path = userFile;
+  if (path.empty() && IsRegularFile(systemFile)) path = systemFile;
+  return path;
+}
+
+std::string StartOptionFile() {
+  return FindOptionFile(host::ProgramHostPath(), UserOptionFile(), kSystemOptionFile);
 }
 
 void ApplyCommandLine(Settings& settings, int argc, const char* const* argv) {
@@ -212,8 +255,7 @@ void ApplyCommandLine(Settings& settings, int argc, const char* const* argv) {
 }
 
 void ApplyStartOptions(Settings& settings, int argc, const char* const* argv) {
-  const std::string programPath = host::ProgramHostPath();
-  if (!programPath.empty()) ReadProgramOptionFile(settings, programPath);
+  ReadOptionFile(settings, StartOptionFile());
   ApplyCommandLine(settings, argc, argv);
 }
 

@@ -6,8 +6,8 @@
 
 #include "cm_version.h"
 
-// The option settings of one run: defaults, then the option file beside the program, then
-// the command line (which therefore wins).
+// The option settings of one run: defaults, then one option file (beside the program, the
+// user's or the machine's), then the command line (which therefore wins).
 namespace mon {
 
 // The program version (from the build) with the maker, as the page title shows it.
@@ -73,9 +73,19 @@ inline void ApplyOption(std::string_view word) { ApplyOption(TheSettings(), word
 // ".ini", as it is, in upper case or in lower case ("charger-monitor.ini", "MONITOR.INI"),
 // one word per line. A missing or unreadable file is skipped silently.
 void ReadProgramOptionFile(Settings& settings, const std::string& programHostPath);
+
+// The option file that a start reads: the first that exists of the one beside the program,
+// the user's own and the machine's. "" when there is none.
+constexpr const char* kSystemOptionFile = "/etc/charger-monitor/monitor.ini";
+std::string UserOptionFile();  // in $XDG_CONFIG_HOME, else ~/.config; "" without either
+std::string FindOptionFile(const std::string& programHostPath, const std::string& userFile,
+                           const std::string& systemFile);
+std::string StartOptionFile();  // FindOptionFile for this program, this user and machine
+// One option file at a host path, one word per line; a missing file changes nothing.
+void ReadOptionFile(Settings& settings, const std::string& hostPath);
 // The command-line words argv[1..argc-1] (host text, UTF-8), first to last.
 void ApplyCommandLine(Settings& settings, int argc, const char* const* argv);
-// The option file beside this program, then the command line, so the command line wins.
+// The start's option file, then the command line, so the command line wins.
 void ApplyStartOptions(Settings& settings, int argc, const char* const* argv);
 
 }  // namespace mon

@@ -277,6 +277,72 @@ TEST_F(OptionFileTest, TagFileKeepsTheGivenNameWhenMissing) {
   EXPECT_EQ(s.tagFileGiven, dosDir + "\\NONE.TAG");
 }
 
+// Beside the program (the DOS rule), then the user's file, then the machine's: the first
+// that exists is the only one read, so a user's file is not shadowed by the package's.
+TEST_F(OptionFileTest, FirstOfThePlacesThatExistsIsRead) {
+  fs::create_directories(dir_ + "/bin");
+  const std::string program = dir_ + "/bin/charger-monitor";
+  const std::string beside = dir_ + "/bin/charger-monitor.ini";
+  const std::string user = dir_ + "/user.ini";
+  const std::string system = dir_ + "/system.ini";
+  struct Case {
+    bool beside, user, system;
+    std::string read;
+  };
+  const Case cases[] = {
+      {true, true, true, beside},  {false, true, true, user}, {false, false, true, system},
+      {true, false, true, beside}, {false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [wanted, path] : {std::pair{c.beside, beside}, {c.user, user}, {c.system, system}}) {
+      fs::remove(path);
+      if (wanted) std::ofstream(path) << "e\n";
+    }
+    EXPECT_EQ(FindOptionFile(program, user, system), c.read) << c.beside << c.user << c.system;
+  }
+  // A folder under the file's name is no option file.
+  std::ofstream(system) << "e\n";
+  fs::create_directory(user);
+  EXPECT_EQ(FindOptionFile(program, user, system), system);
+  fs::remove(user);
+  Settings s;
+  ReadOptionFile(s, FindOptionFile(program, user, system));
+  EXPECT_TRUE(s.english);
+}
+
+TEST(UserOptionFile, InXdgConfigHomeElseInHomesConfig) {
+  const char* savedHome = std::getenv("HOME");
+  const std::string home = savedHome ? savedHome : "";
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"/x/conf", "/home/u", "/x/conf/charger-monitor/monitor.ini"},
+      {nullptr, "/home/u", "/home/u/.config/charger-monitor/monitor.ini"},
+      {"", "/home/u", "/home/u/.config/charger-monitor/monitor.ini"},
+      {"relative/conf", "/home/u", "/home/u/.config/charger-monitor/monitor.ini"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1); else unsetenv("XDG_CONFIG_HOME");
+    if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+    EXPECT_EQ(UserOptionFile(), c.file) << (c.xdg ? c.xdg : "(unset)");
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  if (savedHome) setenv("HOME", home.c_str(), 1); else unsetenv("HOME");
+}
+
+// The package installs this file as the machine's option file: as shipped it changes nothing.
+TEST(ShippedOptionFile, ChangesNoSetting) {
+  Settings s;
+  const std::string shipped = std::string(std::getenv("CM_SOURCE_DIR")) + "/contrib/monitor.ini";
+  ASSERT_TRUE(std::ifstream(shipped).good()) << shipped;
+  ReadOptionFile(s, shipped);
+  EXPECT_EQ(s, Settings{});
+}
+
 TEST(OptionWordsHelp, OneLinePerMeaningWithTheWordsOfTheTable) {
   for (bool english : {true, false}) {
     const std::vector<OptionWordHelp> lines = OptionWordsHelp(english);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the rerun rules of scripts/test.sh on a small ctest project: a tmux test that fails
 # once is run again and listed as flaky with its first output kept; a tmux test that always
-# fails and an unlabelled test that fails once both count as failures.
+# fails and an unlabelled test that fails once both count as failures; the summary line
+# counts them so.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -23,6 +24,8 @@ counted(tmux_always tmux_always 99)
 counted(plain_once plain_once 1)
 counted(plain_fine plain_fine 0)
 set_tests_properties(Sig/Tmux.Once/hup SigXTmux.Once/hup tmux_always PROPERTIES LABELS tmux)
+add_test(NAME skipped_one COMMAND sh -c "exit 77")
+set_tests_properties(skipped_one PROPERTIES SKIP_RETURN_CODE 77)
 CMAKE
 cmake -S "$work/src" -B "$work/build" >/dev/null
 # shellcheck source=scripts/test.sh
@@ -42,4 +45,14 @@ case "${flaky_report[0]}" in *"check: Sig/Tmux.Once/hup (first failure: $kept)")
 grep -q "output of run 1 of tmux_once" "$kept" || fail "first output not kept"
 grep -q "output of run 2" "$kept" && fail "later output in the kept file"
 grep -q "tmux_always" "$kept" && fail "other test's output in the kept file"
+summary=$(summary_line)
+[ "$summary" = "3 passed, 2 failed, 1 skipped, 1 flaky" ] || fail "summary: $summary"
+# A second, clean suite adds to the same line; without skips or flakes their parts go.
+total_passed=0 total_failed=0 total_skipped=0 total_flaky=0
+run_suite "$work/build" again >"$work/out.log" 2>&1 || true
+total_passed=0 total_failed=0 total_skipped=0 total_flaky=0
+count_suite "$work/build/first_run.xml" 0 0
+[ "$(summary_line)" = "5 passed, 0 failed, 1 skipped" ] || fail "clean summary: $(summary_line)"
+total_skipped=0
+[ "$(summary_line)" = "5 passed, 0 failed" ] || fail "plain summary: $(summary_line)"
 echo "rerun rules hold"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "monitor/app/log_reopen.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/app/program_options.h"
@@ -86,9 +87,14 @@ void NoteDevice(HeadlessState& h) {
   h.deviceOn = on;
 }
 
+void NoteReopen() {
+  if (ReopenLogsIfAsked(Event)) Event("log files reopened");
+}
+
 // Cheap enough for every call of the receiver's abort test.
 void NoteLinkEvents() {
   HeadlessState& h = gHeadless;
+  NoteReopen();
   NotePort(h);
   NoteLine(h);
   NoteDevice(h);
@@ -173,7 +179,7 @@ void OpenHeadlessDataLog() {
   log.row.clear();
   // Appended to, the file's header stands there already: the same columns add no other.
   log.header = gHeadless.appendHeader;
-  log.createError = gHeadless.appendHeader.empty() ? log.file.Create(s.logFileName)
+  log.createError = gHeadless.appendHeader.empty() ? log.file.CreateForAppend(s.logFileName)
                                                    : log.file.OpenAppend(s.logFileName);
 }
 

@@ -45,7 +45,8 @@ int CreateProtocolFile(std::string_view dosPath) {
   pf.byteCount = 0;
   pf.rowsLost = 0;
   pf.pending.clear();
-  int err = pf.file.Create(dosPath);
+  int err = pf.file.CreateForAppend(dosPath);
+  pf.createError = err;
   if (err == host::dos_error::kOk) {
     // So that the bytes of the last report reach the disk at any end of the program.
     if (!pf.exitHookAdded) {
@@ -87,6 +88,15 @@ void CloseProtocolFile() {
   if (!pf.file.IsOpen()) return;
   FlushProtocolFile();
   pf.file.Close();
+}
+
+int ReopenProtocolFile() {
+  ProtocolFile& pf = TheProtocolFile();
+  if (!pf.file.IsOpen()) return host::dos_error::kOk;
+  FlushProtocolFile();
+  const std::string name = pf.file.Name();
+  pf.file.Close();
+  return pf.file.OpenAppend(name);
 }
 
 std::string ProtocolByteText(uint8_t byte, uint32_t count) {

@@ -50,6 +50,10 @@ void WriteLogValues();
 // Rows lost since the file was opened.
 int64_t LogRowsLost();
 void CloseDataLog();
+// An open log is closed and opened again under its name for appending (made anew when it
+// was moved away), as after a rotation; the next row brings the header into an empty file.
+// The DOS code of a failed open; the log stays closed then.
+int ReopenDataLog();
 
 // Texts of the file, without the line end.
 std::string LogHeaderText();

@@ -1,0 +1,142 @@
+// Logs of a headless run rotated by the real logrotate, both ways: copytruncate (the file
+// is copied, then emptied under the running program) and rename + SIGUSR1 (the program
+// opens its logs again under their names).
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/monitor_e2e_support.h"
+
+extern char** environ;
+
+namespace {
+
+using e2e::TempFolder;
+
+constexpr const char* kLogrotate = "/usr/sbin/logrotate";
+constexpr const char* kHeader = "ZEIT;U_BATT;I_BATT";
+
+bool Eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+class LogRotation : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kLogrotate, X_OK) != 0) GTEST_SKIP() << "no " << kLogrotate;
+    sim_ = e2e::SeededSimulator(5, {});
+    ASSERT_FALSE(sim_->Pty().empty());
+    e2e::WriteWholeFile(work_.File("SEL.TAG"), "U_BATT\r\nI_BATT\r\n");
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The monitor in the work folder, its stderr into a file there.
+  void StartMonitor() {
+    const std::string command = "cd " + e2e::ShellQuote(work_.Path()) + " && COM1=" +
+                                e2e::ShellQuote(sim_->Pty()) + " exec " +
+                                e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) +
+                                " --headless LOG:DATA LOGSEC:1 TAGFILE:SEL PROTFILE 2>err.txt";
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  }
+  int Stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const std::string& name) const { return e2e::ReadWholeFile(work_.File(name)); }
+  size_t Rows(const std::string& name) const {
+    return e2e::SplitCrLfLines(Read(name)).lines.size();
+  }
+  // logrotate with a config and a state file of its own.
+  void Rotate(const std::string& rules) {
+    const std::string config = work_.File("rotate.conf");
+    e2e::WriteWholeFile(config, "\"" + work_.File("DATA.CSV") + "\" \"" + work_.File("Protfile.DAT") +
+                                    "\" {\n  rotate 2\n  nocompress\n  missingok\n" + rules + "}\n");
+    chmod(config.c_str(), 0644);
+    const std::string command = std::string(kLogrotate) + " -f -s " + e2e::ShellQuote(work_.File("state")) +
+                                " " + e2e::ShellQuote(config) + " 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+  }
+  // A log that can be read and appended to on its own: the header first, whole rows, no NUL.
+  void ExpectWholeLog(const std::string& name) const {
+    const std::string text = Read(name);
+    EXPECT_EQ(text.find('\0'), std::string::npos) << name;
+    const e2e::FileLines file = e2e::SplitCrLfLines(text);
+    EXPECT_TRUE(file.complete) << name << ": " << text;
+    ASSERT_GE(file.lines.size(), 2u) << name << ": " << text;
+    EXPECT_EQ(file.lines[0], kHeader) << name;
+    for (size_t i = 1; i < file.lines.size(); ++i)
+      EXPECT_EQ(e2e::SplitFields(file.lines[i]).size(), 3u) << name << ": " << file.lines[i];
+  }
+  void ExpectHexOnly(const std::string& name) const {
+    const std::string text = Read(name);
+    EXPECT_FALSE(text.empty()) << name;
+    EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF \r\n"), std::string::npos) << name;
+  }
+
+  TempFolder work_;
+  std::unique_ptr<e2e::SimulatorProcess> sim_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(LogRotation, CopytruncateLeavesNoHoleAndTheLogGetsItsHeaderAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartMonitor());
+  ASSERT_TRUE(Eventually([&] { return Rows("DATA.CSV") >= 3; })) << Read("err.txt");
+  ASSERT_NO_FATAL_FAILURE(Rotate("  copytruncate\n"));
+  ASSERT_TRUE(Eventually([&] { return Rows("DATA.CSV") >= 3; })) << Read("err.txt");
+  EXPECT_EQ(Stop(), 0) << Read("err.txt");
+  ExpectWholeLog("DATA.CSV.1");
+  ExpectWholeLog("DATA.CSV");
+  ExpectHexOnly("Protfile.DAT.1");
+  ExpectHexOnly("Protfile.DAT");
+  // The next start takes the file as its own.
+  ASSERT_NO_FATAL_FAILURE(StartMonitor());
+  const size_t before = Rows("DATA.CSV");
+  ASSERT_TRUE(Eventually([&] { return Rows("DATA.CSV") >= before + 2; })) << Read("err.txt");
+  EXPECT_EQ(Stop(), 0) << Read("err.txt");
+  ExpectWholeLog("DATA.CSV");
+}
+
+TEST_F(LogRotation, RenameAndSigusr1OpenNewFilesWithTheirHeader) {
+  ASSERT_NO_FATAL_FAILURE(StartMonitor());
+  ASSERT_TRUE(Eventually([&] { return Rows("DATA.CSV") >= 3; })) << Read("err.txt");
+  ASSERT_NO_FATAL_FAILURE(
+      Rotate("  sharedscripts\n  postrotate\n    kill -USR1 " + std::to_string(pid_) + "\n  endscript\n"));
+  ASSERT_TRUE(Eventually([&] { return Read("err.txt").find(" log files reopened\n") != std::string::npos; }))
+      << Read("err.txt");
+  ASSERT_TRUE(Eventually([&] { return Rows("DATA.CSV") >= 3; })) << Read("err.txt");
+  const size_t rotated = Rows("DATA.CSV.1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(Stop(), 0) << Read("err.txt");
+  // Nothing more went into the moved file.
+  EXPECT_EQ(Rows("DATA.CSV.1"), rotated);
+  ExpectWholeLog("DATA.CSV.1");
+  ExpectWholeLog("DATA.CSV");
+  ExpectHexOnly("Protfile.DAT.1");
+  ExpectHexOnly("Protfile.DAT");
+  EXPECT_EQ(Read("err.txt").find("reopen failed"), std::string::npos) << Read("err.txt");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "monitor/app/exit_codes.h"
 #include "monitor/app/log_reopen.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
@@ -232,6 +233,14 @@ void ReportOpenFailure() {
   Event(line);
 }
 
+// The protocol file is not checked as the data log is; one line says that it is missing.
+void NoteProtocolFileCreate() {
+  const int error = TheProtocolFile().createError;
+  if (TheSettings().protocolFile && error != 0)
+    Event("write error: " + std::string(kProtocolFileName) + ": " + std::to_string(error) + " " +
+          host::DosErrorText(error));
+}
+
 }  // namespace
 
 HeadlessState& TheHeadless() { return gHeadless; }
@@ -341,9 +350,16 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
   host::TerminalStart({.forceHeadless = true});
   int exitCode = 0;
   if (!StartMonitor(argc, argv, exitCode, PrepareHeadless)) {
-    if (exitCode == 0) ReportOpenFailure();
+    NoteProtocolFileCreate();
+    // Without a screen a port that cannot be opened is no orderly end: a service manager
+    // tells it from a stop by its code.
+    if (exitCode == 0) {
+      ReportOpenFailure();
+      exitCode = kPortExitCode;
+    }
     return exitCode;
   }
+  NoteProtocolFileCreate();
   NoteHeadlessEvents();
   bool running = true;
   while (running) {

@@ -1,6 +1,7 @@
-// Logs of a headless run rotated by the real logrotate, both ways: copytruncate (the file
-// is copied, then emptied under the running program) and rename + SIGUSR1 (the program
-// opens its logs again under their names).
+// The headless monitor as a service manager runs it: its logs rotated by the real
+// logrotate, both ways (copytruncate: the file is copied, then emptied under the running
+// program; rename + SIGUSR1: the program opens its logs again under their names), and the
+// exit codes of the ends a service manager tells apart.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,10 +37,9 @@ bool Eventually(const std::function<bool()>& done) {
   return true;
 }
 
-class LogRotation : public testing::Test {
+class HeadlessService : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(kLogrotate, X_OK) != 0) GTEST_SKIP() << "no " << kLogrotate;
     sim_ = e2e::SeededSimulator(5, {});
     ASSERT_FALSE(sim_->Pty().empty());
     e2e::WriteWholeFile(work_.File("SEL.TAG"), "U_BATT\r\nI_BATT\r\n");
@@ -49,21 +50,27 @@ class LogRotation : public testing::Test {
       waitpid(pid_, nullptr, 0);
     }
   }
-  // The monitor in the work folder, its stderr into a file there.
-  void StartMonitor() {
+  // The monitor in the work folder, COM1 the simulator's pty unless given, its stderr into
+  // a file there.
+  void StartMonitor(const std::string& words = "LOG:DATA LOGSEC:1 TAGFILE:SEL PROTFILE",
+                    const std::string& com1 = "") {
     const std::string command = "cd " + e2e::ShellQuote(work_.Path()) + " && COM1=" +
-                                e2e::ShellQuote(sim_->Pty()) + " exec " +
+                                e2e::ShellQuote(com1.empty() ? sim_->Pty() : com1) + " exec " +
                                 e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) +
-                                " --headless LOG:DATA LOGSEC:1 TAGFILE:SEL PROTFILE 2>err.txt";
+                                " --headless " + words + " 2>err.txt";
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   }
-  int Stop() {
-    kill(pid_, SIGTERM);
+  // The exit code of a run that ends by itself; -1 when it ended by a signal.
+  int Wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Stop() {
+    kill(pid_, SIGTERM);
+    return Wait();
   }
   std::string Read(const std::string& name) const { return e2e::ReadWholeFile(work_.File(name)); }
   size_t Rows(const std::string& name) const {
@@ -99,6 +106,14 @@ class LogRotation : public testing::Test {
   TempFolder work_;
   std::unique_ptr<e2e::SimulatorProcess> sim_;
   pid_t pid_ = -1;
+};
+
+class LogRotation : public HeadlessService {
+ protected:
+  void SetUp() override {
+    if (access(kLogrotate, X_OK) != 0) GTEST_SKIP() << "no " << kLogrotate;
+    HeadlessService::SetUp();
+  }
 };
 
 TEST_F(LogRotation, CopytruncateLeavesNoHoleAndTheLogGetsItsHeaderAgain) {
@@ -137,6 +152,42 @@ TEST_F(LogRotation, RenameAndSigusr1OpenNewFilesWithTheirHeader) {
   ExpectHexOnly("Protfile.DAT.1");
   ExpectHexOnly("Protfile.DAT");
   EXPECT_EQ(Read("err.txt").find("reopen failed"), std::string::npos) << Read("err.txt");
+}
+
+// Ends a service manager acts on: a port that cannot be opened is not an orderly stop; a
+// FIFO as the log is told as what it is.
+TEST_F(HeadlessService, EndsThatAreNoOrderlyStopHaveTheirOwnCodes) {
+  ASSERT_EQ(mkfifo(work_.File("PIPE.CSV").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    std::string words;
+    std::string com1;
+    int exitCode;
+    std::string line;  // the last line on stderr, after the time stamp
+  } cases[] = {
+      {"missing port", "LOG:DATA", work_.File("ttyNONE"), 12,
+       "**ERROR: Async_Open failed: COM1 (" + work_.File("ttyNONE") + "): "},
+      {"log is a FIFO", "LOG:PIPE", "", 5, "Runtime error 5: File access denied (PIPE.CSV)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartMonitor(c.words, c.com1));
+    EXPECT_EQ(Wait(), c.exitCode);
+    const std::string err = Read("err.txt");
+    EXPECT_NE(err.find(c.line), std::string::npos) << err;
+  }
+}
+
+TEST_F(HeadlessService, AProtocolFileThatCannotBeMadeIsOneEvent) {
+  ASSERT_TRUE(std::filesystem::create_directory(work_.File("Protfile.DAT")));
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("PROTFILE"));
+  ASSERT_TRUE(Eventually([&] { return Read("err.txt").find("first report") != std::string::npos; }))
+      << Read("err.txt");
+  EXPECT_EQ(Stop(), 0);
+  const std::string err = Read("err.txt");
+  const std::string line = " write error: Protfile.DAT: 5 File access denied\n";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line), err.rfind(line)) << err;
 }
 
 }  // namespace

@@ -31,7 +31,9 @@
 #include "platform/exit_hooks.h"
 #include "platform/program_info.h"
 #include "platform/serial_line.h"
+#include "platform/service_notify.h"
 #include "platform/terminal.h"
+#include "platform/wait.h"
 #include "toolkit/string_helpers.h"
 
 namespace mon {
@@ -96,6 +98,8 @@ void NoteReopen() {
 void NoteLinkEvents() {
   HeadlessState& h = gHeadless;
   NoteReopen();
+  // Each wait of the loop ends in time for the next kick, so silence is no hang.
+  host::ServiceWatchdogKick();
   NotePort(h);
   NoteLine(h);
   NoteDevice(h);
@@ -360,6 +364,10 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     return exitCode;
   }
   NoteProtocolFileCreate();
+  // A service manager that waits for it starts what needs the charger's data now.
+  host::ServiceNotify("READY=1");
+  if (const int64_t kick = host::WatchdogKickMillis())
+    TheReceiver().links.longestWaitMs = static_cast<int>(std::min<int64_t>(kick, host::kWaitForever));
   NoteHeadlessEvents();
   bool running = true;
   while (running) {
@@ -367,6 +375,7 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     NoteHeadlessEvents();
     WriteJson();
   }
+  host::ServiceNotify("STOPPING=1");
   NoteLosses(true);
   Event("end, exit code " + std::to_string(TheMainLoop().exitCode));
   return TheMainLoop().exitCode;

@@ -3,6 +3,7 @@
 // program; rename + SIGUSR1: the program opens its logs again under their names), and the
 // exit codes of the ends a service manager tells apart.
 #include <signal.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "tests/e2e/monitor_e2e_support.h"
+#include "tests/support/notify_socket.h"
 
 extern char** environ;
 
@@ -188,6 +191,39 @@ TEST_F(HeadlessService, AProtocolFileThatCannotBeMadeIsOneEvent) {
   const std::string line = " write error: Protfile.DAT: 5 File access denied\n";
   EXPECT_NE(err.find(line), std::string::npos) << err;
   EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+}
+
+// Type=notify: READY=1 once the port is open, then WATCHDOG=1 from the loop also while the
+// charger is silent, STOPPING=1 at the end; nothing is ready when the port cannot be opened.
+TEST_F(HeadlessService, TellsTheServiceManagerWhenReadyAndKicksTheWatchdog) {
+  testsupport::NotifySocket socket("@cm-e2e-notify-" + std::to_string(getpid()));
+  ASSERT_TRUE(socket.Bound());
+  std::vector<std::string> got;
+  const auto received = [&](const std::string& what) {
+    for (const std::string& d : socket.Received()) got.push_back(d);
+    return std::count(got.begin(), got.end(), what);
+  };
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("", work_.File("ttyNONE")));
+  EXPECT_EQ(Wait(), 12);
+  EXPECT_EQ(received("READY=1"), 0);
+  got.clear();
+
+  setenv("WATCHDOG_USEC", "800000", 1);
+  sim_.reset();  // a silent line: the loop waits and must still kick
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  char name[64];
+  ASSERT_EQ(ttyname_r(slave, name, sizeof name), 0);
+  ASSERT_NO_FATAL_FAILURE(StartMonitor("TIMEOUT:0", name));
+  unsetenv("WATCHDOG_USEC");
+  ASSERT_TRUE(Eventually([&] { return received("READY=1") == 1; })) << Read("err.txt");
+  EXPECT_NE(Read("err.txt").find("port opened: COM1"), std::string::npos) << Read("err.txt");
+  ASSERT_TRUE(Eventually([&] { return received("WATCHDOG=1") >= 4; })) << Read("err.txt");
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(received("STOPPING=1"), 1);
+  EXPECT_EQ(got.front(), "READY=1");
+  close(master);
+  close(slave);
 }
 
 }  // namespace

@@ -178,8 +178,9 @@ void InstallSignalHandlers() {
   for (int sig : kCrashSignals) Install(sig, OnCrashSignal, SA_NODEFER);
   Install(SIGWINCH, OnResizeSignal, SA_RESTART);
   Install(SIGCONT, OnContinueSignal, SA_RESTART);
-  Install(SIGUSR1, OnReopenSignal, SA_RESTART);
 }
+
+void CatchReopenSignal() { Install(SIGUSR1, OnReopenSignal, SA_RESTART); }
 
 bool TerminationRequested() { return gTerminationRequested.load(); }
 void ClearTerminationRequest() { gTerminationRequested = false; }

@@ -46,7 +46,7 @@ const std::vector<ExitCodeRow>& ExitCodeTable() {
        "(mit --publish) der Broker verweigert die Anmeldung, oder TLS scheitert"},
       {kOtherCodes,
        "the DOS error number of a failed data-log header or on/off-log write\n"
-       "(101 disk full); 1, 2 and 10 to 13 become 110 + the number (2 gives 112)",
+       "(101 disk full); 1, 2 and 10 to 13 become 110 + the number (2: 112)",
        "DOS-Fehlernummer: Datenlog-Kopf oder Ein/Aus-Log nicht zu schreiben\n"
        "(101 Platte voll); 1, 2, 10 bis 13 werden zu 110 + Nummer (2: 112)"},
   };
@@ -61,10 +61,11 @@ int ExitCodeOfDosError(int dosCode) {
 
 std::string ExitCodesHelp(bool german) {
   std::string text;
-  const std::string indent(2 + kCodeColumn, ' ');
   for (const ExitCodeRow& row : ExitCodeTable()) {
     const std::string code = CodeText(row.code, german);
     const std::string pad = code.size() < kCodeColumn ? std::string(kCodeColumn - code.size(), ' ') : "  ";
+    // Continuation lines start under the meaning, so that help2man keeps them in its entry.
+    const std::string indent(2 + code.size() + pad.size(), ' ');
     text += "  " + code + pad + Joined(german ? row.german : row.english, "\n" + indent) + "\n";
   }
   return text;

@@ -119,6 +119,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
   InstallDataLogHooks();
   InstallBannerHooks();
 
+  host::CatchReopenSignal();
   Async_Init();
   Receiver& rx = TheReceiver();
   rx.nextProfile = 1;  // the timeout's base is set once the port is open

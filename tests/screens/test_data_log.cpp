@@ -1,7 +1,10 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -156,6 +159,33 @@ TEST_F(DataLogTest, AFullThenFreeDiskLeavesOnlyWholeRows) {
   EXPECT_EQ(ReadFile("DATA.CSV"),
             "ZEIT;U_BATT;I_BATT\r\n14:05:10;130.34;33.6\r\n14:05:14;130.34;33.6\r\n"
             "14:05:15;130.34;33.6\r\n");
+}
+
+// A rotation: the file moved away and the log reopened, or the file emptied under it
+// (copytruncate). Each file starts with the header, so it can be read on its own.
+TEST_F(DataLogTest, AReopenedOrEmptiedLogStartsWithItsHeaderAgain) {
+  UseTags({{"U_BATT", "###.#", 48.26, true}});
+  TheSettings().logFileName = "DATA.CSV";
+  OpenDataLog();
+  WriteLogHeader();
+  const auto row = [] {
+    WriteLogTime();
+    WriteLogValues();
+  };
+  row();
+  ASSERT_EQ(std::rename(HostPath("DATA.CSV").c_str(), HostPath("DATA.CSV.1").c_str()), 0);
+  row();  // still into the moved file, as long as it is open
+  EXPECT_EQ(ReopenDataLog(), 0);
+  row();
+  ASSERT_EQ(truncate(HostPath("DATA.CSV").c_str(), 0), 0);
+  row();
+  row();
+  CloseDataLog();
+  EXPECT_EQ(ReadFile("DATA.CSV.1"), "ZEIT;U_BATT\r\n14:05:09;48.3\r\n14:05:09;48.3\r\n");
+  EXPECT_EQ(ReadFile("DATA.CSV"), "ZEIT;U_BATT\r\n14:05:09;48.3\r\n14:05:09;48.3\r\n");
+  // A closed log stays closed.
+  EXPECT_EQ(ReopenDataLog(), 0);
+  EXPECT_FALSE(TheDataLog().file.IsOpen());
 }
 
 TEST_F(DataLogTest, RowsAreSkippedQuietlyWithoutAFile) {

@@ -310,7 +310,7 @@ int DosFile::GetSize(int64_t& size) {
   if (writable_ && std::fflush(fp_) != 0) return FailWrite(WriteError(errno));
   struct stat st{};
   if (fstat(fileno(fp_), &st) != 0) return DosErrorFromErrno(errno);
-  size = st.st_size;
+  size = S_ISREG(st.st_mode) ? st.st_size : -1;
   return dos_error::kOk;
 }
 

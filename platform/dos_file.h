@@ -67,7 +67,8 @@ class DosFile {
   // afterwards keeps the stamp.
   int GetTime(uint32_t& packed);
   int SetTime(uint32_t packed);
-  // Size of the open file as the system sees it, after the buffered bytes.
+  // Size of the open file as the system sees it, after the buffered bytes; -1 for what is
+  // no regular file (a device, a FIFO), whose size says nothing of what it holds.
   int GetSize(int64_t& size);
   const std::string& Name() const { return dosName_; }
   std::FILE* Handle() { return fp_; }

@@ -303,6 +303,11 @@ TEST_F(DosFileTest, ALogEmptiedUnderItGoesOnAtItsStart) {
   EXPECT_EQ(size, 5);
   EXPECT_EQ(f.Close(), 0);
   EXPECT_EQ(Read(C("LOG.CSV")), "E;5\r\n");
+  // A device has no size that tells whether it is empty.
+  ASSERT_EQ(symlink("/dev/null", C("NULL.CSV").c_str()), 0);
+  ASSERT_EQ(f.OpenAppend("C:\\NULL.CSV"), 0);
+  EXPECT_EQ(f.GetSize(size), 0);
+  EXPECT_EQ(size, -1);
 }
 
 }  // namespace

@@ -181,6 +181,21 @@ TEST_F(HeadlessService, EndsThatAreNoOrderlyStopHaveTheirOwnCodes) {
   }
 }
 
+// A second monitor on the line of the first: busy, which a restart may cure later.
+TEST_F(HeadlessService, ABusyPortEndsWithTwelve) {
+  ASSERT_NO_FATAL_FAILURE(StartMonitor(""));
+  ASSERT_TRUE(Eventually([&] { return Read("err.txt").find("port opened") != std::string::npos; }))
+      << Read("err.txt");
+  const std::string second = "cd " + e2e::ShellQuote(work_.Path()) + " && COM1=" + e2e::ShellQuote(sim_->Pty()) +
+                             " " + e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) +
+                             " --headless 2>second.txt";
+  const int status = system(second.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 12) << Read("second.txt");
+  EXPECT_NE(Read("second.txt").find("**ERROR: Async_Open failed: COM1"), std::string::npos) << Read("second.txt");
+  EXPECT_EQ(Stop(), 0) << Read("err.txt");
+}
+
 TEST_F(HeadlessService, AProtocolFileThatCannotBeMadeIsOneEvent) {
   ASSERT_TRUE(std::filesystem::create_directory(work_.File("Protfile.DAT")));
   ASSERT_NO_FATAL_FAILURE(StartMonitor("PROTFILE"));

@@ -44,6 +44,7 @@ int CreateProtocolFile(std::string_view dosPath) {
   CloseProtocolFile();
   pf.byteCount = 0;
   pf.rowsLost = 0;
+  pf.reopenFailed = false;
   pf.pending.clear();
   int err = pf.file.CreateForAppend(dosPath);
   pf.createError = err;
@@ -92,11 +93,13 @@ void CloseProtocolFile() {
 
 int ReopenProtocolFile() {
   ProtocolFile& pf = TheProtocolFile();
-  if (!pf.file.IsOpen()) return host::dos_error::kOk;
+  if (!pf.file.IsOpen() && !pf.reopenFailed) return host::dos_error::kOk;
   FlushProtocolFile();
   const std::string name = pf.file.Name();
   pf.file.Close();
-  return pf.file.OpenAppend(name);
+  const int err = pf.file.OpenAppend(name);
+  pf.reopenFailed = err != host::dos_error::kOk;
+  return err;
 }
 
 std::string ProtocolByteText(uint8_t byte, uint32_t count) {

@@ -241,10 +241,12 @@ void CloseDataLog() { TheDataLog().file.Close(); }
 
 int ReopenDataLog() {
   DataLog& log = TheDataLog();
-  if (!log.file.IsOpen()) return host::dos_error::kOk;
+  if (!log.file.IsOpen() && !log.reopenFailed) return host::dos_error::kOk;
   const std::string name = log.file.Name();
   log.file.Close();
-  return log.file.OpenAppend(name);
+  const int err = log.file.OpenAppend(name);
+  log.reopenFailed = err != host::dos_error::kOk;
+  return err;
 }
 
 }  // namespace mon

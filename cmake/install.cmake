@@ -57,9 +57,25 @@ foreach(dir examples contrib)
   endif()
 endforeach()
 
+# The headless monitor as a service: the unit and its template for one monitor per bay,
+# the system user and its folders; the package's postinst makes them at once.
+install(FILES contrib/charger-monitor.service contrib/charger-monitor@.service
+        DESTINATION lib/systemd/system)
+install(FILES contrib/charger-monitor.sysusers DESTINATION lib/sysusers.d RENAME charger-monitor.conf)
+install(FILES contrib/charger-monitor.tmpfiles DESTINATION lib/tmpfiles.d RENAME charger-monitor.conf)
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst)
+
 if(CM_MAN_PAGES)
   # Every page must read without a single warning of the formatter.
   string(JOIN "," pages ${CM_MAN_PAGES})
   add_test(NAME ManPages.FormatWithoutWarnings
     COMMAND ${CMAKE_COMMAND} -DPAGES=${pages} -P ${PROJECT_SOURCE_DIR}/cmake/check_man.cmake)
+endif()
+
+# The units verified and scored where systemd-analyze is there (no running systemd needed).
+find_program(CM_SYSTEMD_ANALYZE systemd-analyze)
+if(CM_SYSTEMD_ANALYZE AND TARGET monitor)
+  add_test(NAME Units.VerifiedAndExposureBelowFour
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/check_units.sh ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:monitor>)
 endif()

@@ -77,13 +77,19 @@ std::string IoErrorLine(int code, const std::string& dosFile) {
   return line;
 }
 
+namespace {
+int (*gExitCodeOf)(int) = nullptr;
+}  // namespace
+
+void SetIoErrorExitCodes(int (*exitCodeOf)(int dosCode)) { gExitCodeOf = exitCodeOf; }
+
 void IoErrorReport(int code, const std::string& dosFile) {
   std::string line = IoErrorLine(code, dosFile);
   Screen& screen = ActiveScreen();
   if (screen.WhereX() > 1) screen.WriteLn();
   screen.WriteLn(line);
   StderrMessage(line);
-  ExitProgram(code);
+  ExitProgram(gExitCodeOf ? gExitCodeOf(code) : code);
 }
 
 }  // namespace host

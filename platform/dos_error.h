@@ -28,6 +28,9 @@ std::string DosErrorText(int code);  // "File not found", ...
 // The report line "Runtime error <code>: <meaning> (<file>)"; control bytes of the name
 // are shown as '?', so a file name cannot steer the terminal.
 std::string IoErrorLine(int code, const std::string& dosFile);
+// The exit code an I/O error report ends with, from its DOS code (a program whose own codes
+// collide with DOS numbers moves them); nullptr: the DOS code itself.
+void SetIoErrorExitCodes(int (*exitCodeOf)(int dosCode));
 // The I/O error report: one line at the cursor of the emulated screen and on stderr,
 // then the program ends with that code.
 [[noreturn]] void IoErrorReport(int code, const std::string& dosFile);

@@ -24,11 +24,21 @@ int OpenFlags(std::string_view mode) {
   if (mode == "rb") return O_RDONLY;
   if (mode == "wb") return O_WRONLY | O_CREAT | O_TRUNC;
   if (mode == "ab") return O_WRONLY | O_CREAT | O_APPEND;
+  if (mode == "tab") return O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
   return O_RDWR;
 }
 
 int WriteError(int err) {
   return err == EIO ? dos_error::kDiskWriteError : DosErrorFromErrno(err);
+}
+
+// A FIFO without a reader refuses a non-blocking open for writing with ENXIO, which is no
+// missing drive: the file cannot be used as one.
+int OpenError(int err, const std::string& hostPath) {
+  struct stat st{};
+  if (err == ENXIO && stat(hostPath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+    return dos_error::kAccessDenied;
+  return DosErrorFromErrno(err);
 }
 
 ssize_t RawWriteOf(int fd, const void* data, size_t size) {
@@ -96,7 +106,7 @@ int DosFile::OpenHostRead(const std::string& hostPath) {
 int DosFile::OpenHost(const std::string& hostPath, const char* mode) {
   // Non-blocking open, so that a FIFO cannot hang the program; then back to blocking I/O.
   int fd = open(hostPath.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  if (fd < 0) return OpenError(errno, hostPath);
   struct stat st{};
   const bool known = fstat(fd, &st) == 0;
   // A device read as a file may never end (a name linked to /dev/zero): a device is only
@@ -108,7 +118,7 @@ int DosFile::OpenHost(const std::string& hostPath, const char* mode) {
     return dos_error::kAccessDenied;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return Adopt(fd, mode);
+  return Adopt(fd, std::string_view(mode) == "tab" ? "ab" : mode);
 }
 
 int DosFile::Adopt(int fd, const char* mode) {
@@ -193,6 +203,7 @@ void DosFile::DropTemp() {
 }
 
 int DosFile::Create(std::string_view dosPath) { return Open(dosPath, "wb", false); }
+int DosFile::CreateForAppend(std::string_view dosPath) { return Open(dosPath, "tab", false); }
 int DosFile::OpenRead(std::string_view dosPath) { return Open(dosPath, "rb", true); }
 int DosFile::OpenAppend(std::string_view dosPath) { return Open(dosPath, "ab", false); }
 int DosFile::OpenReadWrite(std::string_view dosPath) { return Open(dosPath, "r+b", true); }
@@ -261,6 +272,12 @@ int DosFile::WriteWhole(std::string_view text) {
   if (!endsKnown_) {
     end_ = lineEnd_ = lseek(fd, 0, append_ ? SEEK_END : SEEK_CUR);
     endsKnown_ = end_ >= 0;
+  } else if (append_) {
+    // Emptied or grown by someone else (a rotation): its end now is the last line's end,
+    // and a cut must never reach past it, which would leave a hole.
+    const off_t now = lseek(fd, 0, SEEK_END);
+    if (now != end_) end_ = lineEnd_ = now;
+    endsKnown_ = now >= 0;
   }
   size_t done = 0;
   int error = dos_error::kOk;
@@ -312,6 +329,16 @@ int DosFile::GetTime(uint32_t& packed) {
   struct stat st{};
   if (fstat(fileno(fp_), &st) != 0) return DosErrorFromErrno(errno);
   packed = DosTimeFromEpoch(st.st_mtime);
+  return dos_error::kOk;
+}
+
+int DosFile::GetSize(int64_t& size) {
+  size = 0;
+  if (fp_ == nullptr) return dos_error::kFileNotOpen;
+  if (writable_ && std::fflush(fp_) != 0) return FailWrite(WriteError(errno));
+  struct stat st{};
+  if (fstat(fileno(fp_), &st) != 0) return DosErrorFromErrno(errno);
+  size = S_ISREG(st.st_mode) ? st.st_size : -1;
   return dos_error::kOk;
 }
 

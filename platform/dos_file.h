@@ -29,6 +29,9 @@ class DosFile {
   DosFile& operator=(DosFile&& other) noexcept;
 
   int Create(std::string_view dosPath);      // create or empty
+  // Create or empty, then every write goes to the file's end: a log that logrotate's
+  // copytruncate empties under the program goes on at its start, without a hole.
+  int CreateForAppend(std::string_view dosPath);
   int OpenRead(std::string_view dosPath);
   int OpenAppend(std::string_view dosPath);  // create when missing
   int OpenReadWrite(std::string_view dosPath);
@@ -68,6 +71,9 @@ class DosFile {
   // afterwards keeps the stamp.
   int GetTime(uint32_t& packed);
   int SetTime(uint32_t packed);
+  // Size of the open file as the system sees it, after the buffered bytes; -1 for what is
+  // no regular file (a device, a FIFO), whose size says nothing of what it holds.
+  int GetSize(int64_t& size);
   const std::string& Name() const { return dosName_; }
   std::FILE* Handle() { return fp_; }
 

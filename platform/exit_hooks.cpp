@@ -31,6 +31,7 @@ ExitState& State() {
 
 // Touched from signal handlers: lock-free atomics and plain pointers only.
 std::atomic<bool> gTerminationRequested{false};
+std::atomic<bool> gReopenRequested{false};
 std::atomic<const char*> gCrashText{nullptr};
 std::atomic<void (*)()> gCrashHook{nullptr};
 std::atomic<void (*)()> gResizeHook{nullptr};
@@ -88,6 +89,11 @@ void OnTerminationSignal(int sig) {
   WakeWaitersFromSignal();
 }
 
+void OnReopenSignal(int) {
+  gReopenRequested = true;
+  WakeWaitersFromSignal();
+}
+
 void OnResizeSignal(int) {
   if (auto hook = gResizeHook.load()) hook();
   WakeWaitersFromSignal();
@@ -142,6 +148,7 @@ void ResetExitHooks() {
   std::lock_guard lock(s.mutex);
   s.hooks.clear();
   gTerminationRequested = false;
+  gReopenRequested = false;
   gExiting = false;
 }
 
@@ -173,12 +180,16 @@ void InstallSignalHandlers() {
   Install(SIGCONT, OnContinueSignal, SA_RESTART);
 }
 
+void CatchReopenSignal() { Install(SIGUSR1, OnReopenSignal, SA_RESTART); }
+
 bool TerminationRequested() { return gTerminationRequested.load(); }
 void ClearTerminationRequest() { gTerminationRequested = false; }
 void RequestTermination() {
   gTerminationRequested = true;
   WakeWaiters();
 }
+
+bool TakeReopenRequest() { return gReopenRequested.exchange(false); }
 
 void SetCrashRestoreText(const char* text) { gCrashText = text; }
 void SetCrashRestoreHook(void (*hook)()) { gCrashHook = hook; }

@@ -22,6 +22,10 @@ void SetCrashRestoreHook(void (*hook)());
 // Async-signal-safe functions run on SIGWINCH and SIGCONT (before waiters are woken).
 void SetResizeHook(void (*hook)());
 void SetContinueHook(void (*hook)());
+// SIGUSR1 asks for every log file to be opened again (after a rotation), in a program that
+// catches it; TakeReopenRequest is true once per request.
+void CatchReopenSignal();
+bool TakeReopenRequest();
 // Sets the termination flag from normal code (as SIGTERM does) and wakes waiters.
 void RequestTermination();
 // For tests: forgets every hook without running it and clears the termination flag.

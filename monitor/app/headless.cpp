@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "monitor/app/exit_codes.h"
+#include "monitor/app/log_reopen.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/app/program_options.h"
@@ -29,7 +31,9 @@
 #include "platform/exit_hooks.h"
 #include "platform/program_info.h"
 #include "platform/serial_line.h"
+#include "platform/service_notify.h"
 #include "platform/terminal.h"
+#include "platform/wait.h"
 #include "toolkit/string_helpers.h"
 
 namespace mon {
@@ -86,9 +90,16 @@ void NoteDevice(HeadlessState& h) {
   h.deviceOn = on;
 }
 
+void NoteReopen() {
+  if (ReopenLogsIfAsked(Event)) Event("log files reopened");
+}
+
 // Cheap enough for every call of the receiver's abort test.
 void NoteLinkEvents() {
   HeadlessState& h = gHeadless;
+  NoteReopen();
+  // Each wait of the loop ends in time for the next kick, so silence is no hang.
+  host::ServiceWatchdogKick();
   NotePort(h);
   NoteLine(h);
   NoteDevice(h);
@@ -173,7 +184,7 @@ void OpenHeadlessDataLog() {
   log.row.clear();
   // Appended to, the file's header stands there already: the same columns add no other.
   log.header = gHeadless.appendHeader;
-  log.createError = gHeadless.appendHeader.empty() ? log.file.Create(s.logFileName)
+  log.createError = gHeadless.appendHeader.empty() ? log.file.CreateForAppend(s.logFileName)
                                                    : log.file.OpenAppend(s.logFileName);
 }
 
@@ -224,6 +235,14 @@ void ReportOpenFailure() {
   const std::string reason = Async_LastError();
   if (!reason.empty()) line += ": " + reason;
   Event(line);
+}
+
+// The protocol file is not checked as the data log is; one line says that it is missing.
+void NoteProtocolFileCreate() {
+  const int error = TheProtocolFile().createError;
+  if (TheSettings().protocolFile && error != 0)
+    Event("write error: " + std::string(kProtocolFileName) + ": " + std::to_string(error) + " " +
+          host::DosErrorText(error));
 }
 
 }  // namespace
@@ -335,9 +354,20 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
   host::TerminalStart({.forceHeadless = true});
   int exitCode = 0;
   if (!StartMonitor(argc, argv, exitCode, PrepareHeadless)) {
-    if (exitCode == 0) ReportOpenFailure();
+    NoteProtocolFileCreate();
+    // Without a screen a port that cannot be opened is no orderly end: a service manager
+    // tells it from a stop by its code.
+    if (exitCode == 0) {
+      ReportOpenFailure();
+      exitCode = kPortExitCode;
+    }
     return exitCode;
   }
+  NoteProtocolFileCreate();
+  // A service manager that waits for it starts what needs the charger's data now.
+  host::ServiceNotify("READY=1");
+  if (const int64_t kick = host::WatchdogKickMillis())
+    TheReceiver().links.longestWaitMs = static_cast<int>(std::min<int64_t>(kick, host::kWaitForever));
   NoteHeadlessEvents();
   bool running = true;
   while (running) {
@@ -345,6 +375,7 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     NoteHeadlessEvents();
     WriteJson();
   }
+  host::ServiceNotify("STOPPING=1");
   NoteLosses(true);
   Event("end, exit code " + std::to_string(TheMainLoop().exitCode));
   return TheMainLoop().exitCode;

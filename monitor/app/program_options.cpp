@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "monitor/app/exit_codes.h"
 #include "monitor/app/headless.h"
 #include "monitor/app/startup.h"
 #include "monitor/core/settings.h"
+#include "platform/dos_error.h"
 #include "platform/program_info.h"
 
 namespace mon {
@@ -88,7 +90,6 @@ struct HelpTexts {
   const char* optionFileRead;
   const char* optionFileNone;
   const char* exitHead;
-  const char* exitCodes;
 };
 
 const HelpTexts kEnglish = {
@@ -115,12 +116,6 @@ const HelpTexts kEnglish = {
     "  this start reads: ",
     "  this start reads: none (no such file exists)\n",
     "Exit codes:\n",
-    "  0   every orderly end (F10, the parameter help, a port that cannot be opened,\n"
-    "      SIGTERM, SIGINT or SIGHUP)\n"
-    "  1   the on/off log cannot be opened or created\n"
-    "  2   bad use: no terminal, or a refused --headless run\n"
-    "  10  the temperature test (VKRTEST) ended\n"
-    "  other  the DOS error number of a failed data-log header write (101 disk full)\n",
 };
 
 const HelpTexts kGerman = {
@@ -148,12 +143,6 @@ const HelpTexts kGerman = {
     "  dieser Start liest: ",
     "  dieser Start liest: keine (keine davon ist vorhanden)\n",
     "Exit-Codes:\n",
-    "  0   jedes geordnete Ende (F10, Parameterhilfe, Schnittstelle nicht zu öffnen,\n"
-    "      SIGTERM, SIGINT oder SIGHUP)\n"
-    "  1   das Ein/Aus-Log kann nicht geöffnet oder angelegt werden\n"
-    "  2   falscher Aufruf: kein Terminal oder ein verweigerter --headless-Lauf\n"
-    "  10  der Temperaturtest (VKRTEST) ist zu Ende\n"
-    "  andere  DOS-Fehlernummer eines misslungenen Logfile-Kopfes (101 Platte voll)\n",
 };
 
 constexpr size_t kWordColumn = 16;
@@ -215,12 +204,13 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
 std::string MonitorHelpText(bool german) {
   const HelpTexts& t = german ? kGerman : kEnglish;
   return std::string(t.usage) + "\n" + LinuxOptionsPart(t, german) + "\n" +
-         OptionWordsPart(t, german) + "\n" + EnvironmentPart(t, german) + "\n" + t.filesHead + t.files + "\n" + OptionFilePart(t) + "\n" + t.exitHead +
-         t.exitCodes;
+         OptionWordsPart(t, german) + "\n" + EnvironmentPart(t, german) + "\n" + t.filesHead +
+         t.files + "\n" + OptionFilePart(t) + "\n" + t.exitHead + ExitCodesHelp(german);
 }
 
 int MonitorMain(int argc, const char* const* argv) {
   const ProgramOptions options = ParseProgramOptions(argc, argv);
+  host::SetIoErrorExitCodes(ExitCodeOfDosError);
   if (options.help) {
     std::fputs(MonitorHelpText(host::GermanHelp()).c_str(), stdout);
     return 0;

@@ -1,5 +1,6 @@
 #include "monitor/app/startup.h"
 
+#include "monitor/app/log_reopen.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/core/help_context.h"
@@ -118,10 +119,14 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
   InstallDataLogHooks();
   InstallBannerHooks();
 
+  host::CatchReopenSignal();
   Async_Init();
   Receiver& rx = TheReceiver();
   rx.nextProfile = 1;  // the timeout's base is set once the port is open
-  rx.links.abortPending = [] { return tk::AbortPending() || host::TerminationRequested(); };
+  rx.links.abortPending = [] {
+    ReopenLogsIfAsked();
+    return tk::AbortPending() || host::TerminationRequested();
+  };
   MainLoop& loop = TheMainLoop();
   loop.stopwatchStart = 0;
   loop.stopwatchDistance = 0;

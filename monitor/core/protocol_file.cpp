@@ -44,8 +44,10 @@ int CreateProtocolFile(std::string_view dosPath) {
   CloseProtocolFile();
   pf.byteCount = 0;
   pf.rowsLost = 0;
+  pf.reopenFailed = false;
   pf.pending.clear();
-  int err = pf.file.Create(dosPath);
+  int err = pf.file.CreateForAppend(dosPath);
+  pf.createError = err;
   if (err == host::dos_error::kOk) {
     // So that the bytes of the last report reach the disk at any end of the program.
     if (!pf.exitHookAdded) {
@@ -87,6 +89,17 @@ void CloseProtocolFile() {
   if (!pf.file.IsOpen()) return;
   FlushProtocolFile();
   pf.file.Close();
+}
+
+int ReopenProtocolFile() {
+  ProtocolFile& pf = TheProtocolFile();
+  if (!pf.file.IsOpen() && !pf.reopenFailed) return host::dos_error::kOk;
+  FlushProtocolFile();
+  const std::string name = pf.file.Name();
+  pf.file.Close();
+  const int err = pf.file.OpenAppend(name);
+  pf.reopenFailed = err != host::dos_error::kOk;
+  return err;
 }
 
 std::string ProtocolByteText(uint8_t byte, uint32_t count) {

@@ -19,6 +19,8 @@ struct ProtocolFile {
   int64_t lastFlushMs = 0;  // monotonic time of the last flush
   bool exitHookAdded = false;  // the close runs at every end of the program
   int64_t rowsLost = 0;     // lines (or starts of lines) a full or failing disk did not take
+  int createError = 0;      // DOS code of the failed create, 0 when it was made
+  bool reopenFailed = false;  // the next reopen tries the name again
 };
 
 ProtocolFile& TheProtocolFile();
@@ -35,6 +37,10 @@ void FlushProtocolFile();
 // Flushes when text has waited longer than maxAgeMs since the last flush.
 void FlushProtocolFileIfOlder(int maxAgeMs);
 void CloseProtocolFile();
+// An open file hands its text over, is closed and opened again under its name for
+// appending (made anew when it was moved away). The DOS code of a failed open; a later
+// reopen tries again.
+int ReopenProtocolFile();
 
 // The text of the byte that is the count-th of the run (1-based): "XX " or "XX\r\n".
 std::string ProtocolByteText(uint8_t byte, uint32_t count);

@@ -165,7 +165,7 @@ int Earliest(int a, int b) { return a < 0 ? b : (b < 0 ? a : std::min(a, b)); }
 // day counts in hundredths, so a wait ends one step past the moment to be sure to see it.
 int IdleWaitMs(const Pass& p) {
   constexpr int kDayClockStepMs = 10;
-  int wait = kNoDeadline;
+  int wait = p.rx.links.longestWaitMs;
   if (p.settings.timeoutMs > 0) {
     const int32_t elapsed = TimeoutElapsed(p.rx, host::MillisOfDay());
     wait = std::max(p.settings.timeoutMs - elapsed + kDayClockStepMs, 1);

@@ -30,6 +30,7 @@ struct ReceiverLinks {
   ByteSource* source = nullptr;        // nullptr: the serial driver
   std::function<bool()> abortPending;  // empty: the toolkit's key queue
   std::function<void(int ms)> idle;    // empty: host::WaitForInput
+  int longestWaitMs = kNoDeadline;     // an idle wait ends by then (a watchdog to kick)
 };
 
 // Kept between calls. Start-up sets nextProfile, timeoutBase and appliedProfile; the main

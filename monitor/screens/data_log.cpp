@@ -85,7 +85,15 @@ void CreateLogFile(const std::string& fileName) {
   log.file.Close();
   log.header.clear();
   log.row.clear();
-  log.createError = log.file.Create(fileName);
+  log.createError = log.file.CreateForAppend(fileName);
+}
+
+// A file emptied under the run (logrotate's copytruncate) or made anew after a reopen
+// starts with the header again, so that it can be read and appended to on its own.
+std::string HeaderIfEmpty(DataLog& log) {
+  int64_t size = 0;
+  if (log.header.empty() || log.file.GetSize(size) != host::dos_error::kOk || size != 0) return "";
+  return log.header + kLineEnd;
 }
 
 // The first column is the time of day under this name; a tag of the same name (the
@@ -227,12 +235,23 @@ void WriteLogValues() {
   DataLog& log = TheDataLog();
   if (!log.file.IsOpen()) return;
   // Unchecked by design, but whole: a row the disk does not take is lost, never cut.
-  if (log.file.WriteWhole(log.row + LogValuesText() + kLineEnd) != host::dos_error::kOk) ++log.rowsLost;
+  const std::string text = HeaderIfEmpty(log) + log.row + LogValuesText() + kLineEnd;
+  if (log.file.WriteWhole(text) != host::dos_error::kOk) ++log.rowsLost;
   log.row.clear();
 }
 
 int64_t LogRowsLost() { return TheDataLog().rowsLost; }
 
 void CloseDataLog() { TheDataLog().file.Close(); }
+
+int ReopenDataLog() {
+  DataLog& log = TheDataLog();
+  if (!log.file.IsOpen() && !log.reopenFailed) return host::dos_error::kOk;
+  const std::string name = log.file.Name();
+  log.file.Close();
+  const int err = log.file.OpenAppend(name);
+  log.reopenFailed = err != host::dos_error::kOk;
+  return err;
+}
 
 }  // namespace mon

@@ -25,6 +25,7 @@ struct DataLog {
   std::string header;   // the header written last; "" until the file has one
   std::string row;      // the row being made: its time until the values follow
   int64_t rowsLost = 0; // rows a full or failing disk did not take
+  bool reopenFailed = false;  // the next reopen tries the name again
 };
 
 DataLog& TheDataLog();
@@ -50,6 +51,10 @@ void WriteLogValues();
 // Rows lost since the file was opened.
 int64_t LogRowsLost();
 void CloseDataLog();
+// An open log is closed and opened again under its name for appending (made anew when it
+// was moved away), as after a rotation; the next row brings the header into an empty file.
+// The DOS code of a failed open; the log stays closed then, until a later reopen succeeds.
+int ReopenDataLog();
 
 // Texts of the file, without the line end.
 std::string LogHeaderText();

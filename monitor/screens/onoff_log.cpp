@@ -51,16 +51,15 @@ void Check(int code) {
   if (code != host::dos_error::kOk) host::IoErrorReport(code, kOnOffLogName);
 }
 
-// Opens the file for appending; a new one gets the header, without its line end.
+// Opens the file for appending; a new one gets the header, without its line end. So does
+// one that a rotation (logrotate's copytruncate) left empty.
 host::DosFile OpenOnOffLog(bool& created) {
   host::DosFile file;
-  created = !tk::PathExists(kOnOffLogName);
-  if (!created) {
-    if (int err = file.OpenAppend(kOnOffLogName)) OpenFailed(err);
-  } else {
-    if (int err = file.Create(kOnOffLogName)) OpenFailed(err);
-    Check(file.Write(OnOffHeader()));
-  }
+  if (int err = file.OpenAppend(kOnOffLogName)) OpenFailed(err);
+  int64_t size = 0;
+  Check(file.GetSize(size));
+  created = size == 0;
+  if (created) Check(file.Write(OnOffHeader()));
   return file;
 }
 

@@ -347,7 +347,7 @@ TEST_F(HeadlessE2E, EverySignalOfAnOrderlyEndRunsTheExitSequence) {
 
 TEST_F(HeadlessE2E, APortThatCannotBeOpenedIsTold) {
   auto monitor = StartMonitor({"--headless", "LOG"});  // COM1 is /dev/null, no tty
-  EXPECT_EQ(monitor->Wait(), 0);
+  EXPECT_EQ(monitor->Wait(), 12);
   const std::vector<std::string> err = Lines(monitor->Stderr());
   ASSERT_EQ(err.size(), 1u) << monitor->Stderr();
   EXPECT_TRUE(StampedEventLine(err[0])) << err[0];

@@ -188,6 +188,14 @@ TEST_F(DosFileTest, FifoDoesNotHangTheOpen) {
   EXPECT_EQ(f.Close(), 0);
 }
 
+// Without a reader the system refuses to open it for writing; that is no missing drive.
+TEST_F(DosFileTest, FifoWithoutAReaderIsAccessDenied) {
+  ASSERT_EQ(mkfifo(C("pipe").c_str(), 0644), 0);
+  host::DosFile f;
+  EXPECT_EQ(f.CreateForAppend("C:\\PIPE"), err::kAccessDenied);
+  EXPECT_EQ(f.OpenAppend("C:\\PIPE"), err::kAccessDenied);
+}
+
 }  // namespace
 
 namespace {
@@ -273,6 +281,33 @@ TEST_F(DosFileTest, WholeLinesGoAfterWhatAnAppendedFileHolds) {
   room.bytes = SIZE_MAX;
   EXPECT_EQ(f.WriteWhole("next\r\n"), 0);
   EXPECT_EQ(Read(C("ON.CSV")), "old\r\nnext\r\n");
+}
+
+// logrotate's copytruncate empties the file under the open handle: the writes go on at its
+// start, and a cut after a failed write never reaches past the end, which would leave NULs.
+TEST_F(DosFileTest, ALogEmptiedUnderItGoesOnAtItsStart) {
+  DiskRoom room;
+  host::DosFile f;
+  ASSERT_EQ(f.CreateForAppend("C:\\LOG.CSV"), 0);
+  ASSERT_EQ(f.WriteWhole("A;1\r\nB;2\r\n"), 0);
+  ASSERT_EQ(truncate(C("LOG.CSV").c_str(), 0), 0);
+  room.bytes = 2;
+  EXPECT_EQ(f.WriteWhole("C;3\r\n"), err::kDiskWriteError);
+  EXPECT_EQ(Read(C("LOG.CSV")), "");
+  room.bytes = SIZE_MAX;
+  EXPECT_EQ(f.WriteWhole("D;4\r\n"), 0);
+  ASSERT_EQ(truncate(C("LOG.CSV").c_str(), 0), 0);
+  EXPECT_EQ(f.WriteWhole("E;5\r\n"), 0);
+  int64_t size = -1;
+  EXPECT_EQ(f.GetSize(size), 0);
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(Read(C("LOG.CSV")), "E;5\r\n");
+  // A device has no size that tells whether it is empty.
+  ASSERT_EQ(symlink("/dev/null", C("NULL.CSV").c_str()), 0);
+  ASSERT_EQ(f.OpenAppend("C:\\NULL.CSV"), 0);
+  EXPECT_EQ(f.GetSize(size), 0);
+  EXPECT_EQ(size, -1);
 }
 
 }  // namespace

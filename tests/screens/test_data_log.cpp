@@ -1,7 +1,11 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -162,6 +166,47 @@ TEST_F(DataLogTest, AFullThenFreeDiskLeavesOnlyWholeRows) {
   EXPECT_EQ(ReadFile("DATA.CSV"),
             "ZEIT;U_BATT;I_BATT\r\n14:05:10;130.34;33.6\r\n14:05:14;130.34;33.6\r\n"
             "14:05:15;130.34;33.6\r\n");
+}
+
+// A rotation: the file moved away and the log reopened, or the file emptied under it
+// (copytruncate). Each file starts with the header, so it can be read on its own.
+TEST_F(DataLogTest, AReopenedOrEmptiedLogStartsWithItsHeaderAgain) {
+  UseTags({{"U_BATT", "###.#", 48.26, true}});
+  TheSettings().logFileName = "DATA.CSV";
+  OpenDataLog();
+  WriteLogHeader();
+  const auto row = [] {
+    WriteLogTime();
+    WriteLogValues();
+  };
+  const auto move = [this](const char* to) {
+    ASSERT_EQ(std::rename(HostPath("DATA.CSV").c_str(), HostPath(to).c_str()), 0);
+  };
+  row();
+  move("DATA.CSV.1");
+  row();  // still into the moved file, as long as it is open
+  EXPECT_EQ(ReopenDataLog(), 0);
+  row();
+  ASSERT_EQ(truncate(HostPath("DATA.CSV").c_str(), 0), 0);
+  row();
+  row();
+  // A name that cannot be opened now is tried again at the next reopen.
+  move("DATA.CSV.2");
+  std::filesystem::create_directory(HostPath("DATA.CSV"));
+  EXPECT_EQ(ReopenDataLog(), host::dos_error::kAccessDenied);
+  row();  // lost, as rows without a file are
+  std::filesystem::remove(HostPath("DATA.CSV"));
+  EXPECT_EQ(ReopenDataLog(), 0);
+  row();
+  CloseDataLog();
+  const std::string header = "ZEIT;U_BATT\r\n";
+  const std::string line = "14:05:09;48.3\r\n";
+  EXPECT_EQ(ReadFile("DATA.CSV.1"), header + line + line);
+  EXPECT_EQ(ReadFile("DATA.CSV.2"), header + line + line);
+  EXPECT_EQ(ReadFile("DATA.CSV"), header + line);
+  // A log closed on purpose stays closed.
+  EXPECT_EQ(ReopenDataLog(), 0);
+  EXPECT_FALSE(TheDataLog().file.IsOpen());
 }
 
 TEST_F(DataLogTest, RowsAreSkippedQuietlyWithoutAFile) {

@@ -131,6 +131,8 @@ TEST_F(OnOffLogTest, StartEndsWhatTheLastRunLeft) {
       {"finished lines get an empty line", true, kHeader + "\r\n", kHeader + "\r\n\r\n"},
       {"an unfinished line is ended", true, kHeader + "\r\n" + unfinished,
        kHeader + "\r\n" + unfinished + "\r\n"},
+      // Emptied by a rotation (copytruncate): a file as new.
+      {"an empty file gets the header", true, "", kHeader + "\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -51,12 +51,12 @@ TEST(ExitCodes, HelpListsEveryCodeOfTheTableInBothLanguages) {
 TEST(ExitCodes, TheReadmeTextHoldsTheTable) {
   const char* source = std::getenv("CM_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  std::ifstream file(std::string(source) + "/docs/readme-hlops.md");
-  ASSERT_TRUE(file) << "docs/readme-hlops.md";
+  std::ifstream file(std::string(source) + "/README.md");
+  ASSERT_TRUE(file) << "README.md";
   std::stringstream text;
   text << file.rdbuf();
   EXPECT_NE(text.str().find(ExitCodesMarkdown()), std::string::npos)
-      << "docs/readme-hlops.md wants this table:\n" << ExitCodesMarkdown();
+      << "README.md wants this table:\n" << ExitCodesMarkdown();
 }
 
 }  // namespace

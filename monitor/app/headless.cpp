@@ -1,10 +1,14 @@
 #include "monitor/app/headless.h"
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
+#include "monitor/app/output_queue.h"
 #include "monitor/app/program_options.h"
 #include "monitor/app/startup.h"
 #include "monitor/app/test_mode.h"
@@ -30,6 +34,7 @@
 #include "platform/program_info.h"
 #include "platform/serial_line.h"
 #include "platform/terminal.h"
+#include "platform/wait.h"
 #include "toolkit/string_helpers.h"
 
 namespace mon {
@@ -101,6 +106,15 @@ void NoteWriteError(int& told, const host::DosFile& file, const std::string& nam
   told = error;
 }
 
+// Room for about a minute of reports: a reader that stalls longer loses lines, never the
+// line's reception or the logs.
+constexpr size_t kJsonQueueBytes = 256 * 1024;
+
+OutputQueue& JsonQueue() {
+  static OutputQueue queue(kJsonQueueBytes);
+  return queue;
+}
+
 // A full disk loses a row per report: told at once, then at most once a minute, and at
 // the end.
 constexpr int64_t kLossLineMillis = 60000;
@@ -119,6 +133,7 @@ void NoteLosses(bool ending) {
   HeadlessState& h = gHeadless;
   NoteRowsLost(h.logRowsLost, LogRowsLost(), "data-log rows", ending);
   NoteRowsLost(h.protocolLinesLost, TheProtocolFile().rowsLost, "protocol-file lines", ending);
+  NoteRowsLost(h.jsonLinesLost, JsonQueue().dropped(), "JSON lines", ending);
 }
 
 void NoteProfile(HeadlessState& h) {
@@ -156,13 +171,38 @@ void NoteTestMode(HeadlessState& h) {
     Event("temperature test ended: derating for more than 30 s");
 }
 
+// A reader gone ends the run as a filter ends (head -3); another error only the output.
+void NoteJsonState(OutputQueue::State state) {
+  if (!gHeadless.json || state == OutputQueue::State::Open) return;
+  gHeadless.json = false;
+  if (state == OutputQueue::State::Gone) {
+    Event("standard output closed: ending the run");
+    host::RequestTermination();
+    return;
+  }
+  Event("write error: standard output: " + std::string(std::strerror(JsonQueue().lastError())) +
+        "; no more JSON lines");
+}
+
+void StartJsonOutput() {
+  if (!gHeadless.json) return;
+  JsonQueue().Open(STDOUT_FILENO);
+  host::SetOutputWatch({STDOUT_FILENO, [] { return JsonQueue().Pending(); },
+                        [] { NoteJsonState(JsonQueue().Flush()); }});
+}
+
+void EndJsonOutput() {
+  host::SetOutputWatch({});
+  // A reader that is slow but there gets the last lines.
+  constexpr int kDrainMillis = 2000;
+  NoteJsonState(JsonQueue().Drain(kDrainMillis));
+  JsonQueue().Close();
+}
+
 void WriteJson() {
   if (!gHeadless.json || !ReportDecoded() || TheReceiver().decodedProfile == 0) return;
-  const std::string line = HeadlessJsonLine(host::IsoLocalTime()) + "\n";
-  if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    Event("write error: standard output; no more JSON lines");
-    gHeadless.json = false;
-  }
+  JsonQueue().Push(HeadlessJsonLine(host::IsoLocalTime()) + "\n");
+  NoteJsonState(JsonQueue().Flush());
 }
 
 void OpenHeadlessDataLog() {
@@ -338,6 +378,7 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     if (exitCode == 0) ReportOpenFailure();
     return exitCode;
   }
+  StartJsonOutput();
   NoteHeadlessEvents();
   bool running = true;
   while (running) {
@@ -345,6 +386,7 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     NoteHeadlessEvents();
     WriteJson();
   }
+  EndJsonOutput();
   NoteLosses(true);
   Event("end, exit code " + std::to_string(TheMainLoop().exitCode));
   return TheMainLoop().exitCode;

@@ -37,6 +37,7 @@ struct HeadlessState {
   int protocolError = 0;
   LossNote logRowsLost;
   LossNote protocolLinesLost;
+  LossNote jsonLinesLost;  // dropped for a reader that did not keep up
   bool derating = false;
   bool siren = false;
 };

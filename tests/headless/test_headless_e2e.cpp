@@ -34,11 +34,12 @@ namespace fs = std::filesystem;
 constexpr int kSeed = 11;
 constexpr int kWaitMs = 30000;  // far above what any step needs; only a fault reaches it
 
-// A program with stdin from /dev/null and stdout and stderr into files of the work folder.
+// A program with stdin from /dev/null and stdout (or the descriptor given) and stderr into
+// files of the work folder.
 class Program {
  public:
   Program(const std::string& program, const std::vector<std::string>& args, const TempFolder& work,
-          const std::vector<std::pair<std::string, std::string>>& env = {})
+          const std::vector<std::pair<std::string, std::string>>& env = {}, int stdoutFd = -1)
       : outPath_(work.File("stdout.txt")), errPath_(work.File("stderr.txt")) {
     std::vector<std::string> all{e2e::BuildPath(program)};
     all.insert(all.end(), args.begin(), args.end());
@@ -50,7 +51,11 @@ class Program {
       if (chdir(work.Path().c_str()) != 0) _exit(126);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       Redirect("/dev/null", O_RDONLY, STDIN_FILENO);
-      Redirect(outPath_, O_WRONLY, STDOUT_FILENO);
+      if (stdoutFd >= 0) {
+        dup2(stdoutFd, STDOUT_FILENO);
+      } else {
+        Redirect(outPath_, O_WRONLY, STDOUT_FILENO);
+      }
       Redirect(errPath_, O_WRONLY, STDERR_FILENO);
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(a.data());
@@ -148,11 +153,12 @@ class HeadlessE2E : public testing::Test {
     sim_ = e2e::SeededSimulator(kSeed, options);
     ASSERT_FALSE(sim_->Pty().empty());
   }
-  std::unique_ptr<Program> StartMonitor(const std::vector<std::string>& args) {
+  std::unique_ptr<Program> StartMonitor(const std::vector<std::string>& args, int stdoutFd = -1) {
     const std::string pty = sim_ ? sim_->Pty() : "/dev/null";
     return std::make_unique<Program>("monitor/monitor", args, work_,
                                      std::vector<std::pair<std::string, std::string>>{
-                                         {"COM1", pty}, {"COM2", pty}});
+                                         {"COM1", pty}, {"COM2", pty}},
+                                     stdoutFd);
   }
   size_t LogRows(const std::string& name) const {
     const size_t lines = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File(name))).lines.size();
@@ -434,6 +440,99 @@ TEST_F(HeadlessE2E, TemperatureTestOnAnOverheatingChargerEndsWithTenAndAlarmLine
   EXPECT_EQ(CountLines(err, "alarm: derating, T_END "), 1) << err;
   EXPECT_EQ(CountLines(err, "temperature test ended: derating for more than 30 s"), 1) << err;
   EXPECT_EQ(CountLines(err, "end, exit code 10"), 1) << err;
+}
+
+// A pipe of one page for the monitor's stdout; the test is the reader.
+struct OutputPipe {
+  int read = -1, write = -1;
+  OutputPipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    read = fds[0];
+    write = fds[1];
+    fcntl(write, F_SETPIPE_SZ, 4096);
+  }
+  ~OutputPipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  void CloseRead() {
+    if (read >= 0) close(read);
+    read = -1;
+  }
+  void CloseWrite() {
+    if (write >= 0) close(write);
+    write = -1;
+  }
+  // What stands in the pipe now.
+  std::string Take() const {
+    fcntl(read, F_SETFL, O_NONBLOCK);
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(read, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    return text;
+  }  // Everything until the writer closes its end.
+  std::string TakeToTheEnd() const {
+    fcntl(read, F_SETFL, 0);
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(read, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    return text;
+  }
+};
+
+int SecondsOfDay(const std::string& hhmmss) {
+  return std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(3, 2)) * 60 +
+         std::stoi(hhmmss.substr(6, 2));
+}
+
+TEST_F(HeadlessE2E, AReaderThatStallsHoldsUpNeitherReceptionNorTheLog) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  OutputPipe out;
+  ASSERT_GE(out.write, 0);
+  auto monitor = StartMonitor({"--headless", "--json", "LOG:S", "LOGSEC:1"}, out.write);
+  out.CloseWrite();
+  ASSERT_TRUE(Program::WaitUntil([&] { return LogRows("S.CSV") >= 2; })) << monitor->Stderr();
+  // Nobody reads for 8 s: the one page of the pipe is full after a few lines.
+  const size_t before = LogRows("S.CSV");
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const size_t during = LogRows("S.CSV") - before;
+  monitor->Signal(SIGTERM);
+  const std::string json = out.TakeToTheEnd();
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+
+  EXPECT_GE(during, 6u) << monitor->Stderr();
+  const e2e::FileLines file = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("S.CSV")));
+  for (size_t i = 2; i < file.lines.size(); ++i)
+    EXPECT_LE(SecondsOfDay(file.lines[i]) - SecondsOfDay(file.lines[i - 1]), 2) << file.lines[i];
+  // The lines kept came out whole once the reader was back.
+  EXPECT_GE(Lines(json).size(), 16u);
+  for (const std::string& line : Lines(json)) EXPECT_TRUE(line.starts_with("{\"time\": ") && line.ends_with("}}")) << line;
+  EXPECT_EQ(CountLines(monitor->Stderr(), "write error"), 0) << monitor->Stderr();
+}
+
+TEST_F(HeadlessE2E, AReaderThatLeavesEndsTheRunInOrder) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  OutputPipe out;
+  ASSERT_GE(out.write, 0);
+  auto monitor = StartMonitor({"--headless", "--json", "LOG:S", "LOGSEC:1", "CHECKUSER"}, out.write);
+  out.CloseWrite();
+  // As `| head -3`: three lines, then the reader is gone.
+  std::string json;
+  ASSERT_TRUE(Program::WaitUntil([&] {
+    json += out.Take();
+    return Lines(json).size() >= 3;
+  })) << monitor->Stderr();
+  out.CloseRead();
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+  const std::string err = monitor->Stderr();
+  EXPECT_EQ(CountLines(err, "standard output closed: ending the run"), 1) << err;
+  EXPECT_EQ(CountLines(err, " device off"), 1) << err;
+  EXPECT_TRUE(err.ends_with(" end, exit code 0\n")) << err;
+  EXPECT_TRUE(e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("S.CSV"))).complete);
+  const e2e::FileLines onOff = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")));
+  ASSERT_EQ(onOff.lines.size(), 2u);
+  EXPECT_NE(onOff.lines[1].find(";Off;"), std::string::npos) << onOff.lines[1];
 }
 
 TEST(NoTerminalE2E, EveryProgramEndsAtOnceWithTwo) {

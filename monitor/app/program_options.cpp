@@ -106,7 +106,7 @@ const HelpTexts kEnglish = {
     "  LASTTAG.TAG                  the last marking, usable as TAGFILE\n",
     "Exit codes:\n",
     "  0   every orderly end (F10, the parameter help, a port that cannot be opened,\n"
-    "      SIGTERM, SIGINT or SIGHUP)\n"
+    "      SIGTERM, SIGINT, SIGHUP, SIGQUIT or SIGPIPE)\n"
     "  1   the on/off log cannot be opened or created\n"
     "  2   bad use: no terminal, or a refused --headless run\n"
     "  10  the temperature test (VKRTEST) ended\n"
@@ -133,7 +133,7 @@ const HelpTexts kGerman = {
     "  LASTTAG.TAG                  die letzte Markierung, als TAGFILE verwendbar\n",
     "Exit-Codes:\n",
     "  0   jedes geordnete Ende (F10, Parameterhilfe, Schnittstelle nicht zu öffnen,\n"
-    "      SIGTERM, SIGINT oder SIGHUP)\n"
+    "      SIGTERM, SIGINT, SIGHUP, SIGQUIT oder SIGPIPE)\n"
     "  1   das Ein/Aus-Log kann nicht geöffnet oder angelegt werden\n"
     "  2   falscher Aufruf: kein Terminal oder ein verweigerter --headless-Lauf\n"
     "  10  der Temperaturtest (VKRTEST) ist zu Ende\n"

@@ -329,7 +329,7 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
 
 TEST_F(HeadlessE2E, EverySignalOfAnOrderlyEndRunsTheExitSequence) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
-  for (int sig : {SIGINT, SIGHUP, SIGTERM}) {
+  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
     SCOPED_TRACE(sig);
     auto monitor = StartMonitor({"--headless", "CHECKUSER"});
     ASSERT_TRUE(monitor->WaitForStderr("first report, profile VKR")) << monitor->Stderr();
@@ -341,14 +341,13 @@ TEST_F(HeadlessE2E, EverySignalOfAnOrderlyEndRunsTheExitSequence) {
   }
   // Each run one whole period, the name empty without --user; a new run adds an empty line.
   const e2e::FileLines onOff = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")));
-  ASSERT_EQ(onOff.lines.size(), 6u);
+  ASSERT_EQ(onOff.lines.size(), 8u);
   EXPECT_TRUE(onOff.complete);
-  for (size_t i : {1, 3, 5}) {
+  for (size_t i : {1, 3, 5, 7}) {
     EXPECT_EQ(onOff.lines[i].rfind(";", 0), 0u) << onOff.lines[i];
     EXPECT_NE(onOff.lines[i].find(";Off;"), std::string::npos) << onOff.lines[i];
   }
-  EXPECT_EQ(onOff.lines[2], "");
-  EXPECT_EQ(onOff.lines[4], "");
+  for (size_t i : {2, 4, 6}) EXPECT_EQ(onOff.lines[i], "");
 }
 
 TEST_F(HeadlessE2E, APortThatCannotBeOpenedIsTold) {

@@ -199,9 +199,16 @@ void EndJsonOutput() {
   JsonQueue().Close();
 }
 
+// --json-every: seconds, or the data log's interval (0 there: a row per report).
+int64_t JsonIntervalMillis() {
+  const int every = gHeadless.jsonEvery == kJsonEveryLogInterval ? TheSettings().logSeconds : gHeadless.jsonEvery;
+  return int64_t{every} * 1000;
+}
+
 void WriteJson() {
   if (!gHeadless.json || !ReportDecoded() || TheReceiver().decodedProfile == 0) return;
-  JsonQueue().Push(HeadlessJsonLine(host::IsoLocalTime()) + "\n");
+  if (!gHeadless.jsonGate.Pass(host::MonotonicMillis(), JsonIntervalMillis())) return;
+  JsonQueue().Push(HeadlessJsonLine(JsonTimeNow()) + "\n");
   NoteJsonState(JsonQueue().Flush());
 }
 
@@ -340,7 +347,7 @@ std::string HeadlessRefusal() {
   return "";
 }
 
-std::string HeadlessJsonLine(const std::string& time) {
+JsonReport HeadlessJsonReport(const std::string& time) {
   const HeadlessState& h = gHeadless;
   JsonReport report;
   report.head = {{"time", JsonString(time)},
@@ -349,13 +356,11 @@ std::string HeadlessJsonLine(const std::string& time) {
                  {"profile", JsonString(ProfileName(TheReceiver().decodedProfile))}};
   // The table that holds the report: when its profile key chose a table of another shape,
   // the report stands only in the one it was read with.
-  const LinkProfile& profile = Profile(TheReceiver().decodedProfile);
-  for (int i = 1; i <= profile.tagCount && i < kLastSlot; ++i) {
-    const TagRecord& slot = profile.table[static_cast<size_t>(i)];
-    if (slot.marked) report.values.emplace_back(slot.name, slot.value);
-  }
-  return ReportJsonLine(report);
+  AddMarkedValues(report, Profile(TheReceiver().decodedProfile));
+  return report;
 }
+
+std::string HeadlessJsonLine(const std::string& time) { return ReportJsonLine(HeadlessJsonReport(time)); }
 
 void NoteHeadlessEvents() {
   HeadlessState& h = gHeadless;
@@ -370,6 +375,7 @@ void NoteHeadlessEvents() {
 int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv) {
   ResetHeadlessState();
   gHeadless.json = options.json;
+  gHeadless.jsonEvery = options.jsonEvery;
   gHeadless.user = host::Utf8ToCp437(options.user);
   host::IgnoreBrokenPipe();
   host::TerminalStart({.forceHeadless = true});

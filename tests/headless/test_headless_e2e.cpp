@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -298,7 +299,7 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
 
   // jq parses every line and takes the members apart.
   const std::string heads = ShellOutput("jq -r '[.port, .device, .profile, (.time | test(\"^[0-9]{4}-[0-9]{2}-"
-                                "[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}$\"))] "
+                                "[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}[+-][0-9]{2}:[0-9]{2}$\"))] "
                                 "| @tsv' " + e2e::ShellQuote(out));
   ASSERT_EQ(Lines(heads).size(), lines) << heads;
   for (const std::string& line : Lines(heads))
@@ -312,6 +313,11 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   const std::string first = ShellOutput("head -n 1 " + e2e::ShellQuote(out) + " | jq -r '.values | keys_unsorted[]'");
   EXPECT_EQ(first, names);
 
+  // Each value with the decimals of its picture, as the page shows it ("####.##", "####.###").
+  for (const std::string& line : Lines(monitor->Stdout())) {
+    EXPECT_TRUE(std::regex_search(line, std::regex("\"U_BATT\": -?[0-9]+[.][0-9]{2}[,}]"))) << line;
+    EXPECT_TRUE(std::regex_search(line, std::regex("\"I_BATT\": -?[0-9]+[.][0-9]{3}[,}]"))) << line;
+  }
   const std::string values =
       ShellOutput("jq -r '[.values.U_BATT, .values.I_BATT] | @tsv' " + e2e::ShellQuote(out));
   std::vector<std::vector<std::string>> rows;
@@ -325,6 +331,39 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   EXPECT_TRUE(e2e::RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT"}, 600, kSeed)))
       << values;
   EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"stderr.txt", "stdout.txt"}));
+}
+
+// Milliseconds of the day of a JSON line's time; -1 without one.
+int64_t JsonMillisOfDay(const std::string& line) {
+  std::smatch m;
+  if (!std::regex_search(line, m, std::regex("T([0-9]{2}):([0-9]{2}):([0-9]{2})[.]([0-9]{3})[+-]")))
+    return -1;
+  return ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
+}
+
+TEST_F(HeadlessE2E, JsonEveryThinsTheLinesToOneAnInterval) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--json-every", "2"},
+      {"--json-every", "LOGSEC", "LOGSEC:2"},
+  };
+  for (const std::vector<std::string>& words : cases) {
+    SCOPED_TRACE(words[1]);
+    std::vector<std::string> args{"--headless", "--json"};
+    args.insert(args.end(), words.begin(), words.end());
+    auto monitor = StartMonitor(args);
+    ASSERT_TRUE(Program::WaitUntil([&] { return Lines(monitor->Stdout()).size() >= 4; }))
+        << monitor->Stderr();
+    monitor->Signal(SIGTERM);
+    EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+    const std::vector<std::string> lines = Lines(monitor->Stdout());
+    for (size_t i = 1; i < lines.size(); ++i) {
+      // A line at the first report of each interval: 2 s apart, give or take a report.
+      const int64_t step = JsonMillisOfDay(lines[i]) - JsonMillisOfDay(lines[i - 1]);
+      EXPECT_GE(step, 1500) << lines[i];
+      EXPECT_LE(step, 2600) << lines[i];
+    }
+  }
 }
 
 TEST_F(HeadlessE2E, EverySignalOfAnOrderlyEndRunsTheExitSequence) {

@@ -10,6 +10,7 @@
 
 #include "monitor/core/profiles.h"
 #include "monitor/core/tag_table.h"
+#include "toolkit/string_helpers.h"
 #include "tools/vkrsim/stream.h"
 
 // What vkrsim sends, rebuilt from its own stream with the same options, and the decoder's
@@ -65,6 +66,16 @@ inline std::vector<double> DecodedValues(const mon::LinkProfile& profile,
     mon::DecodeWord(&bytes[static_cast<size_t>(slot) * 4], 4, rec.encoding, decoded, invalid);
     values.push_back(decoded / rec.divisor + rec.offset);
   }
+  return values;
+}
+
+// The same values as the JSON shows them: with the decimals of each tag's picture, as the
+// page writes them.
+inline std::vector<double> ShownValues(const mon::LinkProfile& profile,
+                                       const std::vector<uint8_t>& bytes) {
+  std::vector<double> values = DecodedValues(profile, bytes);
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = std::strtod(tk::FormatPicture(values[i], profile.table[i + 1].picture).c_str(), nullptr);
   return values;
 }
 

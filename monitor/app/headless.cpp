@@ -12,6 +12,7 @@
 #include "monitor/app/program_options.h"
 #include "monitor/app/startup.h"
 #include "monitor/app/test_mode.h"
+#include "monitor/core/counting_source.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/loop_state.h"
 #include "monitor/core/profiles.h"
@@ -205,6 +206,46 @@ int64_t JsonIntervalMillis() {
   return int64_t{every} * 1000;
 }
 
+// The line's quality goes to stderr every hour and as a JSON status line every minute.
+constexpr int64_t kLineNoteMillis = 3600 * 1000;
+constexpr int64_t kStatusLineMillis = 60 * 1000;
+
+CountingByteSource& CountedLine() {
+  static CountingByteSource source(TheSerialDriverSource());
+  return source;
+}
+
+void CountLineQuality() {
+  HeadlessState& h = gHeadless;
+  const Receiver& rx = TheReceiver();
+  h.line.Invalid(static_cast<uint16_t>(rx.resyncs - h.resyncsSeen));
+  h.resyncsSeen = rx.resyncs;
+  if (ReportDecoded() && rx.decodedProfile != 0)
+    h.line.Valid(CountedLine().taken(), ReportSpan(Profile(rx.decodedProfile)));
+}
+
+void PushStatusLine() {
+  JsonQueue().Push(StatusJsonLine(JsonTimeNow(), gHeadless.line.counts(), JsonQueue().dropped()) + "\n");
+  NoteJsonState(JsonQueue().Flush());
+}
+
+void NoteLineQuality(bool ending) {
+  HeadlessState& h = gHeadless;
+  const int64_t now = host::MonotonicMillis();
+  if (h.lineNoteGate.Pass(now, kLineNoteMillis) || ending)
+    Event("line quality: " + LineQualityText(h.line.counts()) + " since start");
+  if (h.json && (h.statusGate.Pass(now, kStatusLineMillis) || ending)) PushStatusLine();
+}
+
+// The first hour and minute count from the start.
+void StartLineQuality() {
+  HeadlessState& h = gHeadless;
+  h.resyncsSeen = TheReceiver().resyncs;
+  const int64_t now = host::MonotonicMillis();
+  h.lineNoteGate.Pass(now, kLineNoteMillis);
+  h.statusGate.Pass(now, kStatusLineMillis);
+}
+
 void WriteJson() {
   if (!gHeadless.json || !ReportDecoded() || TheReceiver().decodedProfile == 0) return;
   if (!gHeadless.jsonGate.Pass(host::MonotonicMillis(), JsonIntervalMillis())) return;
@@ -242,6 +283,7 @@ void InstallHeadlessHooks() {
     if (ReportDecoded()) WriteLogValues();
   };
   TheOnOffLog().nameSource = [] { return gHeadless.user; };
+  TheReceiver().links.source = &CountedLine();
   TheReceiver().links.abortPending = [] {
     NoteLinkEvents();
     return host::TerminationRequested();
@@ -385,13 +427,17 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     return exitCode;
   }
   StartJsonOutput();
+  StartLineQuality();
   NoteHeadlessEvents();
   bool running = true;
   while (running) {
     running = RunPass();
+    CountLineQuality();
     NoteHeadlessEvents();
     WriteJson();
+    NoteLineQuality(false);
   }
+  NoteLineQuality(true);
   EndJsonOutput();
   NoteLosses(true);
   Event("end, exit code " + std::to_string(TheMainLoop().exitCode));

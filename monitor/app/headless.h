@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "monitor/app/interval_gate.h"
+#include "monitor/core/line_quality.h"
 #include "monitor/core/report_json.h"
 
 // The monitor without a terminal (--headless): the same start-up, receiver, profiles,
@@ -27,6 +28,10 @@ struct HeadlessState {
   bool json = false;
   int jsonEvery = 0;  // ProgramOptions::jsonEvery
   IntervalGate jsonGate;
+  LineQuality line;
+  uint16_t resyncsSeen = 0;    // the receiver's count at the last pass
+  IntervalGate lineNoteGate;   // the hourly stderr line
+  IntervalGate statusGate;     // the JSON status line
   std::string user;
   std::string appendHeader;  // last header line of the log appended to, "" when made anew
   bool reportSeen = false;

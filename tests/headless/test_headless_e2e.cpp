@@ -116,6 +116,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The report lines of JSON output: the status lines left out.
+std::vector<std::string> ReportLines(const std::string& text) {
+  std::vector<std::string> reports;
+  for (const std::string& line : Lines(text))
+    if (line.find("\"status\": {") == std::string::npos) reports.push_back(line);
+  return reports;
+}
+
 // The lines of the text that contain the word.
 int CountLines(const std::string& text, const std::string& word) {
   int n = 0;
@@ -295,10 +303,10 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   monitor->Signal(SIGTERM);
   EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
   const std::string out = work_.File("stdout.txt");
-  const size_t lines = Lines(monitor->Stdout()).size();
+  const size_t lines = ReportLines(monitor->Stdout()).size();
 
   // jq parses every line and takes the members apart.
-  const std::string heads = ShellOutput("jq -r '[.port, .device, .profile, (.time | test(\"^[0-9]{4}-[0-9]{2}-"
+  const std::string heads = ShellOutput("jq -r 'select(has(\"values\")) | [.port, .device, .profile, (.time | test(\"^[0-9]{4}-[0-9]{2}-"
                                 "[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}[+-][0-9]{2}:[0-9]{2}$\"))] "
                                 "| @tsv' " + e2e::ShellQuote(out));
   ASSERT_EQ(Lines(heads).size(), lines) << heads;
@@ -314,12 +322,12 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   EXPECT_EQ(first, names);
 
   // Each value with the decimals of its picture, as the page shows it ("####.##", "####.###").
-  for (const std::string& line : Lines(monitor->Stdout())) {
+  for (const std::string& line : ReportLines(monitor->Stdout())) {
     EXPECT_TRUE(std::regex_search(line, std::regex("\"U_BATT\": -?[0-9]+[.][0-9]{2}[,}]"))) << line;
     EXPECT_TRUE(std::regex_search(line, std::regex("\"I_BATT\": -?[0-9]+[.][0-9]{3}[,}]"))) << line;
   }
   const std::string values =
-      ShellOutput("jq -r '[.values.U_BATT, .values.I_BATT] | @tsv' " + e2e::ShellQuote(out));
+      ShellOutput("jq -r 'select(has(\"values\")) | [.values.U_BATT, .values.I_BATT] | @tsv' " + e2e::ShellQuote(out));
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : Lines(values)) {
     const size_t tab = line.find('\t');
@@ -356,7 +364,7 @@ TEST_F(HeadlessE2E, JsonEveryThinsTheLinesToOneAnInterval) {
         << monitor->Stderr();
     monitor->Signal(SIGTERM);
     EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
-    const std::vector<std::string> lines = Lines(monitor->Stdout());
+    const std::vector<std::string> lines = ReportLines(monitor->Stdout());
     for (size_t i = 1; i < lines.size(); ++i) {
       // A line at the first report of each interval: 2 s apart, give or take a report.
       const int64_t step = JsonMillisOfDay(lines[i]) - JsonMillisOfDay(lines[i - 1]);
@@ -364,6 +372,56 @@ TEST_F(HeadlessE2E, JsonEveryThinsTheLinesToOneAnInterval) {
       EXPECT_LE(step, 2600) << lines[i];
     }
   }
+}
+
+// The numbers of a status line, or of a "line quality:" event.
+struct Quality {
+  long reports = -1, invalid = -1, resyncs = -1, skipped = -1;
+};
+Quality StatusOf(const std::string& line) {
+  Quality q;
+  std::smatch m;
+  if (std::regex_search(line, m, std::regex("\"status\": \\{\"reports\": ([0-9]+), \"invalid\": ([0-9]+), "
+                                            "\"resyncs\": ([0-9]+), \"skipped_bytes\": ([0-9]+), "
+                                            "\"json_lines_dropped\": 0\\}\\}$")) ||
+      std::regex_search(line, m, std::regex("line quality: ([0-9]+) reports, ([0-9]+) invalid, ([0-9]+) "
+                                            "resyncs, ([0-9]+) bytes skipped since start$")))
+    q = {std::stol(m[1]), std::stol(m[2]), std::stol(m[3]), std::stol(m[4])};
+  return q;
+}
+
+TEST_F(HeadlessE2E, LineQualityIsToldOnStderrAndAsAJsonStatusLine) {
+  // One report in five damaged.
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--noise", "0.2"}));
+  auto monitor = StartMonitor({"--headless", "--json"});
+  ASSERT_TRUE(Program::WaitUntil([&] { return Lines(monitor->Stdout()).size() >= 25; }))
+      << monitor->Stderr();
+  monitor->Signal(SIGTERM);
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+  std::vector<std::string> lines = Lines(monitor->Stdout());
+  ASSERT_FALSE(lines.empty());
+  const std::string last = lines.back();
+  lines.pop_back();
+  // The status line ends the output; jq tells it from a report by its member.
+  const Quality status = StatusOf(last);
+  ASSERT_GE(status.reports, 0) << last;
+  EXPECT_EQ(ShellOutput("tail -n 1 " + e2e::ShellQuote(work_.File("stdout.txt")) +
+                        " | jq -r 'has(\"status\"), has(\"values\")'"),
+            "true\nfalse\n");
+  EXPECT_EQ(status.reports, static_cast<long>(lines.size()));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("\"status\""), std::string::npos) << line;
+  EXPECT_GT(status.invalid, 0);
+  EXPECT_GT(status.resyncs, 0);
+  EXPECT_GT(status.skipped, 0);
+
+  // The same numbers on stderr, just before the end.
+  const std::vector<std::string> err = Lines(monitor->Stderr());
+  ASSERT_GE(err.size(), 2u);
+  const Quality told = StatusOf(err[err.size() - 2]);
+  EXPECT_EQ(told.reports, status.reports) << monitor->Stderr();
+  EXPECT_EQ(told.invalid, status.invalid);
+  EXPECT_EQ(told.resyncs, status.resyncs);
+  EXPECT_EQ(told.skipped, status.skipped);
 }
 
 TEST_F(HeadlessE2E, EverySignalOfAnOrderlyEndRunsTheExitSequence) {

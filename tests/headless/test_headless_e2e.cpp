@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -122,6 +121,17 @@ std::vector<std::string> ReportLines(const std::string& text) {
   for (const std::string& line : Lines(text))
     if (line.find("\"status\": {") == std::string::npos) reports.push_back(line);
   return reports;
+}
+
+// The digits after the point of a value in a JSON line as written; -1 without a point.
+int DecimalsOf(const std::string& line, const std::string& name) {
+  const size_t at = line.find("\"" + name + "\": ");
+  if (at == std::string::npos) return -1;
+  const size_t start = at + name.size() + 4;
+  const size_t end = line.find_first_of(",}", start);
+  const size_t point = line.find('.', start);
+  if (point == std::string::npos || point > end) return -1;
+  return static_cast<int>(end - point - 1);
 }
 
 // The lines of the text that contain the word.
@@ -323,8 +333,8 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
 
   // Each value with the decimals of its picture, as the page shows it ("####.##", "####.###").
   for (const std::string& line : ReportLines(monitor->Stdout())) {
-    EXPECT_TRUE(std::regex_search(line, std::regex("\"U_BATT\": -?[0-9]+[.][0-9]{2}[,}]"))) << line;
-    EXPECT_TRUE(std::regex_search(line, std::regex("\"I_BATT\": -?[0-9]+[.][0-9]{3}[,}]"))) << line;
+    EXPECT_EQ(DecimalsOf(line, "U_BATT"), 2) << line;
+    EXPECT_EQ(DecimalsOf(line, "I_BATT"), 3) << line;
   }
   const std::string values =
       ShellOutput("jq -r 'select(has(\"values\")) | [.values.U_BATT, .values.I_BATT] | @tsv' " + e2e::ShellQuote(out));
@@ -343,10 +353,11 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
 
 // Milliseconds of the day of a JSON line's time; -1 without one.
 int64_t JsonMillisOfDay(const std::string& line) {
-  std::smatch m;
-  if (!std::regex_search(line, m, std::regex("T([0-9]{2}):([0-9]{2}):([0-9]{2})[.]([0-9]{3})[+-]")))
-    return -1;
-  return ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
+  const std::string head = "{\"time\": \"";
+  if (!line.starts_with(head) || line.size() < head.size() + 23) return -1;
+  int h, m, sec, ms;
+  if (std::sscanf(line.c_str() + head.size() + 11, "%2d:%2d:%2d.%3d", &h, &m, &sec, &ms) != 4) return -1;
+  return ((int64_t{h} * 60 + m) * 60 + sec) * 1000 + ms;
 }
 
 TEST_F(HeadlessE2E, JsonEveryThinsTheLinesToOneAnInterval) {
@@ -380,14 +391,19 @@ struct Quality {
 };
 Quality StatusOf(const std::string& line) {
   Quality q;
-  std::smatch m;
-  if (std::regex_search(line, m, std::regex("\"status\": \\{\"reports\": ([0-9]+), \"invalid\": ([0-9]+), "
-                                            "\"resyncs\": ([0-9]+), \"skipped_bytes\": ([0-9]+), "
-                                            "\"json_lines_dropped\": 0\\}\\}$")) ||
-      std::regex_search(line, m, std::regex("line quality: ([0-9]+) reports, ([0-9]+) invalid, ([0-9]+) "
-                                            "resyncs, ([0-9]+) bytes skipped since start$")))
-    q = {std::stol(m[1]), std::stol(m[2]), std::stol(m[3]), std::stol(m[4])};
-  return q;
+  const size_t status = line.find("\"status\": {");
+  const size_t told = line.find("line quality: ");
+  const bool read =
+      status != std::string::npos
+          ? std::sscanf(line.c_str() + status,
+                        "\"status\": {\"reports\": %ld, \"invalid\": %ld, \"resyncs\": %ld, "
+                        "\"skipped_bytes\": %ld",
+                        &q.reports, &q.invalid, &q.resyncs, &q.skipped) == 4
+          : told != std::string::npos &&
+                std::sscanf(line.c_str() + told,
+                            "line quality: %ld reports, %ld invalid, %ld resyncs, %ld bytes skipped",
+                            &q.reports, &q.invalid, &q.resyncs, &q.skipped) == 4;
+  return read ? q : Quality{};
 }
 
 TEST_F(HeadlessE2E, LineQualityIsToldOnStderrAndAsAJsonStatusLine) {

@@ -70,12 +70,14 @@ inline std::vector<double> DecodedValues(const mon::LinkProfile& profile,
 }
 
 // The same values as the JSON shows them: with the decimals of each tag's picture, as the
-// page writes them.
+// page writes them; a value too wide for its picture (the page shows the picture) in full.
 inline std::vector<double> ShownValues(const mon::LinkProfile& profile,
                                        const std::vector<uint8_t>& bytes) {
   std::vector<double> values = DecodedValues(profile, bytes);
-  for (size_t i = 0; i < values.size(); ++i)
-    values[i] = std::strtod(tk::FormatPicture(values[i], profile.table[i + 1].picture).c_str(), nullptr);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string wide = "##########" + profile.table[i + 1].picture;  // 19 count
+    values[i] = std::strtod(tk::FormatPicture(values[i], wide).c_str(), nullptr);
+  }
   return values;
 }
 

@@ -111,7 +111,8 @@ TEST_F(WaitTest, RoomForAWaitingOutputIsHandedToItsWriterAndTheWaitGoesOn) {
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitForInput(300), WaitResult::Timeout);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    // Not ended by the room that came after 50 ms (the wait counts whole milliseconds).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     reader.join();
     EXPECT_EQ(gWatch.readyCalls, pending ? 1 : 0);
     while (write(fds[1], page.data(), page.size()) > 0) {

@@ -1,8 +1,8 @@
 #include "monitor/app/headless.h"
 
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 

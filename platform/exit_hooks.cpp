@@ -37,8 +37,10 @@ std::atomic<void (*)()> gCrashHook{nullptr};
 std::atomic<void (*)()> gResizeHook{nullptr};
 std::atomic<void (*)()> gContinueHook{nullptr};
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// SIGQUIT and SIGPIPE end the program too: their default action would leave the port in
+// our mode and a log unwritten. A second SIGQUIT still gives its core dump.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What each signal did before our handlers, so that a re-raised crash still reaches a
 // sanitizer's or debugger's handler. Written once before the handlers go in.

@@ -21,6 +21,7 @@ struct WaitState {
   std::atomic<int> wakeFd{-1};
   bool keyReported = false;
   uint64_t consumedAtReport = 0;
+  OutputWatch output;
 };
 
 WaitState& State() {
@@ -65,6 +66,12 @@ bool TtyReadable() {
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP));
 }
 
+pollfd OutputPoll() {
+  const OutputWatch& w = State().output;
+  const bool watched = w.fd >= 0 && w.pending && w.ready && w.pending();
+  return {watched ? w.fd : -1, POLLOUT, 0};
+}
+
 WaitResult WaitFake(int milliseconds) {
   if (DrainWake()) return WaitResult::Serial;
   if (TtyReadable() && PumpTerminalInput()) return WaitResult::Key;
@@ -85,8 +92,9 @@ WaitResult WaitReal(int milliseconds) {
     int64_t left = MillisLeft(deadline);
     int timer = TerminalInputTimerMillis();
     int timeout = static_cast<int>(timer < 0 ? left : (left < 0 ? timer : std::min<int64_t>(left, timer)));
-    pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {TerminalInputFd(), POLLIN, 0}};
-    int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+    pollfd fds[3] = {{WakeFd(), POLLIN, 0}, {TerminalInputFd(), POLLIN, 0}, OutputPoll()};
+    int n = poll(fds, 3, timeout);  // poll passes over a negative descriptor
+    if (n > 0 && fds[2].revents != 0) State().output.ready();
     if (n > 0 && (fds[0].revents & POLLIN)) {
       DrainWake();
       return WaitResult::Serial;
@@ -120,6 +128,8 @@ void WakeWaitersFromSignal() {
   ssize_t ignored = write(fd, &one, sizeof one);
   (void)ignored;
 }
+
+void SetOutputWatch(const OutputWatch& watch) { State().output = watch; }
 
 void ResetWait() {
   DrainWake();

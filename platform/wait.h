@@ -19,6 +19,16 @@ constexpr int kFakeUnlimitedMs = 1000;
 void WakeWaiters();
 // The same, safe to call from a signal handler (no allocation, no locks).
 void WakeWaitersFromSignal();
+// A descriptor the real wait also watches for room to write while pending() says there is
+// output for it; ready() (which must not block) is called when there is room or an error.
+// The wait goes on after it. fd -1 watches nothing.
+struct OutputWatch {
+  int fd = -1;
+  bool (*pending)() = nullptr;
+  void (*ready)() = nullptr;
+};
+void SetOutputWatch(const OutputWatch& watch);
+
 // For tests: forgets a pending wake-up and the wait bookkeeping.
 void ResetWait();
 

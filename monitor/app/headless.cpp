@@ -1,15 +1,20 @@
 #include "monitor/app/headless.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "monitor/app/exit_codes.h"
 #include "monitor/app/log_reopen.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
+#include "monitor/app/output_queue.h"
 #include "monitor/app/program_options.h"
 #include "monitor/app/startup.h"
 #include "monitor/app/test_mode.h"
+#include "monitor/core/counting_source.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/loop_state.h"
 #include "monitor/core/profiles.h"
@@ -112,6 +117,15 @@ void NoteWriteError(int& told, const host::DosFile& file, const std::string& nam
   told = error;
 }
 
+// Room for about a minute of reports: a reader that stalls longer loses lines, never the
+// line's reception or the logs.
+constexpr size_t kJsonQueueBytes = 256 * 1024;
+
+OutputQueue& JsonQueue() {
+  static OutputQueue queue(kJsonQueueBytes);
+  return queue;
+}
+
 // A full disk loses a row per report: told at once, then at most once a minute, and at
 // the end.
 constexpr int64_t kLossLineMillis = 60000;
@@ -130,6 +144,7 @@ void NoteLosses(bool ending) {
   HeadlessState& h = gHeadless;
   NoteRowsLost(h.logRowsLost, LogRowsLost(), "data-log rows", ending);
   NoteRowsLost(h.protocolLinesLost, TheProtocolFile().rowsLost, "protocol-file lines", ending);
+  NoteRowsLost(h.jsonLinesLost, JsonQueue().dropped(), "JSON lines", ending);
 }
 
 void NoteProfile(HeadlessState& h) {
@@ -167,13 +182,85 @@ void NoteTestMode(HeadlessState& h) {
     Event("temperature test ended: derating for more than 30 s");
 }
 
+// A reader gone ends the run as a filter ends (head -3); another error only the output.
+void NoteJsonState(OutputQueue::State state) {
+  if (!gHeadless.json || state == OutputQueue::State::Open) return;
+  gHeadless.json = false;
+  if (state == OutputQueue::State::Gone) {
+    Event("standard output closed: ending the run");
+    host::RequestTermination();
+    return;
+  }
+  Event("write error: standard output: " + std::string(std::strerror(JsonQueue().lastError())) +
+        "; no more JSON lines");
+}
+
+void StartJsonOutput() {
+  if (!gHeadless.json) return;
+  JsonQueue().Open(STDOUT_FILENO);
+  host::SetOutputWatch({STDOUT_FILENO, [] { return JsonQueue().Pending(); },
+                        [] { NoteJsonState(JsonQueue().Flush()); }});
+}
+
+void EndJsonOutput() {
+  host::SetOutputWatch({});
+  // A reader that is slow but there gets the last lines.
+  constexpr int kDrainMillis = 2000;
+  NoteJsonState(JsonQueue().Drain(kDrainMillis));
+  JsonQueue().Close();
+}
+
+// --json-every: seconds, or the data log's interval (0 there: a row per report).
+int64_t JsonIntervalMillis() {
+  const int every = gHeadless.jsonEvery == kJsonEveryLogInterval ? TheSettings().logSeconds : gHeadless.jsonEvery;
+  return int64_t{every} * 1000;
+}
+
+// The line's quality goes to stderr every hour and as a JSON status line every minute.
+constexpr int64_t kLineNoteMillis = 3600 * 1000;
+constexpr int64_t kStatusLineMillis = 60 * 1000;
+
+CountingByteSource& CountedLine() {
+  static CountingByteSource source(TheSerialDriverSource());
+  return source;
+}
+
+void CountLineQuality() {
+  HeadlessState& h = gHeadless;
+  const Receiver& rx = TheReceiver();
+  h.line.Invalid(static_cast<uint16_t>(rx.resyncs - h.resyncsSeen));
+  h.resyncsSeen = rx.resyncs;
+  if (ReportDecoded() && rx.decodedProfile != 0)
+    h.line.Valid(CountedLine().taken(), ReportSpan(Profile(rx.decodedProfile)));
+}
+
+void PushStatusLine() {
+  JsonQueue().Push(StatusJsonLine(JsonTimeNow(), gHeadless.line.counts(), JsonQueue().dropped()) + "\n");
+  NoteJsonState(JsonQueue().Flush());
+}
+
+void NoteLineQuality(bool ending) {
+  HeadlessState& h = gHeadless;
+  const int64_t now = host::MonotonicMillis();
+  if (h.lineNoteGate.Pass(now, kLineNoteMillis) || ending)
+    Event("line quality: " + LineQualityText(h.line.counts()) + " since start");
+  if (h.json && (h.statusGate.Pass(now, kStatusLineMillis) || ending)) PushStatusLine();
+}
+
+// The first hour and minute count from the start.
+void StartLineQuality() {
+  HeadlessState& h = gHeadless;
+  h.resyncsSeen = TheReceiver().resyncs;
+  const int64_t now = host::MonotonicMillis();
+  h.lineNoteGate.Pass(now, kLineNoteMillis);
+  h.statusGate.Pass(now, kStatusLineMillis);
+}
+
 void WriteJson() {
   if (!gHeadless.json || !ReportDecoded() || TheReceiver().decodedProfile == 0) return;
-  const std::string line = HeadlessJsonLine(host::IsoLocalTime()) + "\n";
-  if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    Event("write error: standard output; no more JSON lines");
-    gHeadless.json = false;
-  }
+  if (!gHeadless.jsonGate.Pass(host::MonotonicMillis(), JsonIntervalMillis())) return;
+  JsonQueue().Push(HeadlessJsonLine(JsonTimeNow()) + "\n");
+  NoteJsonState(JsonQueue().Flush());
 }
 
 void OpenHeadlessDataLog() {
@@ -206,6 +293,7 @@ void InstallHeadlessHooks() {
     if (ReportDecoded()) WriteLogValues();
   };
   TheOnOffLog().nameSource = [] { return gHeadless.user; };
+  TheReceiver().links.source = &CountedLine();
   TheReceiver().links.abortPending = [] {
     NoteLinkEvents();
     return host::TerminationRequested();
@@ -319,7 +407,7 @@ std::string HeadlessRefusal() {
   return "";
 }
 
-std::string HeadlessJsonLine(const std::string& time) {
+JsonReport HeadlessJsonReport(const std::string& time) {
   const HeadlessState& h = gHeadless;
   JsonReport report;
   report.head = {{"time", JsonString(time)},
@@ -328,13 +416,11 @@ std::string HeadlessJsonLine(const std::string& time) {
                  {"profile", JsonString(ProfileName(TheReceiver().decodedProfile))}};
   // The table that holds the report: when its profile key chose a table of another shape,
   // the report stands only in the one it was read with.
-  const LinkProfile& profile = Profile(TheReceiver().decodedProfile);
-  for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
-    const TagRecord& slot = profile.table[static_cast<size_t>(i)];
-    if (slot.marked) report.values.emplace_back(slot.name, slot.value);
-  }
-  return ReportJsonLine(report);
+  AddMarkedValues(report, Profile(TheReceiver().decodedProfile));
+  return report;
 }
+
+std::string HeadlessJsonLine(const std::string& time) { return ReportJsonLine(HeadlessJsonReport(time)); }
 
 void NoteHeadlessEvents() {
   HeadlessState& h = gHeadless;
@@ -349,6 +435,7 @@ void NoteHeadlessEvents() {
 int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv) {
   ResetHeadlessState();
   gHeadless.json = options.json;
+  gHeadless.jsonEvery = options.jsonEvery;
   gHeadless.user = host::Utf8ToCp437(options.user);
   host::IgnoreBrokenPipe();
   host::TerminalStart({.forceHeadless = true});
@@ -368,13 +455,19 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
   host::ServiceNotify("READY=1");
   if (const int64_t kick = host::WatchdogKickMillis())
     TheReceiver().links.longestWaitMs = static_cast<int>(std::min<int64_t>(kick, host::kWaitForever));
+  StartJsonOutput();
+  StartLineQuality();
   NoteHeadlessEvents();
   bool running = true;
   while (running) {
     running = RunPass();
+    CountLineQuality();
     NoteHeadlessEvents();
     WriteJson();
+    NoteLineQuality(false);
   }
+  NoteLineQuality(true);
+  EndJsonOutput();
   host::ServiceNotify("STOPPING=1");
   NoteLosses(true);
   Event("end, exit code " + std::to_string(TheMainLoop().exitCode));

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "monitor/app/interval_gate.h"
+#include "monitor/core/line_quality.h"
+#include "monitor/core/report_json.h"
+
 // The monitor without a terminal (--headless): the same start-up, receiver, profiles,
 // port switching and logs as on the screen, but nobody to ask. The tags come from the tag
 // file (all of them without one), the user name from --user, and what happens goes to
@@ -22,6 +26,12 @@ struct LossNote {
 
 struct HeadlessState {
   bool json = false;
+  int jsonEvery = 0;  // ProgramOptions::jsonEvery
+  IntervalGate jsonGate;
+  LineQuality line;
+  uint16_t resyncsSeen = 0;    // the receiver's count at the last pass
+  IntervalGate lineNoteGate;   // the hourly stderr line
+  IntervalGate statusGate;     // the JSON status line
   std::string user;
   std::string appendHeader;  // last header line of the log appended to, "" when made anew
   bool reportSeen = false;
@@ -37,6 +47,7 @@ struct HeadlessState {
   int protocolError = 0;
   LossNote logRowsLost;
   LossNote protocolLinesLost;
+  LossNote jsonLinesLost;  // dropped for a reader that did not keep up
   bool derating = false;
   bool siren = false;
 };
@@ -55,6 +66,8 @@ bool LastLogHeader(const std::string& dosPath, std::string& header);
 // Why a headless run cannot start with these settings ("" when it can). Looks at the tag
 // file and an existing data log; writes nothing.
 std::string HeadlessRefusal();
+// The report just decoded, as its JSON line holds it (time as JsonTime gives it).
+JsonReport HeadlessJsonReport(const std::string& time);
 // The JSON line of the report just decoded (no line end).
 std::string HeadlessJsonLine(const std::string& time);
 // Writes the lines of what changed since the last call (port, device, profile, errors,

@@ -1,5 +1,8 @@
 #include "monitor/app/program_options.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -22,6 +25,24 @@ struct LinuxWord {
   void (*apply)(ProgramOptions& o, const std::string& value);
 };
 
+// A whole number of seconds from 1 to a day, or LOGSEC for the data log's interval.
+void ApplyJsonEvery(ProgramOptions& o, const std::string& value) {
+  constexpr int kLongest = 86400;
+  const auto sameLetter = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
+  if (std::equal(value.begin(), value.end(), std::string_view("LOGSEC").begin(),
+                 std::string_view("LOGSEC").end(), sameLetter)) {
+    o.jsonEvery = kJsonEveryLogInterval;
+    return;
+  }
+  int seconds = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (ec != std::errc() || end != value.data() + value.size() || seconds < 1 || seconds > kLongest) {
+    o.error = "--json-every needs a number of seconds from 1 to 86400, or LOGSEC";
+    return;
+  }
+  o.jsonEvery = seconds;
+}
+
 constexpr LinuxWord kLinuxWords[] = {
     {"--help", "", "this text", "dieser Text",
      [](ProgramOptions& o, const std::string&) { o.help = true; }},
@@ -33,6 +54,8 @@ constexpr LinuxWord kLinuxWords[] = {
     {"--json", "", "with --headless: one JSON object per report on stdout",
      "mit --headless: ein JSON-Objekt je Meldung auf stdout",
      [](ProgramOptions& o, const std::string&) { o.json = true; }},
+    {"--json-every", " N", "with --json: one line every N seconds (LOGSEC: the log's)",
+     "mit --json: eine Zeile alle N Sekunden (LOGSEC: wie das Log)", ApplyJsonEvery},
     {"--user", " NAME", "with --headless: the user name of the on/off log (CHECKUSER)",
      "mit --headless: der Benutzername des Ein/Aus-Logs (CHECKUSER)",
      [](ProgramOptions& o, const std::string& v) { o.user = v; }},
@@ -94,7 +117,7 @@ struct HelpTexts {
 
 const HelpTexts kEnglish = {
     "Usage: monitor [WORD...]\n"
-    "       monitor --headless [--json] [--user NAME] [WORD...]\n"
+    "       monitor --headless [--json [--json-every N]] [--user NAME] [WORD...]\n"
     "Shows and logs the reports of a VKR or MORV charger on a serial port.\n",
     "Linux options:\n",
     "Option words (any case; NAME:value or NAME=value, also with a leading /):\n",
@@ -120,7 +143,7 @@ const HelpTexts kEnglish = {
 
 const HelpTexts kGerman = {
     "Aufruf: monitor [WORT...]\n"
-    "        monitor --headless [--json] [--user NAME] [WORT...]\n"
+    "        monitor --headless [--json [--json-every N]] [--user NAME] [WORT...]\n"
     "Zeigt und protokolliert die Meldungen eines VKR- oder MORV-Ladegeräts an einer\n"
     "seriellen Schnittstelle.\n",
     "Linux-Optionen:\n",
@@ -198,6 +221,7 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
   }
   if (o.error.empty() && !o.headless && (o.json || !o.user.empty()))
     o.error = std::string(o.json ? "--json" : "--user") + " needs --headless";
+  if (o.error.empty() && o.jsonEvery != 0 && !o.json) o.error = "--json-every needs --json";
   return o;
 }
 

@@ -3,14 +3,18 @@
 #include <vector>
 
 // The monitor's Linux words beside its DOS option words: --help, --version, --headless,
-// --json and --user NAME. They are taken out before the option words are applied.
+// --json, --json-every N and --user NAME. They are taken out before the option words are applied.
 namespace mon {
+
+// --json-every LOGSEC: the lines follow the data log's interval.
+constexpr int kJsonEveryLogInterval = -1;
 
 struct ProgramOptions {
   bool help = false;
   bool version = false;
   bool headless = false;
   bool json = false;
+  int jsonEvery = 0;                 // --json-every: seconds between lines, 0 every report
   std::string user;                  // --user NAME: the on/off log's name in a headless run
   std::vector<std::string> words;    // the program name, then the DOS option words
   std::vector<std::string> unknown;  // words that start with "--" and are none of ours

@@ -156,17 +156,18 @@ TEST_F(HeadlessTest, JsonLineOfTheMarkedTagsOfTheReceivingTable) {
     ActiveProfile() = static_cast<int16_t>(p);
     MarkHeadlessTags();
   }
-  Slot(kMorvProfile, FindTagSlot("U_BATT")).value = 144.81;
+  // The decimals of each picture, as the page shows them ("####.##", "###.##").
+  Slot(kMorvProfile, FindTagSlot("U_BATT")).value = 6.599526970321202;
   Slot(kMorvProfile, FindTagSlot("T_END")).value = -2.5;
   ActiveProfile() = kVkrProfile;  // the profile key switched after the report
   HeadlessState& h = TheHeadless();
   h.port = 2;
   h.device = "/dev/ttyUSB\"1";
   TheReceiver().decodedProfile = kMorvProfile;
-  EXPECT_EQ(HeadlessJsonLine("2026-12-24T21:05:09+01:00"),
-            "{\"time\": \"2026-12-24T21:05:09+01:00\", \"port\": \"COM2\", "
+  EXPECT_EQ(HeadlessJsonLine("2026-12-24T21:05:09.123+01:00"),
+            "{\"time\": \"2026-12-24T21:05:09.123+01:00\", \"port\": \"COM2\", "
             "\"device\": \"/dev/ttyUSB\\\"1\", \"profile\": \"MORV\", "
-            "\"values\": {\"U_BATT\": 144.81, \"T_END\": -2.5}}");
+            "\"values\": {\"U_BATT\": 6.60, \"T_END\": -2.50}}");
 }
 
 TEST(ProfileName, TheProfilesOwnName) {

@@ -14,6 +14,8 @@ ProgramOptions Parsed(std::vector<const char*> args) {
   return ParseProgramOptions(static_cast<int>(args.size()), args.data());
 }
 
+constexpr const char* kBadEvery = "--json-every needs a number of seconds from 1 to 86400, or LOGSEC";
+
 TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
   struct Case {
     std::vector<const char*> args;
@@ -35,6 +37,10 @@ TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
       {{"--headless", "--user"}, false, false, true, false, "", {}, {}, "--user needs a value"},
       {{"--json"}, false, false, false, true, "", {}, {}, "--json needs --headless"},
       {{"--user", "X"}, false, false, false, false, "X", {}, {}, "--user needs --headless"},
+      {{"--headless", "--json-every", "5"}, false, false, true, false, "", {}, {}, "--json-every needs --json"},
+      {{"--headless", "--json", "--json-every", "0"}, false, false, true, true, "", {}, {}, kBadEvery},
+      {{"--headless", "--json", "--json-every", "2s"}, false, false, true, true, "", {}, {}, kBadEvery},
+      {{"--headless", "--json", "--json-every", "86401"}, false, false, true, true, "", {}, {}, kBadEvery},
   };
   for (const Case& c : cases) {
     const ProgramOptions o = Parsed(c.args);
@@ -52,6 +58,14 @@ TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
   }
 }
 
+TEST(ParseProgramOptions, JsonEveryTakesSecondsOrTheLogInterval) {
+  EXPECT_EQ(Parsed({"--headless", "--json"}).jsonEvery, 0);
+  EXPECT_EQ(Parsed({"--headless", "--json", "--json-every", "1"}).jsonEvery, 1);
+  EXPECT_EQ(Parsed({"--headless", "--json", "--json-every", "86400"}).jsonEvery, 86400);
+  EXPECT_EQ(Parsed({"--headless", "--json", "--json-every", "LOGSEC", "LOGSEC:5"}).jsonEvery,
+            kJsonEveryLogInterval);
+}
+
 TEST(MonitorHelpText, ListsTheTableInBothLanguages) {
   for (bool german : {false, true}) {
     const std::string text = MonitorHelpText(german);
@@ -60,7 +74,7 @@ TEST(MonitorHelpText, ListsTheTableInBothLanguages) {
       EXPECT_NE(text.find("\n  " + line.words), std::string::npos) << line.words;
       EXPECT_NE(text.find(line.meaning + "\n"), std::string::npos) << line.meaning;
     }
-    for (const char* word : {"--headless", "--json", "--user NAME", "--version", "COM1..COM4",
+    for (const char* word : {"--headless", "--json", "--json-every N", "--user NAME", "--version", "COM1..COM4",
                              "DOSDRIVE_A..Z", "DOSPATH", "NO_COLOR", "ONOFFLOG.CSV", "Protfile.DAT"})
       EXPECT_NE(text.find(word), std::string::npos) << word;
     // Every line fits a terminal of 80 columns (counted in characters).

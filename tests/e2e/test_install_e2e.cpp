@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -198,6 +199,26 @@ TEST_F(InstallE2E, BatchModeWritesTheStartLine) {
     EXPECT_EQ(Stamp(c / "MON" / "DATA" / "TAGS.TAG"), EvenLocalTime(6));
     EXPECT_FALSE(fs::exists(c / "TOOL")) << "the second pass was left with ESC";
   }
+}
+
+// SIGQUIT in the dialog ends the installer as SIGTERM does: as Esc, in order, nothing
+// copied, the normal screen back (its default action would leave the dialog's screen).
+TEST_F(InstallE2E, EndingSignalsInTheDialogEndAsEscDoes) {
+  std::vector<int> codes;
+  for (int sig : {SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    Start("");
+    ExpectDialog("Messprogramm");
+    const std::optional<int> pid = tmux->FindProcess("install");
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_EQ(kill(*pid, sig), 0);
+    const std::optional<int> rc = tmux->WaitForExit(kTimeoutMs);
+    ASSERT_TRUE(rc.has_value()) << tmux->Capture();
+    codes.push_back(*rc);
+    EXPECT_EQ(tmux->PaneFormat("#{alternate_on}"), "0") << tmux->Capture();
+    EXPECT_FALSE(fs::exists(c / "MON" / "MON.EXE"));
+  }
+  EXPECT_EQ(codes[0], codes[1]);
 }
 
 TEST_F(InstallE2E, PathModeKeepsTheFirstBackupOverTwoPasses) {

@@ -335,6 +335,28 @@ TEST_F(LoggingE2E, SigtermWhileLoggingLeavesACompleteFile) {
       << text.substr(text.size() > 400 ? text.size() - 400 : 0);
 }
 
+// A signal in the marking dialog ends the program in order: the log gets its header, as
+// with F10, and is no empty file.
+TEST_F(LoggingE2E, EndingSignalsInTheMarkingDialogLeaveALogWithItsHeader) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  for (int sig : {SIGTERM, SIGQUIT, SIGPIPE}) {
+    SCOPED_TRACE(sig);
+    std::remove(work_.File("logfile.CSV").c_str());
+    ASSERT_NO_FATAL_FAILURE(
+        StartMonitor("E LOG OVERWRITE LOGSEC:1", "Mark fields with RETURN-key, skip other fields"));
+    std::optional<int> pid = tmux_->FindProcess("monitor");
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_EQ(kill(*pid, sig), 0);
+    EXPECT_EQ(tmux_->WaitForExit(15000), 0) << tmux_->Capture();
+    EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+    const std::string text = e2e::ReadWholeFile(work_.File("logfile.CSV"));
+    const e2e::FileLines file = e2e::SplitCrLfLines(text);
+    EXPECT_TRUE(file.complete) << text;
+    ASSERT_FALSE(file.lines.empty()) << text;
+    EXPECT_EQ(file.lines[0].rfind("ZEIT", 0), 0u) << text;
+  }
+}
+
 // --- Banner ----------------------------------------------------------------------------------
 
 // Whether the screen is a banner page of these entries from the top: each name at column

@@ -1,6 +1,7 @@
 // The monitor's manners on a shared machine, end to end: the ports it refuses and the
 // modes it puts back, keyboard reads that never block, a too-small terminal that stops
 // only the drawing, plain mouse clicks in the polling waits, and the test mode's bells.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,18 @@ int SecondsOf(const std::string& time) {
   int h, m, s;
   if (time.size() != 8 || std::sscanf(time.c_str(), "%2d:%2d:%2d", &h, &m, &s) != 3) return -1;
   return h * 3600 + m * 60 + s;
+}
+
+// Whether the line leaves the mode within 5 s: the waiting screen shows before the port is
+// opened and set.
+bool ModeLeaves(int fd, const termios& before) {
+  termios now{};
+  for (int tries = 0; tries < 500; ++tries) {
+    if (tcgetattr(fd, &now) != 0) return false;
+    if (!SameMode(before, now)) return true;
+    usleep(10 * 1000);
+  }
+  return false;
 }
 
 long FileSize(const std::string& path) {
@@ -102,19 +115,33 @@ TEST_F(PortTerminalE2E, F10LeavesThePortInTheModeItWasFound) {
   ASSERT_TRUE(pty.ok());
   const termios before = DistinctMode(pty.slave);
   ASSERT_NO_FATAL_FAILURE(StartMonitor("E", pty.path, "Waiting for connection"));
-  // The waiting screen shows before the port is opened and set.
-  termios during{};
-  for (int tries = 0; tries < 500; ++tries) {
-    ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
-    if (!SameMode(before, during)) break;
-    usleep(10 * 1000);
-  }
-  EXPECT_FALSE(SameMode(before, during));
+  EXPECT_TRUE(ModeLeaves(pty.slave, before));
   tmux_->SendKeys({"F10"});
   EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameMode(before, after));
+}
+
+// Every signal that ends the program puts the port back as F10 does.
+TEST_F(PortTerminalE2E, EndingSignalsLeaveThePortInTheModeItWasFound) {
+  for (int sig : {SIGTERM, SIGQUIT, SIGPIPE}) {
+    SCOPED_TRACE(sig);
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = DistinctMode(pty.slave);
+    ASSERT_NO_FATAL_FAILURE(StartMonitor("E", pty.path, "Waiting for connection"));
+    ASSERT_TRUE(ModeLeaves(pty.slave, before));
+    std::optional<int> pid = tmux_->FindProcess("monitor");
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_EQ(kill(*pid, sig), 0);
+    EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->Capture();
+    EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_TRUE(SameMode(before, after));
+    tmux_.reset();
+  }
 }
 
 // --- The terminal ----------------------------------------------------------------------

@@ -250,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SignalCase{"keyecho_term", "prog_keyecho", "F10 quits", SIGTERM},
                     SignalCase{"keyecho_hup", "prog_keyecho", "F10 quits", SIGHUP},
                     SignalCase{"helpdemo_term", "prog_helpdemo", "Help demo start.", SIGTERM},
-                    SignalCase{"helpdemo_hup", "prog_helpdemo", "Help demo start.", SIGHUP}),
+                    SignalCase{"helpdemo_hup", "prog_helpdemo", "Help demo start.", SIGHUP},
+                    SignalCase{"keyecho_quit", "prog_keyecho", "F10 quits", SIGQUIT},
+                    SignalCase{"helpdemo_pipe", "prog_helpdemo", "Help demo start.", SIGPIPE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,11 +34,12 @@ namespace fs = std::filesystem;
 constexpr int kSeed = 11;
 constexpr int kWaitMs = 30000;  // far above what any step needs; only a fault reaches it
 
-// A program with stdin from /dev/null and stdout and stderr into files of the work folder.
+// A program with stdin from /dev/null and stdout (or the descriptor given) and stderr into
+// files of the work folder.
 class Program {
  public:
   Program(const std::string& program, const std::vector<std::string>& args, const TempFolder& work,
-          const std::vector<std::pair<std::string, std::string>>& env = {})
+          const std::vector<std::pair<std::string, std::string>>& env = {}, int stdoutFd = -1)
       : outPath_(work.File("stdout.txt")), errPath_(work.File("stderr.txt")) {
     std::vector<std::string> all{e2e::BuildPath(program)};
     all.insert(all.end(), args.begin(), args.end());
@@ -50,7 +51,11 @@ class Program {
       if (chdir(work.Path().c_str()) != 0) _exit(126);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       Redirect("/dev/null", O_RDONLY, STDIN_FILENO);
-      Redirect(outPath_, O_WRONLY, STDOUT_FILENO);
+      if (stdoutFd >= 0) {
+        dup2(stdoutFd, STDOUT_FILENO);
+      } else {
+        Redirect(outPath_, O_WRONLY, STDOUT_FILENO);
+      }
       Redirect(errPath_, O_WRONLY, STDERR_FILENO);
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(a.data());
@@ -110,6 +115,25 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The report lines of JSON output: the status lines left out.
+std::vector<std::string> ReportLines(const std::string& text) {
+  std::vector<std::string> reports;
+  for (const std::string& line : Lines(text))
+    if (line.find("\"status\": {") == std::string::npos) reports.push_back(line);
+  return reports;
+}
+
+// The digits after the point of a value in a JSON line as written; -1 without a point.
+int DecimalsOf(const std::string& line, const std::string& name) {
+  const size_t at = line.find("\"" + name + "\": ");
+  if (at == std::string::npos) return -1;
+  const size_t start = at + name.size() + 4;
+  const size_t end = line.find_first_of(",}", start);
+  const size_t point = line.find('.', start);
+  if (point == std::string::npos || point > end) return -1;
+  return static_cast<int>(end - point - 1);
+}
+
 // The lines of the text that contain the word.
 int CountLines(const std::string& text, const std::string& word) {
   int n = 0;
@@ -148,11 +172,12 @@ class HeadlessE2E : public testing::Test {
     sim_ = e2e::SeededSimulator(kSeed, options);
     ASSERT_FALSE(sim_->Pty().empty());
   }
-  std::unique_ptr<Program> StartMonitor(const std::vector<std::string>& args) {
+  std::unique_ptr<Program> StartMonitor(const std::vector<std::string>& args, int stdoutFd = -1) {
     const std::string pty = sim_ ? sim_->Pty() : "/dev/null";
     return std::make_unique<Program>("monitor/monitor", args, work_,
                                      std::vector<std::pair<std::string, std::string>>{
-                                         {"COM1", pty}, {"COM2", pty}});
+                                         {"COM1", pty}, {"COM2", pty}},
+                                     stdoutFd);
   }
   size_t LogRows(const std::string& name) const {
     const size_t lines = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File(name))).lines.size();
@@ -288,11 +313,11 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   monitor->Signal(SIGTERM);
   EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
   const std::string out = work_.File("stdout.txt");
-  const size_t lines = Lines(monitor->Stdout()).size();
+  const size_t lines = ReportLines(monitor->Stdout()).size();
 
   // jq parses every line and takes the members apart.
-  const std::string heads = ShellOutput("jq -r '[.port, .device, .profile, (.time | test(\"^[0-9]{4}-[0-9]{2}-"
-                                "[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}$\"))] "
+  const std::string heads = ShellOutput("jq -r 'select(has(\"values\")) | [.port, .device, .profile, (.time | test(\"^[0-9]{4}-[0-9]{2}-"
+                                "[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}[+-][0-9]{2}:[0-9]{2}$\"))] "
                                 "| @tsv' " + e2e::ShellQuote(out));
   ASSERT_EQ(Lines(heads).size(), lines) << heads;
   for (const std::string& line : Lines(heads))
@@ -306,8 +331,13 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   const std::string first = ShellOutput("head -n 1 " + e2e::ShellQuote(out) + " | jq -r '.values | keys_unsorted[]'");
   EXPECT_EQ(first, names);
 
+  // Each value with the decimals of its picture, as the page shows it ("####.##", "####.###").
+  for (const std::string& line : ReportLines(monitor->Stdout())) {
+    EXPECT_EQ(DecimalsOf(line, "U_BATT"), 2) << line;
+    EXPECT_EQ(DecimalsOf(line, "I_BATT"), 3) << line;
+  }
   const std::string values =
-      ShellOutput("jq -r '[.values.U_BATT, .values.I_BATT] | @tsv' " + e2e::ShellQuote(out));
+      ShellOutput("jq -r 'select(has(\"values\")) | [.values.U_BATT, .values.I_BATT] | @tsv' " + e2e::ShellQuote(out));
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : Lines(values)) {
     const size_t tab = line.find('\t');
@@ -321,9 +351,98 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"stderr.txt", "stdout.txt"}));
 }
 
+// Milliseconds of the day of a JSON line's time; -1 without one.
+int64_t JsonMillisOfDay(const std::string& line) {
+  const std::string head = "{\"time\": \"";
+  if (!line.starts_with(head) || line.size() < head.size() + 23) return -1;
+  int h, m, sec, ms;
+  if (std::sscanf(line.c_str() + head.size() + 11, "%2d:%2d:%2d.%3d", &h, &m, &sec, &ms) != 4) return -1;
+  return ((int64_t{h} * 60 + m) * 60 + sec) * 1000 + ms;
+}
+
+TEST_F(HeadlessE2E, JsonEveryThinsTheLinesToOneAnInterval) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--json-every", "2"},
+      {"--json-every", "LOGSEC", "LOGSEC:2"},
+  };
+  for (const std::vector<std::string>& words : cases) {
+    SCOPED_TRACE(words[1]);
+    std::vector<std::string> args{"--headless", "--json"};
+    args.insert(args.end(), words.begin(), words.end());
+    auto monitor = StartMonitor(args);
+    ASSERT_TRUE(Program::WaitUntil([&] { return Lines(monitor->Stdout()).size() >= 4; }))
+        << monitor->Stderr();
+    monitor->Signal(SIGTERM);
+    EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+    const std::vector<std::string> lines = ReportLines(monitor->Stdout());
+    for (size_t i = 1; i < lines.size(); ++i) {
+      // A line at the first report of each interval: 2 s apart, give or take a report.
+      const int64_t step = JsonMillisOfDay(lines[i]) - JsonMillisOfDay(lines[i - 1]);
+      EXPECT_GE(step, 1500) << lines[i];
+      EXPECT_LE(step, 2600) << lines[i];
+    }
+  }
+}
+
+// The numbers of a status line, or of a "line quality:" event.
+struct Quality {
+  long reports = -1, invalid = -1, resyncs = -1, skipped = -1;
+};
+Quality StatusOf(const std::string& line) {
+  Quality q;
+  const size_t status = line.find("\"status\": {");
+  const size_t told = line.find("line quality: ");
+  const bool read =
+      status != std::string::npos
+          ? std::sscanf(line.c_str() + status,
+                        "\"status\": {\"reports\": %ld, \"invalid\": %ld, \"resyncs\": %ld, "
+                        "\"skipped_bytes\": %ld",
+                        &q.reports, &q.invalid, &q.resyncs, &q.skipped) == 4
+          : told != std::string::npos &&
+                std::sscanf(line.c_str() + told,
+                            "line quality: %ld reports, %ld invalid, %ld resyncs, %ld bytes skipped",
+                            &q.reports, &q.invalid, &q.resyncs, &q.skipped) == 4;
+  return read ? q : Quality{};
+}
+
+TEST_F(HeadlessE2E, LineQualityIsToldOnStderrAndAsAJsonStatusLine) {
+  // One report in five damaged.
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({"--noise", "0.2"}));
+  auto monitor = StartMonitor({"--headless", "--json"});
+  ASSERT_TRUE(Program::WaitUntil([&] { return Lines(monitor->Stdout()).size() >= 25; }))
+      << monitor->Stderr();
+  monitor->Signal(SIGTERM);
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+  std::vector<std::string> lines = Lines(monitor->Stdout());
+  ASSERT_FALSE(lines.empty());
+  const std::string last = lines.back();
+  lines.pop_back();
+  // The status line ends the output; jq tells it from a report by its member.
+  const Quality status = StatusOf(last);
+  ASSERT_GE(status.reports, 0) << last;
+  EXPECT_EQ(ShellOutput("tail -n 1 " + e2e::ShellQuote(work_.File("stdout.txt")) +
+                        " | jq -r 'has(\"status\"), has(\"values\")'"),
+            "true\nfalse\n");
+  EXPECT_EQ(status.reports, static_cast<long>(lines.size()));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("\"status\""), std::string::npos) << line;
+  EXPECT_GT(status.invalid, 0);
+  EXPECT_GT(status.resyncs, 0);
+  EXPECT_GT(status.skipped, 0);
+
+  // The same numbers on stderr, just before the end.
+  const std::vector<std::string> err = Lines(monitor->Stderr());
+  ASSERT_GE(err.size(), 2u);
+  const Quality told = StatusOf(err[err.size() - 2]);
+  EXPECT_EQ(told.reports, status.reports) << monitor->Stderr();
+  EXPECT_EQ(told.invalid, status.invalid);
+  EXPECT_EQ(told.resyncs, status.resyncs);
+  EXPECT_EQ(told.skipped, status.skipped);
+}
+
 TEST_F(HeadlessE2E, EverySignalOfAnOrderlyEndRunsTheExitSequence) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
-  for (int sig : {SIGINT, SIGHUP, SIGTERM}) {
+  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
     SCOPED_TRACE(sig);
     auto monitor = StartMonitor({"--headless", "CHECKUSER"});
     ASSERT_TRUE(monitor->WaitForStderr("first report, profile VKR")) << monitor->Stderr();
@@ -335,14 +454,13 @@ TEST_F(HeadlessE2E, EverySignalOfAnOrderlyEndRunsTheExitSequence) {
   }
   // Each run one whole period, the name empty without --user; a new run adds an empty line.
   const e2e::FileLines onOff = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")));
-  ASSERT_EQ(onOff.lines.size(), 6u);
+  ASSERT_EQ(onOff.lines.size(), 8u);
   EXPECT_TRUE(onOff.complete);
-  for (size_t i : {1, 3, 5}) {
+  for (size_t i : {1, 3, 5, 7}) {
     EXPECT_EQ(onOff.lines[i].rfind(";", 0), 0u) << onOff.lines[i];
     EXPECT_NE(onOff.lines[i].find(";Off;"), std::string::npos) << onOff.lines[i];
   }
-  EXPECT_EQ(onOff.lines[2], "");
-  EXPECT_EQ(onOff.lines[4], "");
+  for (size_t i : {2, 4, 6}) EXPECT_EQ(onOff.lines[i], "");
 }
 
 TEST_F(HeadlessE2E, APortThatCannotBeOpenedIsTold) {
@@ -434,6 +552,99 @@ TEST_F(HeadlessE2E, TemperatureTestOnAnOverheatingChargerEndsWithTenAndAlarmLine
   EXPECT_EQ(CountLines(err, "alarm: derating, T_END "), 1) << err;
   EXPECT_EQ(CountLines(err, "temperature test ended: derating for more than 30 s"), 1) << err;
   EXPECT_EQ(CountLines(err, "end, exit code 10"), 1) << err;
+}
+
+// A pipe of one page for the monitor's stdout; the test is the reader.
+struct OutputPipe {
+  int read = -1, write = -1;
+  OutputPipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    read = fds[0];
+    write = fds[1];
+    fcntl(write, F_SETPIPE_SZ, 4096);
+  }
+  ~OutputPipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  void CloseRead() {
+    if (read >= 0) close(read);
+    read = -1;
+  }
+  void CloseWrite() {
+    if (write >= 0) close(write);
+    write = -1;
+  }
+  // What stands in the pipe now.
+  std::string Take() const {
+    fcntl(read, F_SETFL, O_NONBLOCK);
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(read, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    return text;
+  }  // Everything until the writer closes its end.
+  std::string TakeToTheEnd() const {
+    fcntl(read, F_SETFL, 0);
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(read, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    return text;
+  }
+};
+
+int SecondsOfDay(const std::string& hhmmss) {
+  return std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(3, 2)) * 60 +
+         std::stoi(hhmmss.substr(6, 2));
+}
+
+TEST_F(HeadlessE2E, AReaderThatStallsHoldsUpNeitherReceptionNorTheLog) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  OutputPipe out;
+  ASSERT_GE(out.write, 0);
+  auto monitor = StartMonitor({"--headless", "--json", "LOG:S", "LOGSEC:1"}, out.write);
+  out.CloseWrite();
+  ASSERT_TRUE(Program::WaitUntil([&] { return LogRows("S.CSV") >= 2; })) << monitor->Stderr();
+  // Nobody reads for 8 s: the one page of the pipe is full after a few lines.
+  const size_t before = LogRows("S.CSV");
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const size_t during = LogRows("S.CSV") - before;
+  monitor->Signal(SIGTERM);
+  const std::string json = out.TakeToTheEnd();
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+
+  EXPECT_GE(during, 6u) << monitor->Stderr();
+  const e2e::FileLines file = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("S.CSV")));
+  for (size_t i = 2; i < file.lines.size(); ++i)
+    EXPECT_LE(SecondsOfDay(file.lines[i]) - SecondsOfDay(file.lines[i - 1]), 2) << file.lines[i];
+  // The lines kept came out whole once the reader was back.
+  EXPECT_GE(Lines(json).size(), 16u);
+  for (const std::string& line : Lines(json)) EXPECT_TRUE(line.starts_with("{\"time\": ") && line.ends_with("}}")) << line;
+  EXPECT_EQ(CountLines(monitor->Stderr(), "write error"), 0) << monitor->Stderr();
+}
+
+TEST_F(HeadlessE2E, AReaderThatLeavesEndsTheRunInOrder) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
+  OutputPipe out;
+  ASSERT_GE(out.write, 0);
+  auto monitor = StartMonitor({"--headless", "--json", "LOG:S", "LOGSEC:1", "CHECKUSER"}, out.write);
+  out.CloseWrite();
+  // As `| head -3`: three lines, then the reader is gone.
+  std::string json;
+  ASSERT_TRUE(Program::WaitUntil([&] {
+    json += out.Take();
+    return Lines(json).size() >= 3;
+  })) << monitor->Stderr();
+  out.CloseRead();
+  EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
+  const std::string err = monitor->Stderr();
+  EXPECT_EQ(CountLines(err, "standard output closed: ending the run"), 1) << err;
+  EXPECT_EQ(CountLines(err, " device off"), 1) << err;
+  EXPECT_TRUE(err.ends_with(" end, exit code 0\n")) << err;
+  EXPECT_TRUE(e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("S.CSV"))).complete);
+  const e2e::FileLines onOff = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")));
+  ASSERT_EQ(onOff.lines.size(), 2u);
+  EXPECT_NE(onOff.lines[1].find(";Off;"), std::string::npos) << onOff.lines[1];
 }
 
 TEST(NoTerminalE2E, EveryProgramEndsAtOnceWithTwo) {

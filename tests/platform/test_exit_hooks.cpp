@@ -87,7 +87,7 @@ TEST_F(ExitHooksDeathTest, TerminationSignalSetsTheFlag) {
 
 
 TEST_F(ExitHooksDeathTest, EachTerminationSignalIsAFlag) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE}) {
     EXPECT_EXIT(
         {
           host::InstallSignalHandlers();

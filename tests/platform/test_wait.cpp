@@ -1,6 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/clock.h"
@@ -76,6 +80,47 @@ TEST_F(WaitTest, WakeFromAnotherThreadEndsARealWait) {
   // Without the wake this would time out after a minute.
   EXPECT_EQ(WaitForInput(60000), WaitResult::Serial);
   waker.join();
+}
+
+// The output watch: a writer whose reader stalled gets its call once there is room, and
+// the wait goes on; nothing pending, nothing watched.
+struct OutputWatchState {
+  bool pending = false;
+  int readyCalls = 0;
+};
+OutputWatchState gWatch;
+
+TEST_F(WaitTest, RoomForAWaitingOutputIsHandedToItsWriterAndTheWaitGoesOn) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  const std::string page(4096, 'x');
+  while (write(fds[1], page.data(), page.size()) > 0) {
+  }
+  for (bool pending : {false, true}) {
+    SCOPED_TRACE(pending);
+    gWatch = {pending, 0};
+    host::SetOutputWatch({fds[1], [] { return gWatch.pending; }, [] {
+                            ++gWatch.readyCalls;
+                            gWatch.pending = false;  // the writer wrote what it had
+                          }});
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      char buf[65536];
+      while (read(fds[0], buf, sizeof buf) > 0) {
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForInput(300), WaitResult::Timeout);
+    // Not ended by the room that came after 50 ms (the wait counts whole milliseconds).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    reader.join();
+    EXPECT_EQ(gWatch.readyCalls, pending ? 1 : 0);
+    while (write(fds[1], page.data(), page.size()) > 0) {
+    }
+  }
+  host::SetOutputWatch({});
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST_F(WaitTest, RealTimeoutDoesNotEndEarly) {

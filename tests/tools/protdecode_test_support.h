@@ -10,6 +10,7 @@
 
 #include "monitor/core/profiles.h"
 #include "monitor/core/tag_table.h"
+#include "toolkit/string_helpers.h"
 #include "tools/vkrsim/stream.h"
 
 // What vkrsim sends, rebuilt from its own stream with the same options, and the decoder's
@@ -64,6 +65,18 @@ inline std::vector<double> DecodedValues(const mon::LinkProfile& profile,
     bool invalid = false;
     mon::DecodeWord(&bytes[static_cast<size_t>(slot) * 4], 4, rec.encoding, decoded, invalid);
     values.push_back(decoded / rec.divisor + rec.offset);
+  }
+  return values;
+}
+
+// The same values as the JSON shows them: with the decimals of each tag's picture, as the
+// page writes them; a value too wide for its picture (the page shows the picture) in full.
+inline std::vector<double> ShownValues(const mon::LinkProfile& profile,
+                                       const std::vector<uint8_t>& bytes) {
+  std::vector<double> values = DecodedValues(profile, bytes);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string wide = "##########" + profile.table[i + 1].picture;  // 19 count
+    values[i] = std::strtod(tk::FormatPicture(values[i], wide).c_str(), nullptr);
   }
   return values;
 }

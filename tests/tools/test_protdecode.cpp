@@ -45,7 +45,7 @@ TEST_P(ProtdecodeProfiles, CaptureDecodesToTheValuesVkrsimMeant) {
     EXPECT_EQ(line.report, static_cast<long>(k + 1));
     EXPECT_EQ(line.offset, static_cast<long>(272 * k));
     EXPECT_EQ(line.profile, c.name);
-    const std::vector<double> expected = DecodedValues(profile, sent[k].bytes);
+    const std::vector<double> expected = ShownValues(profile, sent[k].bytes);
     ASSERT_EQ(line.values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(line.values[i].first, profile.table[i + 1].name);
@@ -53,7 +53,7 @@ TEST_P(ProtdecodeProfiles, CaptureDecodesToTheValuesVkrsimMeant) {
     }
     const mon::TagRecord& uBatt = profile.table[kUBattSlot];
     EXPECT_NEAR(line.values[kUBattSlot - 1].second, sent[k].report.meant[kUBattSlot],
-                0.5 / uBatt.divisor + 1e-9);
+                0.5 / uBatt.divisor + 0.005 + 1e-9);  // and half a step of "####.##"
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(ToolTest, NoiseLosesOnlyTheDamagedReports) {
     const SentReport& r = sent[k];
     EXPECT_NE(r.damage, vkrsim::Damage::LostByte) << k;
     EXPECT_NE(r.damage, vkrsim::Damage::BrokenMarker) << k;
-    const std::vector<double> expected = DecodedValues(line.profile == "MORV" ? morv : vkr, r.bytes);
+    const std::vector<double> expected = ShownValues(line.profile == "MORV" ? morv : vkr, r.bytes);
     ASSERT_EQ(line.values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(line.values[i].second, expected[i]) << k;
     decoded[k] = true;
@@ -194,7 +194,7 @@ TEST_F(ToolTest, ProfileKeyChangesTheTableFromTheReportThatCarriesIt) {
     const bool isMorv = k >= 3;
     EXPECT_EQ(lines[k].profile, isMorv ? "MORV" : "VKR");
     const std::vector<double> expected =
-        isMorv ? DecodedValues(mon::MorvProfile(), morv[k - 3].bytes) : DecodedValues(mon::VkrProfile(), vkr[k].bytes);
+        isMorv ? ShownValues(mon::MorvProfile(), morv[k - 3].bytes) : ShownValues(mon::VkrProfile(), vkr[k].bytes);
     ASSERT_EQ(lines[k].values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[k].values[i].second, expected[i]);
   }

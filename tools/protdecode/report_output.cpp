@@ -38,11 +38,7 @@ std::string JsonLine(const DecodedReport& report) {
   json.head = {{"report", mon::JsonNumber(static_cast<double>(report.number))},
                {"offset", mon::JsonNumber(static_cast<double>(report.offset))},
                {"profile", mon::JsonString(ProfileName(report.profile))}};
-  const mon::LinkProfile& profile = mon::Profile(report.profile);
-  for (int i = 1; i <= profile.tagCount && i < mon::LastSlot(profile); ++i) {
-    const mon::TagRecord& slot = profile.table[static_cast<size_t>(i)];
-    if (slot.marked) json.values.emplace_back(slot.name, slot.value);
-  }
+  mon::AddMarkedValues(json, mon::Profile(report.profile));
   return mon::ReportJsonLine(json);
 }
 

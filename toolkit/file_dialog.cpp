@@ -592,9 +592,13 @@ const char* Title(uint8_t flags) {
 }
 
 void OpenFileWindow(uint8_t flags) {
-  DefineWindow(kWindow, 20, 3, 58, 21, kWindowColour, kSingleFrame, kWindowColour, Title(flags),
-               kWindowColour, kAlignCentre, "", kWindowColour, kAlignLeft,
-               ClearOnOpen | SaveUnder | Framed);
+  DefineWindow(kWindow, {.X1 = 20, .Y1 = 3, .X2 = 58, .Y2 = 21,
+                         .Colour = kWindowColour,
+                         .Frame = kSingleFrame, .FrameAttr = kWindowColour,
+                         .Title = Title(flags), .TitleAttr = kWindowColour,
+                         .TitleAlign = kAlignCentre,
+                         .FooterAttr = kWindowColour,
+                         .Flags = ClearOnOpen | SaveUnder | Framed});
   OpenWindow(kWindow);
 }
 

@@ -54,8 +54,9 @@ void StartToolkit() {
 }
 
 void ShowWaitingScreen(const Settings& settings) {
-  tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
-                   tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
+  tk::DefineWindow(1, {.X1 = 1, .Y1 = 1, .X2 = 80, .Y2 = 25,
+                       .Frame = tk::kSingleFrame,
+                       .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
   tk::OpenWindow(1);
   tk::InitZones(TheMainLoop().zones);
   tk::HideCursor(true);

@@ -67,7 +67,7 @@ constexpr Texts kGerman{"File laden", "File speichern", "File w\x84hlen",
 
 const Texts& T() { return TheMarkup().EnglishTexts ? kEnglish : kGerman; }
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 bool Has(const FileDialogState& s, uint8_t flag) { return (s.flags & flag) != 0; }
 bool DirectoryMode(const FileDialogState& s) { return Has(s, file_flags::kDirectoryMode); }

@@ -42,7 +42,7 @@ constexpr std::string_view kMessages[] = {
 };
 constexpr int kMessageCount = static_cast<int>(std::size(kMessages));
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 WDR* Find(int number) {
   if (number < 0 || number > kMaxWindow) return nullptr;

@@ -33,7 +33,7 @@ constexpr int kBannerPageMax = 5;
 constexpr int kDebugBarCells = 65;
 constexpr int kRowsLostColumn = 78;
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 ByteSource& Source() {
   Receiver& rx = TheReceiver();

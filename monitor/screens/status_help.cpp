@@ -26,7 +26,7 @@ constexpr int kFirstHeadingRow = 2;
 constexpr uint8_t kBlink = 0x80;
 constexpr int kKeyWaitMs = 100;
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 bool OpenStatusWindow(bool mono) {
   const uint8_t colour = mono ? tk::MakeAttr(7, 0) : tk::MakeAttr(0, 2);

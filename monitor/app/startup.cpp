@@ -126,7 +126,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
   MainLoop& loop = TheMainLoop();
   loop.stopwatchStart = 0;
   loop.stopwatchDistance = 0;
-  loop.fOutReference = 59000;
+  loop.fOutReference = kStartFOutReference;
   loop.alarmStart = 0;
 
   if (check && !check(exitCode)) return false;

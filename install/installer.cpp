@@ -85,12 +85,18 @@ void ReturnToDistribution(InstallerState& st) {
 }
 
 void OpenInstallWindow() {
-  tk::DefineWindow(1, {.X1 = 1, .Y1 = 1, .X2 = 80, .Y2 = 25,
+  tk::DefineWindow(1, {.X1 = 1,
+                       .Y1 = 1,
+                       .X2 = 80,
+                       .Y2 = 25,
                        .Colour = kWindowColour,
-                       .Frame = tk::kSingleFrame, .FrameAttr = kWindowColour,
-                       .Title = "Installation Version 3.09", .TitleAttr = kWindowColour,
+                       .Frame = tk::kSingleFrame,
+                       .FrameAttr = kWindowColour,
+                       .Title = "Installation Version 3.09",
+                       .TitleAttr = kWindowColour,
                        .TitleAlign = tk::kAlignCentre,
-                       .FooterAttr = kWindowColour, .FooterAlign = tk::kAlignCentre,
+                       .FooterAttr = kWindowColour,
+                       .FooterAlign = tk::kAlignCentre,
                        .Flags = kWindowFlags});
   tk::OpenWindow(1);
 }

@@ -592,10 +592,15 @@ const char* Title(uint8_t flags) {
 }
 
 void OpenFileWindow(uint8_t flags) {
-  DefineWindow(kWindow, {.X1 = 20, .Y1 = 3, .X2 = 58, .Y2 = 21,
+  DefineWindow(kWindow, {.X1 = 20,
+                         .Y1 = 3,
+                         .X2 = 58,
+                         .Y2 = 21,
                          .Colour = kWindowColour,
-                         .Frame = kSingleFrame, .FrameAttr = kWindowColour,
-                         .Title = Title(flags), .TitleAttr = kWindowColour,
+                         .Frame = kSingleFrame,
+                         .FrameAttr = kWindowColour,
+                         .Title = Title(flags),
+                         .TitleAttr = kWindowColour,
                          .TitleAlign = kAlignCentre,
                          .FooterAttr = kWindowColour,
                          .Flags = ClearOnOpen | SaveUnder | Framed});

@@ -54,7 +54,10 @@ void StartToolkit() {
 }
 
 void ShowWaitingScreen(const Settings& settings) {
-  tk::DefineWindow(1, {.X1 = 1, .Y1 = 1, .X2 = 80, .Y2 = 25,
+  tk::DefineWindow(1, {.X1 = 1,
+                       .Y1 = 1,
+                       .X2 = 80,
+                       .Y2 = 25,
                        .Frame = tk::kSingleFrame,
                        .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
   tk::OpenWindow(1);

@@ -30,13 +30,18 @@ using host::Scr;
 
 bool OpenStatusWindow(bool mono) {
   const uint8_t colour = mono ? tk::MakeAttr(7, 0) : tk::MakeAttr(0, 2);
-  tk::DefineWindow(kStatusWindow, {.X1 = 1, .Y1 = 1,
-                                   .X2 = host::kScreenCols, .Y2 = host::kScreenRows,
+  tk::DefineWindow(kStatusWindow, {.X1 = 1,
+                                   .Y1 = 1,
+                                   .X2 = host::kScreenCols,
+                                   .Y2 = host::kScreenRows,
                                    .Colour = colour,
-                                   .Frame = tk::kSingleFrame, .FrameAttr = colour,
-                                   .Title = "Help", .TitleAttr = colour,
+                                   .Frame = tk::kSingleFrame,
+                                   .FrameAttr = colour,
+                                   .Title = "Help",
+                                   .TitleAttr = colour,
                                    .TitleAlign = tk::kAlignCentre,
-                                   .FooterAttr = colour, .FooterAlign = tk::kAlignCentre,
+                                   .FooterAttr = colour,
+                                   .FooterAlign = tk::kAlignCentre,
                                    .Flags = kStatusWindowFlags});
   tk::OpenWindow(kStatusWindow);
   return tk::CurrentWindow() == kStatusWindow;

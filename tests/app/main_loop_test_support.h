@@ -125,7 +125,10 @@ class MainLoopTest : public tktest::ToolkitTest {
 
   // Window 1 as start-up opens it (again after an exit sequence closed it).
   static void OpenWindowOne() {
-    tk::DefineWindow(1, {.X1 = 1, .Y1 = 1, .X2 = 80, .Y2 = 25,
+    tk::DefineWindow(1, {.X1 = 1,
+                         .Y1 = 1,
+                         .X2 = 80,
+                         .Y2 = 25,
                          .Frame = tk::kSingleFrame,
                          .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
     tk::OpenWindow(1);

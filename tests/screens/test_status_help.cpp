@@ -217,9 +217,13 @@ TEST_F(StatusHelpTest, BareStatusWordOpensAnEmptyWindow) {
 }
 
 TEST_F(StatusHelpTest, CallerScreenAndWindowComeBack) {
-  tk::DefineWindow(1, {.X1 = 1, .Y1 = 1, .X2 = 80, .Y2 = 25,
+  tk::DefineWindow(1, {.X1 = 1,
+                       .Y1 = 1,
+                       .X2 = 80,
+                       .Y2 = 25,
                        .Colour = 0x1F,
-                       .Frame = tk::kSingleFrame, .FrameAttr = 0x1F,
+                       .Frame = tk::kSingleFrame,
+                       .FrameAttr = 0x1F,
                        .TitleAttr = 0x1F,
                        .FooterAttr = 0x1F,
                        .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});

@@ -107,9 +107,13 @@ TEST_F(HotZonesTest, DrawingHighlightsMarkedPartsAndInvertsTheSelection) {
 }
 
 TEST_F(HotZonesTest, ZonesAreDrawnInTheWindowsTextAreaAndClippedToIt) {
-  DefineWindow(1, {.X1 = 11, .Y1 = 6, .X2 = 50, .Y2 = 15,
+  DefineWindow(1, {.X1 = 11,
+                   .Y1 = 6,
+                   .X2 = 50,
+                   .Y2 = 15,
                    .Colour = 0x70,
-                   .Frame = kSingleFrame, .FrameAttr = 0x70,
+                   .Frame = kSingleFrame,
+                   .FrameAttr = 0x70,
                    .TitleAttr = 0x70,
                    .FooterAttr = 0x70,
                    .Flags = ClearOnOpen | SaveUnder | Framed});
@@ -388,9 +392,8 @@ TEST_F(HotZonesTest, MouseCellsCountFromTheWindowsTextArea) {
     SCOPED_TRACE(int(c.flags));
     for (int dx : {-1, 0, 2, 3}) {
       SetUp();
-      DefineWindow(1, {.X1 = 11, .Y1 = 6, .X2 = 50, .Y2 = 15,
-                       .Frame = kSingleFrame,
-                       .Flags = c.flags});
+      DefineWindow(
+          1, {.X1 = 11, .Y1 = 6, .X2 = 50, .Y2 = 15, .Frame = kSingleFrame, .Flags = c.flags});
       OpenWindow(1);
       TheWaitSettings().ClickActivates = true;
       Add({{1, 1, 'A', "[A]"}, {1, 1, keys::kEsc, ""}});

@@ -17,10 +17,16 @@ class WindowManagerTest : public ToolkitTest {
   static void Define(int n, int x1, int y1, int x2, int y2, uint8_t colour = 0x17,
                      uint8_t flags = kStd, std::string_view title = "",
                      uint8_t align = kAlignLeft) {
-    DefineWindow(n, {.X1 = x1, .Y1 = y1, .X2 = x2, .Y2 = y2,
+    DefineWindow(n, {.X1 = x1,
+                     .Y1 = y1,
+                     .X2 = x2,
+                     .Y2 = y2,
                      .Colour = colour,
-                     .Frame = kSingleFrame, .FrameAttr = colour,
-                     .Title = title, .TitleAttr = colour, .TitleAlign = align,
+                     .Frame = kSingleFrame,
+                     .FrameAttr = colour,
+                     .Title = title,
+                     .TitleAttr = colour,
+                     .TitleAlign = align,
                      .FooterAttr = colour,
                      .Flags = flags});
   }
@@ -157,11 +163,19 @@ TEST_F(WindowManagerTest, TitleAndFooterPlacementInA40ColumnFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " align " + std::to_string(c.align));
     SetUp();
-    DefineWindow(1, {.X1 = 21, .Y1 = 5, .X2 = 60, .Y2 = 15,
+    DefineWindow(1, {.X1 = 21,
+                     .Y1 = 5,
+                     .X2 = 60,
+                     .Y2 = 15,
                      .Colour = 0x07,
-                     .Frame = kSingleFrame, .FrameAttr = 0x0B,
-                     .Title = c.text, .TitleAttr = 0x4E, .TitleAlign = c.align,
-                     .Footer = c.text, .FooterAttr = 0x2F, .FooterAlign = c.align,
+                     .Frame = kSingleFrame,
+                     .FrameAttr = 0x0B,
+                     .Title = c.text,
+                     .TitleAttr = 0x4E,
+                     .TitleAlign = c.align,
+                     .Footer = c.text,
+                     .FooterAttr = 0x2F,
+                     .FooterAlign = c.align,
                      .Flags = kStd});
     OpenWindow(1);
     for (int row : {5, 15}) {
@@ -207,7 +221,10 @@ TEST_F(WindowManagerTest, FrameCharactersFillMissingPositionsWithTheLast) {
 
 TEST_F(WindowManagerTest, NarrowWindowsGetOnlyCornersOnTopAndBottom) {
   FillPattern();
-  DefineWindow(1, {.X1 = 10, .Y1 = 5, .X2 = 11, .Y2 = 8,
+  DefineWindow(1, {.X1 = 10,
+                   .Y1 = 5,
+                   .X2 = 11,
+                   .Y2 = 8,
                    .Frame = "12345678",
                    .Title = "Title",
                    .Footer = "Foot",
@@ -416,8 +433,13 @@ TEST_F(WindowManagerTest, DeleteFreesTheNumberForANewDefinition) {
 
 TEST_F(WindowManagerTest, DefinitionCutsFrameTitleAndFooter) {
   const std::string longer(100, 'T');
-  DefineWindow(1, {.X1 = 1, .Y1 = 1, .X2 = 80, .Y2 = 25,
-                   .Frame = "123456789", .Title = longer, .Footer = longer});
+  DefineWindow(1, {.X1 = 1,
+                   .Y1 = 1,
+                   .X2 = 80,
+                   .Y2 = 25,
+                   .Frame = "123456789",
+                   .Title = longer,
+                   .Footer = longer});
   const WDR& w = *WindowDescriptor(1);
   EXPECT_EQ(w.Frame, "12345678");
   EXPECT_EQ(w.Title.size(), 80u);

@@ -24,7 +24,7 @@ constexpr int kBlue = 1;
 constexpr int kBlack = 0;
 constexpr uint8_t kLocateFlags = tk::file_flags::kNoMaskBox | tk::file_flags::kDirectoryMode;
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 void SetBackground(int colour) {
   Scr().SetAttr(static_cast<uint8_t>((Scr().Attr() & 0x8F) | ((colour & 0x07) << 4)));

@@ -85,8 +85,19 @@ void ReturnToDistribution(InstallerState& st) {
 }
 
 void OpenInstallWindow() {
-  tk::DefineWindow(1, 1, 1, 80, 25, kWindowColour, tk::kSingleFrame, kWindowColour, "Installation Version 3.09",
-                   kWindowColour, tk::kAlignCentre, "", kWindowColour, tk::kAlignCentre, kWindowFlags);
+  tk::DefineWindow(1, {.X1 = 1,
+                       .Y1 = 1,
+                       .X2 = 80,
+                       .Y2 = 25,
+                       .Colour = kWindowColour,
+                       .Frame = tk::kSingleFrame,
+                       .FrameAttr = kWindowColour,
+                       .Title = "Installation Version 3.09",
+                       .TitleAttr = kWindowColour,
+                       .TitleAlign = tk::kAlignCentre,
+                       .FooterAttr = kWindowColour,
+                       .FooterAlign = tk::kAlignCentre,
+                       .Flags = kWindowFlags});
   tk::OpenWindow(1);
 }
 

@@ -68,5 +68,7 @@ struct Screen {
 
 // The program's screen. Tests reset it with ActiveScreen().Reset().
 Screen& ActiveScreen();
+// The short name that drawing code uses (`using host::Scr;`).
+inline Screen& Scr() { return ActiveScreen(); }
 
 }  // namespace host

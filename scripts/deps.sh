@@ -34,6 +34,8 @@ command -v systemd-analyze >/dev/null || need+=(systemd)
 [ -x /usr/bin/time ] || need+=(time)
 # Bash completion of the programs' words, tried in a test.
 [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
+# The formatter that scripts/format.sh runs (its layout differs between versions).
+command -v clang-format-14 >/dev/null || need+=(clang-format-14)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   if [ "$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi

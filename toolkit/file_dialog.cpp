@@ -67,7 +67,7 @@ constexpr Texts kGerman{"File laden", "File speichern", "File w\x84hlen",
 
 const Texts& T() { return TheMarkup().EnglishTexts ? kEnglish : kGerman; }
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 bool Has(const FileDialogState& s, uint8_t flag) { return (s.flags & flag) != 0; }
 bool DirectoryMode(const FileDialogState& s) { return Has(s, file_flags::kDirectoryMode); }
@@ -592,9 +592,18 @@ const char* Title(uint8_t flags) {
 }
 
 void OpenFileWindow(uint8_t flags) {
-  DefineWindow(kWindow, 20, 3, 58, 21, kWindowColour, kSingleFrame, kWindowColour, Title(flags),
-               kWindowColour, kAlignCentre, "", kWindowColour, kAlignLeft,
-               ClearOnOpen | SaveUnder | Framed);
+  DefineWindow(kWindow, {.X1 = 20,
+                         .Y1 = 3,
+                         .X2 = 58,
+                         .Y2 = 21,
+                         .Colour = kWindowColour,
+                         .Frame = kSingleFrame,
+                         .FrameAttr = kWindowColour,
+                         .Title = Title(flags),
+                         .TitleAttr = kWindowColour,
+                         .TitleAlign = kAlignCentre,
+                         .FooterAttr = kWindowColour,
+                         .Flags = ClearOnOpen | SaveUnder | Framed});
   OpenWindow(kWindow);
 }
 

@@ -18,7 +18,7 @@ constexpr std::size_t kLabelMax = 80;
 constexpr int kNoDistance = 32767;
 constexpr int kIdleWaitMs = 50;
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 // Foreground and background swapped; intensity and blink stay.
 uint8_t Inverted(uint8_t attr) {

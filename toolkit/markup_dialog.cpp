@@ -132,8 +132,16 @@ bool OpenMarkupWindow(uint8_t colour) {
     WindowError(3);  // someone else's window 9: leave it alone
     return false;
   }
-  DefineWindow(kDialogWindow, x1, y1, x1 + w + 1, y1 + h + 1, colour, kSingleFrame, colour, "",
-               colour, kAlignLeft, "", colour, kAlignLeft, ClearOnOpen | SaveUnder | Framed);
+  DefineWindow(kDialogWindow, {.X1 = x1,
+                               .Y1 = y1,
+                               .X2 = x1 + w + 1,
+                               .Y2 = y1 + h + 1,
+                               .Colour = colour,
+                               .Frame = kSingleFrame,
+                               .FrameAttr = colour,
+                               .TitleAttr = colour,
+                               .FooterAttr = colour,
+                               .Flags = ClearOnOpen | SaveUnder | Framed});
   if (WindowDescriptor(kDialogWindow) == nullptr) return false;
   OpenWindow(kDialogWindow);
   if (CurrentWindow() != kDialogWindow) {

@@ -12,7 +12,7 @@
 namespace tk {
 namespace {
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 uint16_t PositionKey() {
   return static_cast<uint16_t>(Scr().WhereX() * 256 + Scr().WhereY());

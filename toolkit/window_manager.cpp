@@ -42,7 +42,7 @@ constexpr std::string_view kMessages[] = {
 };
 constexpr int kMessageCount = static_cast<int>(std::size(kMessages));
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 WDR* Find(int number) {
   if (number < 0 || number > kMaxWindow) return nullptr;
@@ -336,25 +336,22 @@ void InitWindows() {
   wm.monochrome = host::TerminalMonochrome();
 }
 
-void DefineWindow(int number, int x1, int y1, int x2, int y2, uint8_t colour,
-                  std::string_view frame, uint8_t frameAttr, std::string_view title,
-                  uint8_t titleAttr, uint8_t titleAlign, std::string_view footer,
-                  uint8_t footerAttr, uint8_t footerAlign, uint8_t flags) {
+void DefineWindow(int number, const WindowSpec& spec) {
   WDR w;
-  w.X1 = x1;
-  w.Y1 = y1;
-  w.X2 = x2;
-  w.Y2 = y2;
-  w.Colour = colour;
-  w.Frame = std::string(frame.substr(0, 8));
-  w.Title = std::string(title.substr(0, 80));
-  w.Footer = std::string(footer.substr(0, 80));
-  w.TitleAlign = titleAlign;
-  w.FooterAlign = footerAlign;
-  w.FrameAttr = frameAttr;
-  w.TitleAttr = titleAttr;
-  w.FooterAttr = footerAttr;
-  w.Flags = flags;
+  w.X1 = spec.X1;
+  w.Y1 = spec.Y1;
+  w.X2 = spec.X2;
+  w.Y2 = spec.Y2;
+  w.Colour = spec.Colour;
+  w.Frame = std::string(spec.Frame.substr(0, 8));
+  w.Title = std::string(spec.Title.substr(0, 80));
+  w.Footer = std::string(spec.Footer.substr(0, 80));
+  w.TitleAlign = spec.TitleAlign;
+  w.FooterAlign = spec.FooterAlign;
+  w.FrameAttr = spec.FrameAttr;
+  w.TitleAttr = spec.TitleAttr;
+  w.FooterAttr = spec.FooterAttr;
+  w.Flags = spec.Flags;
   WindowError(DoDefine(number, std::move(w)));
 }
 

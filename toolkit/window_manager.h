@@ -79,10 +79,22 @@ WindowManager& TheWindows();
 void ResetWindows();
 
 void InitWindows();
-void DefineWindow(int number, int x1, int y1, int x2, int y2, uint8_t colour,
-                  std::string_view frame, uint8_t frameAttr, std::string_view title,
-                  uint8_t titleAttr, uint8_t titleAlign, std::string_view footer,
-                  uint8_t footerAttr, uint8_t footerAlign, uint8_t flags);
+// What a window is defined with; callers name the fields they set (designated
+// initializers), the rest keep these defaults.
+struct WindowSpec {
+  int X1 = 1, Y1 = 1, X2 = 1, Y2 = 1;  // outer rectangle, corners included
+  uint8_t Colour = 7;
+  std::string_view Frame = {};  // cut to 8 characters; empty draws the frame in blanks
+  uint8_t FrameAttr = 7;
+  std::string_view Title = {};  // cut to 80
+  uint8_t TitleAttr = 7;
+  uint8_t TitleAlign = kAlignLeft;
+  std::string_view Footer = {};  // cut to 80
+  uint8_t FooterAttr = 7;
+  uint8_t FooterAlign = kAlignLeft;
+  uint8_t Flags = 0;
+};
+void DefineWindow(int number, const WindowSpec& spec);
 void OpenWindow(int number);
 void SelectWindow(int number);
 void CloseWindow(int number);

@@ -35,7 +35,7 @@ constexpr int kRowsLostColumn = 78;
 // The generic page has no help of its own: a topic the document lacks shows its start topic.
 constexpr const char* kGenericHelpTopic = "GENERIC";
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 ByteSource& Source() {
   Receiver& rx = TheReceiver();
@@ -53,6 +53,9 @@ void UpdateBusyCounter() {
     display.busyCounter = 0;
   }
 }
+
+// The counter's odd counts (1 and 3) are the passes that do only the reception.
+bool OnlyReceiving(uint8_t busyCounter) { return busyCounter == 1 || busyCounter == 3; }
 
 std::string BarText(bool (*star)(int i, int limit), int limit) {
   std::string text;
@@ -219,11 +222,11 @@ bool DistanceKey(uint16_t key) {
 void HandleKey(MainLoop& loop) {
   if (IsKind(DeviceKind::Generic) && DistanceKey(loop.key)) return;
   switch (loop.key) {
-    case keys::kF1: PressF1(); break;
-    case keys::kF2: PressF2(); break;
-    case keys::kF3: PressF3(); break;
-    case keys::kF4: PressF4(); break;
-    case keys::kF5: PressF5(); break;
+    case keys::kF1: ShowDeviceHelp(); break;
+    case keys::kF2: ShowTripOrRestartIt(); break;
+    case keys::kF3: ShowTotalDistance(); break;
+    case keys::kF4: ShowStopwatchOrRestartIt(); break;
+    case keys::kF5: ShowTimeOfDay(); break;
     default: return;
   }
   loop.key = 0;
@@ -271,7 +274,7 @@ void SetUpPage() {
   if (settings.bannerOn && count > 0 && loop.bannerOffset + pageSize <= count) Scr().ClrScr();
 }
 
-void PressF1() {
+void ShowDeviceHelp() {
   SetHelpContext("");
   switch (CurrentDeviceKind()) {
     case DeviceKind::Vkr:
@@ -292,17 +295,17 @@ void PressF1() {
   }
 }
 
-void PressF2() {
+void ShowTripOrRestartIt() {
   double& base = TheLoopDisplay().dayDistanceBase;
   base = base >= 0 ? GetTagValue("KMZ") : -base;
 }
 
-void PressF3() {
+void ShowTotalDistance() {
   double& base = TheLoopDisplay().dayDistanceBase;
   base = -std::fabs(base);
 }
 
-void PressF4() {
+void ShowStopwatchOrRestartIt() {
   MainLoop& loop = TheMainLoop();
   if (loop.stopwatchStart >= 0) {
     loop.stopwatchStart = host::SecondsOfYear();
@@ -312,12 +315,12 @@ void PressF4() {
   }
 }
 
-void PressF5() {
+void ShowTimeOfDay() {
   MainLoop& loop = TheMainLoop();
   loop.stopwatchStart = -std::abs(loop.stopwatchStart);
 }
 
-void PressSpace() {
+void TurnBannerPage() {
   const Settings& settings = TheSettings();
   MainLoop& loop = TheMainLoop();
   int count = TheLoopHooks().bannerCount();
@@ -349,7 +352,7 @@ bool RunPass() {
   UpdateBusyCounter();
   if (settings.debugMode) WriteDebugLine(loop);
   uint8_t busy = TheLoopDisplay().busyCounter;
-  if (busy == 1 || busy == 3) {
+  if (OnlyReceiving(busy)) {
     if (!host::TerminationRequested()) return true;
     ExitSequence();
     return false;
@@ -383,7 +386,7 @@ bool RunPass() {
   if (settings.testMode && loop.key == 0) SuperviseTest(loop);
   HandleKey(loop);
   if (loop.key == ' ') {
-    PressSpace();
+    TurnBannerPage();
     loop.key = 0;
   }
   if (EndRequested(loop)) {

@@ -16,13 +16,13 @@ int RunMainLoop();
 int32_t ZeitValue(int32_t now, int32_t stopwatchStart);
 double KmhMitValue(int32_t now, int32_t stopwatchStart, double kmz, double stopwatchDistance);
 
-// The keys of a pass.
-void PressF1();
-void PressF2();
-void PressF3();
-void PressF4();
-void PressF5();
-void PressSpace();
+// The keys of a pass: F1 to F5, then space.
+void ShowDeviceHelp();
+void ShowTripOrRestartIt();
+void ShowTotalDistance();
+void ShowStopwatchOrRestartIt();
+void ShowTimeOfDay();
+void TurnBannerPage();
 // Page preparation on a profile change (also after the siren).
 void SetUpPage();
 void ExitSequence();

@@ -55,8 +55,12 @@ void StartToolkit() {
 }
 
 void ShowWaitingScreen(const Settings& settings) {
-  tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
-                   tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
+  tk::DefineWindow(1, {.X1 = 1,
+                       .Y1 = 1,
+                       .X2 = 80,
+                       .Y2 = 25,
+                       .Frame = tk::kSingleFrame,
+                       .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
   tk::OpenWindow(1);
   tk::InitZones(TheMainLoop().zones);
   tk::HideCursor(true);
@@ -130,7 +134,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
   MainLoop& loop = TheMainLoop();
   loop.stopwatchStart = 0;
   loop.stopwatchDistance = 0;
-  loop.fOutReference = 59000;
+  loop.fOutReference = kStartFOutReference;
   loop.alarmStart = 0;
 
   if (check && !check(exitCode)) return false;

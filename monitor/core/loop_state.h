@@ -11,6 +11,9 @@ namespace mon {
 // its follow-up command on it.
 constexpr int kTestEndExitCode = 10;
 
+// The test mode's F_OUT reference until a pass at normal temperature measures it.
+constexpr double kStartFOutReference = 59000;
+
 struct MainLoop {
   int32_t stopwatchStart = 0;     // seconds of the year; below 0: time of day shown
   double stopwatchDistance = 0;   // KMZ when the stopwatch was last started
@@ -22,7 +25,7 @@ struct MainLoop {
   bool bannerShown = false;       // this pass drew the banner page
   uint16_t key = 0;
   double fOutAverage = 0;         // test mode
-  double fOutReference = 59000;
+  double fOutReference = kStartFOutReference;
   int32_t alarmStart = 0;         // milliseconds of the day, 0 = not running
   int32_t loopPeriod = 0;         // time mode
   int freeRingLevel = 0;

@@ -12,7 +12,7 @@ namespace mon {
 
 namespace {
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 struct Glyph {
   char ch;

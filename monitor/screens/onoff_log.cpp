@@ -110,9 +110,19 @@ void HandleNameKey(std::string& name, uint16_t key) {
 
 void OpenNameWindow() {
   const uint8_t attr = tk::MakeAttr(7, 0);
-  tk::DefineWindow(kNameWindow, 20, 10, 60, 12, attr, tk::kSingleFrame, attr, kNameTitle, attr,
-                   tk::kAlignCentre, "", attr, tk::kAlignCentre,
-                   tk::ClearOnOpen | tk::SaveUnder | tk::Framed);
+  tk::DefineWindow(kNameWindow, {.X1 = 20,
+                                 .Y1 = 10,
+                                 .X2 = 60,
+                                 .Y2 = 12,
+                                 .Colour = attr,
+                                 .Frame = tk::kSingleFrame,
+                                 .FrameAttr = attr,
+                                 .Title = kNameTitle,
+                                 .TitleAttr = attr,
+                                 .TitleAlign = tk::kAlignCentre,
+                                 .FooterAttr = attr,
+                                 .FooterAlign = tk::kAlignCentre,
+                                 .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::Framed});
   tk::OpenWindow(kNameWindow);
   tk::SelectWindow(kNameWindow);
   host::ActiveScreen().WriteChar(kBell);

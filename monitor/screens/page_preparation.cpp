@@ -24,7 +24,7 @@ namespace {
 
 PagePreparation gPrep;
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 constexpr int kHintColumn = 2;
 constexpr int kHintRow = 2;

@@ -26,13 +26,23 @@ constexpr int kFirstHeadingRow = 2;
 constexpr uint8_t kBlink = 0x80;
 constexpr int kKeyWaitMs = 100;
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 bool OpenStatusWindow(bool mono) {
   const uint8_t colour = mono ? tk::MakeAttr(7, 0) : tk::MakeAttr(0, 2);
-  tk::DefineWindow(kStatusWindow, 1, 1, host::kScreenCols, host::kScreenRows, colour,
-                   tk::kSingleFrame, colour, "Help", colour, tk::kAlignCentre, "", colour,
-                   tk::kAlignCentre, kStatusWindowFlags);
+  tk::DefineWindow(kStatusWindow, {.X1 = 1,
+                                   .Y1 = 1,
+                                   .X2 = host::kScreenCols,
+                                   .Y2 = host::kScreenRows,
+                                   .Colour = colour,
+                                   .Frame = tk::kSingleFrame,
+                                   .FrameAttr = colour,
+                                   .Title = "Help",
+                                   .TitleAttr = colour,
+                                   .TitleAlign = tk::kAlignCentre,
+                                   .FooterAttr = colour,
+                                   .FooterAlign = tk::kAlignCentre,
+                                   .Flags = kStatusWindowFlags});
   tk::OpenWindow(kStatusWindow);
   return tk::CurrentWindow() == kStatusWindow;
 }

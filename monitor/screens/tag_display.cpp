@@ -35,7 +35,7 @@ constexpr int kBitColumnStep = 6;
 constexpr std::array<std::string_view, 5> kCentredBarTags = {
     "FAHRPEDAL", "I_MOTOR_SOLL", "I_MOTOR_IST", "DAMPFRAD", "I_BATT"};
 
-host::Screen& Scr() { return host::ActiveScreen(); }
+using host::Scr;
 
 // Halves away from zero, as the bars' arithmetic wants.
 long Step(int steps, double low, double high, double value, int offset) {

@@ -125,8 +125,12 @@ class MainLoopTest : public tktest::ToolkitTest {
 
   // Window 1 as start-up opens it (again after an exit sequence closed it).
   static void OpenWindowOne() {
-    tk::DefineWindow(1, 1, 1, 80, 25, 7, tk::kSingleFrame, 7, "", 7, tk::kAlignLeft, "", 7,
-                     tk::kAlignLeft, tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
+    tk::DefineWindow(1, {.X1 = 1,
+                         .Y1 = 1,
+                         .X2 = 80,
+                         .Y2 = 25,
+                         .Frame = tk::kSingleFrame,
+                         .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
     tk::OpenWindow(1);
   }
 

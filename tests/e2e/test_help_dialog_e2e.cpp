@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/mouse_reports.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -23,10 +24,6 @@ bool FindCell(const std::string& screen, const std::string& text, int& col, int&
     return true;
   }
   return false;
-}
-
-std::string Click(int col, int row, bool release) {
-  return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + (release ? "m" : "M");
 }
 
 class HelpDialogE2E : public testing::Test {
@@ -51,8 +48,8 @@ TEST_F(HelpDialogE2E, ClickFollowsLinkAltF1ReturnsEscLeaves) {
   ASSERT_TRUE(FindCell(screen, "<DETAILS>", col, row)) << screen;
   EXPECT_EQ(col, 29);  // X1 = 18, margin blank, "Read the "
   EXPECT_EQ(row, 14);  // Y1 = 10; inside: settings row, text, empty row
-  tmux_->SendBytes(Click(col + 2, row, false));
-  tmux_->SendBytes(Click(col + 2, row, true));
+  tmux_->SendBytes(e2e::LeftButton(col + 2, row, false));
+  tmux_->SendBytes(e2e::LeftButton(col + 2, row, true));
   ASSERT_TRUE(tmux_->WaitForText("Details text, Monitor-Programm.")) << tmux_->Capture();
   ASSERT_TRUE(tmux_->WaitForTextGone("Help demo start.")) << tmux_->Capture();
 

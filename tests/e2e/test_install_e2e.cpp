@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/mouse_reports.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -279,11 +280,6 @@ TEST_F(InstallE2E, ReplaceAndUpdateDecideByTheStampsWithoutAKey) {
   }
 }
 
-std::string Click(int col, int row) {
-  const std::string at = std::to_string(col) + ";" + std::to_string(row);
-  return "\x1b[<0;" + at + "M" + "\x1b[<0;" + at + "m";
-}
-
 TEST_F(InstallE2E, TypedDirectoryAndAClickedButton) {
   Start("");
   ExpectDialog("Messprogramm");
@@ -295,8 +291,8 @@ TEST_F(InstallE2E, TypedDirectoryAndAClickedButton) {
   tmux->SendKeys({"Tab"});
   // "Nur Files kopieren" is at column 2, row 16 of the window: screen column 3, row 17. The
   // first click selects it, the second chooses it.
-  tmux->SendBytes(Click(3, 17));
-  tmux->SendBytes(Click(3, 17));
+  tmux->SendBytes(e2e::Click(3, 17));
+  tmux->SendBytes(e2e::Click(3, 17));
   ExpectDialog("Werkzeug");
   tmux->SendKeys({"Escape"});
   ExpectExit(0);

@@ -48,8 +48,18 @@ class InstallTest : public dostest::DosTree {
   }
 
   static void OpenWindow1() {
-    tk::DefineWindow(1, 1, 1, 80, 25, 0x17, tk::kSingleFrame, 0x17, "", 0x17, tk::kAlignCentre, "", 0x17,
-                     tk::kAlignCentre, tk::ClearOnOpen | tk::SaveUnder | tk::Framed);
+    tk::DefineWindow(1, {.X1 = 1,
+                         .Y1 = 1,
+                         .X2 = 80,
+                         .Y2 = 25,
+                         .Colour = 0x17,
+                         .Frame = tk::kSingleFrame,
+                         .FrameAttr = 0x17,
+                         .TitleAttr = 0x17,
+                         .TitleAlign = tk::kAlignCentre,
+                         .FooterAttr = 0x17,
+                         .FooterAlign = tk::kAlignCentre,
+                         .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::Framed});
     tk::OpenWindow(1);
   }
 

@@ -68,8 +68,18 @@ class InstallDialogTest : public tktest::ToolkitTest {
     st.pass.TargetDrive = 'C';
     st.pass.TargetDir = "C:\\MON";
     st.pass.PassParameters = true;
-    tk::DefineWindow(1, 1, 1, 80, 25, 0x17, tk::kSingleFrame, 0x17, "Installation Version 3.09",
-                     0x17, tk::kAlignCentre, "", 0x17, tk::kAlignLeft, 7);
+    tk::DefineWindow(1, {.X1 = 1,
+                         .Y1 = 1,
+                         .X2 = 80,
+                         .Y2 = 25,
+                         .Colour = 0x17,
+                         .Frame = tk::kSingleFrame,
+                         .FrameAttr = 0x17,
+                         .Title = "Installation Version 3.09",
+                         .TitleAttr = 0x17,
+                         .TitleAlign = tk::kAlignCentre,
+                         .FooterAttr = 0x17,
+                         .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::Framed});
     tk::OpenWindow(1);
   }
 

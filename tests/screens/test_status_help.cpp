@@ -217,8 +217,16 @@ TEST_F(StatusHelpTest, BareStatusWordOpensAnEmptyWindow) {
 }
 
 TEST_F(StatusHelpTest, CallerScreenAndWindowComeBack) {
-  tk::DefineWindow(1, 1, 1, 80, 25, 0x1F, tk::kSingleFrame, 0x1F, "", 0x1F, 0, "", 0x1F, 0,
-                   tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame);
+  tk::DefineWindow(1, {.X1 = 1,
+                       .Y1 = 1,
+                       .X2 = 80,
+                       .Y2 = 25,
+                       .Colour = 0x1F,
+                       .Frame = tk::kSingleFrame,
+                       .FrameAttr = 0x1F,
+                       .TitleAttr = 0x1F,
+                       .FooterAttr = 0x1F,
+                       .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
   tk::OpenWindow(1);
   Scr().Write("page");
   const auto before = Snap();

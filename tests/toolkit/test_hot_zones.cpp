@@ -107,8 +107,16 @@ TEST_F(HotZonesTest, DrawingHighlightsMarkedPartsAndInvertsTheSelection) {
 }
 
 TEST_F(HotZonesTest, ZonesAreDrawnInTheWindowsTextAreaAndClippedToIt) {
-  DefineWindow(1, 11, 6, 50, 15, 0x70, kSingleFrame, 0x70, "", 0x70, 0, "", 0x70, 0,
-               ClearOnOpen | SaveUnder | Framed);
+  DefineWindow(1, {.X1 = 11,
+                   .Y1 = 6,
+                   .X2 = 50,
+                   .Y2 = 15,
+                   .Colour = 0x70,
+                   .Frame = kSingleFrame,
+                   .FrameAttr = 0x70,
+                   .TitleAttr = 0x70,
+                   .FooterAttr = 0x70,
+                   .Flags = ClearOnOpen | SaveUnder | Framed});
   OpenWindow(1);
   Scr().GotoXY(5, 5);
   Add({{2, 3, 'a', "<A>"}, {36, 8, 'b', "<OVERHANG>"}});
@@ -384,7 +392,8 @@ TEST_F(HotZonesTest, MouseCellsCountFromTheWindowsTextArea) {
     SCOPED_TRACE(int(c.flags));
     for (int dx : {-1, 0, 2, 3}) {
       SetUp();
-      DefineWindow(1, 11, 6, 50, 15, 0x07, kSingleFrame, 0x07, "", 0x07, 0, "", 0x07, 0, c.flags);
+      DefineWindow(
+          1, {.X1 = 11, .Y1 = 6, .X2 = 50, .Y2 = 15, .Frame = kSingleFrame, .Flags = c.flags});
       OpenWindow(1);
       TheWaitSettings().ClickActivates = true;
       Add({{1, 1, 'A', "[A]"}, {1, 1, keys::kEsc, ""}});

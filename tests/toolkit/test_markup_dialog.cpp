@@ -170,7 +170,7 @@ TEST_F(MarkupDialog, UnknownTopicShowsTheDefaultTopic) {
 
 TEST_F(MarkupDialog, LeavesTheScreenCursorAndWindowAsFound) {
   FillPattern();
-  tk::DefineWindow(1, 1, 1, 80, 25, 0x07, "", 7, "", 7, 0, "", 7, 0, 0);
+  tk::DefineWindow(1, {.X1 = 1, .Y1 = 1, .X2 = 80, .Y2 = 25});
   tk::OpenWindow(1);
   tk::HideCursor(false);
   const Snapshot before = Snap();

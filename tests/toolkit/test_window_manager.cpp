@@ -17,8 +17,18 @@ class WindowManagerTest : public ToolkitTest {
   static void Define(int n, int x1, int y1, int x2, int y2, uint8_t colour = 0x17,
                      uint8_t flags = kStd, std::string_view title = "",
                      uint8_t align = kAlignLeft) {
-    DefineWindow(n, x1, y1, x2, y2, colour, kSingleFrame, colour, title, colour, align, "",
-                 colour, kAlignLeft, flags);
+    DefineWindow(n, {.X1 = x1,
+                     .Y1 = y1,
+                     .X2 = x2,
+                     .Y2 = y2,
+                     .Colour = colour,
+                     .Frame = kSingleFrame,
+                     .FrameAttr = colour,
+                     .Title = title,
+                     .TitleAttr = colour,
+                     .TitleAlign = align,
+                     .FooterAttr = colour,
+                     .Flags = flags});
   }
 };
 
@@ -153,8 +163,20 @@ TEST_F(WindowManagerTest, TitleAndFooterPlacementInA40ColumnFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " align " + std::to_string(c.align));
     SetUp();
-    DefineWindow(1, 21, 5, 60, 15, 0x07, kSingleFrame, 0x0B, c.text, 0x4E, c.align, c.text, 0x2F,
-                 c.align, kStd);
+    DefineWindow(1, {.X1 = 21,
+                     .Y1 = 5,
+                     .X2 = 60,
+                     .Y2 = 15,
+                     .Colour = 0x07,
+                     .Frame = kSingleFrame,
+                     .FrameAttr = 0x0B,
+                     .Title = c.text,
+                     .TitleAttr = 0x4E,
+                     .TitleAlign = c.align,
+                     .Footer = c.text,
+                     .FooterAttr = 0x2F,
+                     .FooterAlign = c.align,
+                     .Flags = kStd});
     OpenWindow(1);
     for (int row : {5, 15}) {
       const uint8_t textAttr = row == 5 ? 0x4E : 0x2F;
@@ -187,7 +209,7 @@ TEST_F(WindowManagerTest, FrameCharactersFillMissingPositionsWithTheLast) {
     SCOPED_TRACE(c.frame);
     SetUp();
     FillPattern();
-    DefineWindow(1, 10, 5, 20, 9, 0x07, c.frame, 0x07, "", 0x07, 0, "", 0x07, 0, kStd);
+    DefineWindow(1, {.X1 = 10, .Y1 = 5, .X2 = 20, .Y2 = 9, .Frame = c.frame, .Flags = kStd});
     OpenWindow(1);
     const std::string drawn = {char(Scr().Get(10, 5).ch), char(Scr().Get(15, 5).ch),
                                char(Scr().Get(20, 5).ch), char(Scr().Get(20, 7).ch),
@@ -199,8 +221,14 @@ TEST_F(WindowManagerTest, FrameCharactersFillMissingPositionsWithTheLast) {
 
 TEST_F(WindowManagerTest, NarrowWindowsGetOnlyCornersOnTopAndBottom) {
   FillPattern();
-  DefineWindow(1, 10, 5, 11, 8, 0x07, "12345678", 0x07, "Title", 0x07, 0, "Foot", 0x07, 0,
-               ClearOnOpen | SaveUnder | Framed);
+  DefineWindow(1, {.X1 = 10,
+                   .Y1 = 5,
+                   .X2 = 11,
+                   .Y2 = 8,
+                   .Frame = "12345678",
+                   .Title = "Title",
+                   .Footer = "Foot",
+                   .Flags = ClearOnOpen | SaveUnder | Framed});
   OpenWindow(1);
   EXPECT_EQ(RowText(5, 10, 11), "13");
   EXPECT_EQ(RowText(6, 10, 11), "84");
@@ -217,7 +245,7 @@ struct ErrorCase {
 
 TEST_F(WindowManagerTest, MisuseReportsItsMessageAsOneLineAndChangesNothing) {
   auto define = [](int n, int x1, int y1, int x2, int y2) {
-    DefineWindow(n, x1, y1, x2, y2, 0x07, kSingleFrame, 0x07, "", 0x07, 0, "", 0x07, 0, kStd);
+    DefineWindow(n, {.X1 = x1, .Y1 = y1, .X2 = x2, .Y2 = y2, .Frame = kSingleFrame, .Flags = kStd});
   };
   const ErrorCase cases[] = {
       {"define 0", [&] { define(0, 1, 1, 10, 10); }, "Attempt to redefine Window 0"},
@@ -405,7 +433,13 @@ TEST_F(WindowManagerTest, DeleteFreesTheNumberForANewDefinition) {
 
 TEST_F(WindowManagerTest, DefinitionCutsFrameTitleAndFooter) {
   const std::string longer(100, 'T');
-  DefineWindow(1, 1, 1, 80, 25, 0x07, "123456789", 0x07, longer, 0x07, 0, longer, 0x07, 0, 0);
+  DefineWindow(1, {.X1 = 1,
+                   .Y1 = 1,
+                   .X2 = 80,
+                   .Y2 = 25,
+                   .Frame = "123456789",
+                   .Title = longer,
+                   .Footer = longer});
   const WDR& w = *WindowDescriptor(1);
   EXPECT_EQ(w.Frame, "12345678");
   EXPECT_EQ(w.Title.size(), 80u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "monitor/app/headless_feed.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/app/program_options.h"
@@ -39,8 +40,10 @@ namespace {
 HeadlessState gHeadless;
 
 void Event(const std::string& cp437) {
-  const std::string line = host::IsoLocalTime() + " " + host::Cp437ToUtf8(cp437) + "\n";
+  const std::string time = host::IsoLocalTime();
+  const std::string line = time + " " + host::Cp437ToUtf8(cp437) + "\n";
   std::fputs(line.c_str(), stderr);
+  FeedHeadlessEvent(time, cp437);
 }
 
 std::string PortText(int port, const std::string& device) {
@@ -154,6 +157,11 @@ void NoteTestMode(HeadlessState& h) {
   h.siren = siren;
   if (loop.ended && loop.exitCode == kTestEndExitCode)
     Event("temperature test ended: derating for more than 30 s");
+}
+
+void FeedReport() {
+  if (ReportDecoded() && TheReceiver().decodedProfile != 0)
+    FeedHeadlessReport(HeadlessJsonReport(host::IsoLocalTime()));
 }
 
 void WriteJson() {
@@ -300,7 +308,11 @@ std::string HeadlessRefusal() {
   return "";
 }
 
-std::string HeadlessJsonLine(const std::string& time) {
+void NoteFeedEvent(const std::string& cp437) { Event(cp437); }
+
+std::string HeadlessJsonLine(const std::string& time) { return ReportJsonLine(HeadlessJsonReport(time)); }
+
+JsonReport HeadlessJsonReport(const std::string& time) {
   const HeadlessState& h = gHeadless;
   JsonReport report;
   report.head = {{"time", JsonString(time)},
@@ -314,7 +326,7 @@ std::string HeadlessJsonLine(const std::string& time) {
     const TagRecord& slot = profile.table[static_cast<size_t>(i)];
     if (slot.marked) report.values.emplace_back(slot.name, slot.value);
   }
-  return ReportJsonLine(report);
+  return report;
 }
 
 void NoteHeadlessEvents() {
@@ -334,9 +346,10 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
   host::IgnoreBrokenPipe();
   host::TerminalStart({.forceHeadless = true});
   int exitCode = 0;
+  if (!StartHeadlessFeed(options, exitCode)) return exitCode;
   if (!StartMonitor(argc, argv, exitCode, PrepareHeadless)) {
     if (exitCode == 0) ReportOpenFailure();
-    return exitCode;
+    return StopHeadlessFeed(exitCode);
   }
   NoteHeadlessEvents();
   bool running = true;
@@ -344,10 +357,12 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     running = RunPass();
     NoteHeadlessEvents();
     WriteJson();
+    FeedReport();
   }
   NoteLosses(true);
-  Event("end, exit code " + std::to_string(TheMainLoop().exitCode));
-  return TheMainLoop().exitCode;
+  const int code = StopHeadlessFeed(TheMainLoop().exitCode);
+  Event("end, exit code " + std::to_string(code));
+  return code;
 }
 
 }  // namespace mon

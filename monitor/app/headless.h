@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "monitor/core/report_json.h"
+
 // The monitor without a terminal (--headless): the same start-up, receiver, profiles,
 // port switching and logs as on the screen, but nobody to ask. The tags come from the tag
 // file (all of them without one), the user name from --user, and what happens goes to
@@ -57,6 +59,10 @@ bool LastLogHeader(const std::string& dosPath, std::string& header);
 std::string HeadlessRefusal();
 // The JSON line of the report just decoded (no line end).
 std::string HeadlessJsonLine(const std::string& time);
+// The same report before it becomes a line.
+JsonReport HeadlessJsonReport(const std::string& time);
+// One event line (CP437) of the broker feed, told as every other event.
+void NoteFeedEvent(const std::string& cp437);
 // Writes the lines of what changed since the last call (port, device, profile, errors,
 // test-mode alarms) to stderr.
 void NoteHeadlessEvents();

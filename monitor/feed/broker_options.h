@@ -13,12 +13,12 @@ constexpr int kMqttsPort = 8883;
 
 // The words as given.
 struct BrokerWords {
-  std::string url;           // --publish mqtt://[USER@]HOST[:PORT]/PREFIX (or mqtts://)
-  std::string passwordFile;  // --password-file FILE
-  std::string cafile;        // --cafile FILE
-  std::string cert;          // --cert FILE
-  std::string key;           // --key FILE
-  std::string clientId;      // --client-id ID
+  std::string url{};           // --publish mqtt://[USER@]HOST[:PORT]/PREFIX (or mqtts://)
+  std::string passwordFile{};  // --password-file FILE
+  std::string cafile{};        // --cafile FILE
+  std::string cert{};          // --cert FILE
+  std::string key{};           // --key FILE
+  std::string clientId{};      // --client-id ID
 };
 
 struct BrokerOptions {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -60,6 +61,14 @@ bool WithoutGap(const std::vector<uint64_t>& seqs, uint64_t first, uint64_t last
          distinct.size() == last - first + 1;
 }
 
+// Every seq from first to last; below first some may have come too (sent while they were
+// dropped from the spool).
+bool WithoutGapFrom(const std::vector<uint64_t>& seqs, uint64_t first, uint64_t last) {
+  std::vector<uint64_t> kept;
+  std::copy_if(seqs.begin(), seqs.end(), std::back_inserter(kept), [&](uint64_t s) { return s >= first; });
+  return WithoutGap(kept, first, last);
+}
+
 class PublishE2E : public testing::Test {
  protected:
   void SetUp() override {
@@ -99,6 +108,8 @@ class PublishE2E : public testing::Test {
   void EndAndExpectEveryReport(uint64_t firstSeq = 1) {
     monitor_.Signal(SIGTERM);
     EXPECT_EQ(monitor_.Wait(kWaitMs), 0) << Stderr();
+    // The sanitizer build says so on stderr.
+    EXPECT_EQ(Stderr().find("Sanitizer"), std::string::npos) << Stderr();
     const uint64_t written = JsonLines();
     ASSERT_GT(written, 0u);
     EXPECT_TRUE(WaitUntil([&] { return WithoutGap(ReportSeqs(subscriber_->Lines()), firstSeq, written); }))
@@ -183,7 +194,7 @@ TEST_F(PublishE2E, SpoolAtItsLimitDropsTheOldestAndTellsIt) {
   ASSERT_NE(told, std::string::npos) << err;
   const uint64_t dropped = std::stoull(err.substr(told + 17));
   const uint64_t written = JsonLines();
-  EXPECT_TRUE(WaitUntil([&] { return WithoutGap(ReportSeqs(subscriber_->Lines()), dropped + 1, written); }))
+  EXPECT_TRUE(WaitUntil([&] { return WithoutGapFrom(ReportSeqs(subscriber_->Lines()), dropped + 1, written); }))
       << "dropped " << dropped << ", written " << written << "\n" << err;
   bool eventSeen = false;
   for (const std::string& line : subscriber_->Lines())

@@ -72,6 +72,9 @@ bool WithoutGapFrom(const std::vector<uint64_t>& seqs, uint64_t first, uint64_t 
 class PublishE2E : public testing::Test {
  protected:
   void SetUp() override {
+#ifndef CM_HAVE_MQTT
+    GTEST_SKIP() << "the monitor is built without the MQTT client library";
+#endif
     sim_ = e2e::SeededSimulator(7, {});
     ASSERT_FALSE(sim_->Pty().empty());
   }

@@ -1,6 +1,7 @@
 #include "monitor/feed/spool.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ constexpr size_t kHeaderBytes = 16;  // length, checksum, seq
 constexpr uint32_t kLongestPayload = 16 * 1024 * 1024;
 constexpr int64_t kLargestSegment = 1024 * 1024;
 constexpr char kCheckpointName[] = "ACKED";
+constexpr char kLockName[] = "LOCK";
 constexpr char kSegmentSuffix[] = ".seg";
 
 constexpr std::array<uint32_t, 256> kCrcTable = [] {
@@ -144,6 +146,8 @@ void Spool::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   CloseReader();
+  if (lockFd_ >= 0) close(lockFd_);
+  lockFd_ = -1;
   segments_.clear();
 }
 
@@ -182,6 +186,14 @@ bool Spool::Open(const SpoolOptions& options, std::string& error) {
   }
   if (access(options_.dir.c_str(), R_OK | W_OK | X_OK) != 0) {
     error = "the spool folder " + options_.dir + " cannot be written: " + std::strerror(errno);
+    return false;
+  }
+  // Two monitors on one spool would give out the same seq twice.
+  const std::string lock = options_.dir + "/" + kLockName;
+  lockFd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd_ < 0 || flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    error = "the spool folder " + options_.dir + " is in use by another monitor";
+    Close();
     return false;
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(options_.dir, ec)) {

@@ -14,6 +14,7 @@
 //                              [u32 length][u32 CRC-32 of seq and payload][u64 seq][payload]
 //                              (little-endian); a torn last record is cut back at open
 //   ACKED                      the last acknowledged seq as text, replaced by rename
+//   LOCK                       held (flock) by the one monitor that uses the folder
 // The next seq is one above the highest record or checkpoint found, so it survives any end
 // of the process; the newest segment is never removed, so its last record keeps the count.
 //
@@ -87,7 +88,8 @@ class Spool {
 
   SpoolOptions options_;
   std::vector<Segment> segments_;
-  int fd_ = -1;  // the newest segment, open for appending
+  int fd_ = -1;      // the newest segment, open for appending
+  int lockFd_ = -1;  // LOCK, held while open
   uint64_t nextSeq_ = 1;
   uint64_t acked_ = 0;
   std::vector<uint64_t> ackedAhead_;  // acknowledged above a hole, sorted

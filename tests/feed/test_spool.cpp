@@ -175,6 +175,17 @@ TEST_F(SpoolTest, PastItsLimitTheOldestRecordsAreDroppedWholeAndCounted) {
   EXPECT_EQ(ReadAll(again), kept);
 }
 
+TEST_F(SpoolTest, ASecondMonitorOnTheSameFolderIsRefused) {
+  Spool first;
+  ASSERT_NO_FATAL_FAILURE(Open(first, Options()));
+  Spool second;
+  std::string error;
+  EXPECT_FALSE(second.Open(Options(), error));
+  EXPECT_NE(error.find("in use by another monitor"), std::string::npos) << error;
+  first.Close();
+  EXPECT_TRUE(second.Open(Options(), error)) << error;
+}
+
 TEST_F(SpoolTest, AFolderThatCannotBeWrittenIsRefusedWithItsName) {
   e2e::WriteWholeFile(work_.File("spool"), "a file, not a folder");
   Spool spool;

@@ -12,6 +12,7 @@
 #include "monitor/core/report_json.h"
 #include "monitor/feed/base64.h"
 #include "monitor/feed/broker_options.h"
+#include "platform/clock.h"
 #include "platform/exit_hooks.h"
 #include "platform/program_info.h"
 #ifdef CM_HAVE_MQTT
@@ -33,6 +34,7 @@ struct EventKindRow {
 
 constexpr EventKindRow kEventKinds[] = {
     {"port ", "port"},          {"**ERROR: Async_Open", "port"},
+    {"**ERROR: reports not spooled", "loss"},
     {"device ", "device"},      {"first report", "profile"},
     {"profile ", "profile"},    {"alarm", "alarm"},
     {"temperature test", "alarm"}, {"write error", "error"},
@@ -51,6 +53,22 @@ bool FeedWordsGiven(const ProgramOptions& o) {
 
 std::unique_ptr<Publisher> gPublisher;
 std::string gStatus;
+// A disk that refuses the spool loses a report each time: told at once, then at most once
+// a minute.
+constexpr int64_t kNotSpooledLineMillis = 60000;
+int64_t gNotSpooled = 0;
+int64_t gNotSpooledTold = 0;
+int64_t gNotSpooledToldAt = 0;
+
+void NoteNotSpooled(const std::string& error) {
+  ++gNotSpooled;
+  const int64_t now = host::MonotonicMillis();
+  if (gNotSpooledTold != 0 && now - gNotSpooledToldAt < kNotSpooledLineMillis) return;
+  NoteFeedEvent("**ERROR: reports not spooled: " + std::to_string(gNotSpooled - gNotSpooledTold) + ", " +
+                std::to_string(gNotSpooled) + " in all: " + error);
+  gNotSpooledTold = gNotSpooled;
+  gNotSpooledToldAt = now;
+}
 
 std::string StatusJson(const JsonReport& report) {
   std::string json = "{\"state\":\"online\",\"version\":" + JsonString(CM_VERSION_TEXT);
@@ -101,6 +119,7 @@ bool StartHeadlessFeed(const ProgramOptions& o, int& exitCode) {
   setup.ended = host::RequestTermination;
   gPublisher = std::make_unique<Publisher>();
   gStatus.clear();
+  gNotSpooled = gNotSpooledTold = gNotSpooledToldAt = 0;
   gPublisher->SetStatus("{\"state\":\"online\",\"version\":" + JsonString(CM_VERSION_TEXT) + "}",
                         kOfflineStatus);
   if (!gPublisher->Start(setup, error)) {
@@ -126,7 +145,7 @@ void FeedHeadlessReport(JsonReport report) {
         return ReportJsonLine(numbered);
       },
       error);
-  if (!spooled) NoteFeedEvent("**ERROR: report not spooled: " + error);
+  if (!spooled) NoteNotSpooled(error);
 }
 
 void FeedHeadlessEvent(const std::string& time, const std::string& cp437) {

@@ -59,13 +59,18 @@ constexpr int64_t kNotSpooledLineMillis = 60000;
 int64_t gNotSpooled = 0;
 int64_t gNotSpooledTold = 0;
 int64_t gNotSpooledToldAt = 0;
+std::string gNotSpooledError;  // the disk's last refusal
 
-void NoteNotSpooled(const std::string& error) {
-  ++gNotSpooled;
+void NoteNotSpooled(const std::string& error, bool ending) {
+  if (!ending) {
+    ++gNotSpooled;
+    gNotSpooledError = error;
+  }
+  if (gNotSpooled == gNotSpooledTold) return;
   const int64_t now = host::MonotonicMillis();
-  if (gNotSpooledTold != 0 && now - gNotSpooledToldAt < kNotSpooledLineMillis) return;
+  if (gNotSpooledTold != 0 && !ending && now - gNotSpooledToldAt < kNotSpooledLineMillis) return;
   NoteFeedEvent("**ERROR: reports not spooled: " + std::to_string(gNotSpooled - gNotSpooledTold) + ", " +
-                std::to_string(gNotSpooled) + " in all: " + error);
+                std::to_string(gNotSpooled) + " in all: " + gNotSpooledError);
   gNotSpooledTold = gNotSpooled;
   gNotSpooledToldAt = now;
 }
@@ -145,7 +150,7 @@ void FeedHeadlessReport(JsonReport report) {
         return ReportJsonLine(numbered);
       },
       error);
-  if (!spooled) NoteNotSpooled(error);
+  if (!spooled) NoteNotSpooled(error, false);
 }
 
 void FeedHeadlessEvent(const std::string& time, const std::string& cp437) {
@@ -156,6 +161,7 @@ void FeedHeadlessEvent(const std::string& time, const std::string& cp437) {
 
 int StopHeadlessFeed(int exitCode) {
   if (!gPublisher) return exitCode;
+  NoteNotSpooled("", true);
   const std::string refusal = gPublisher->Refusal();
   gPublisher->Stop(kGoodbyeMs);
   gPublisher.reset();

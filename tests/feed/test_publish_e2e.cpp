@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -18,9 +19,11 @@
 
 #include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/mqtt_broker.h"
+#include "tests/support/small_tmpfs.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using support::ChildProcess;
 using support::MqttBroker;
 using support::MqttSubscriber;
@@ -86,6 +89,18 @@ class PublishE2E : public testing::Test {
     subscriber_ = std::make_unique<MqttSubscriber>(*broker_, work_.Path(), std::string(kPrefix) + "/#", extraArgs);
     ASSERT_TRUE(WaitUntil([&] { return broker_->Log().find("SUBSCRIBE from test-subscriber") != std::string::npos; }))
         << broker_->Log();
+  }
+  // The subscriber's session made on a broker that then stops: started again, the broker
+  // keeps what comes for it before the subscriber is back.
+  void PrepareStoppedBroker() {
+    ASSERT_NO_FATAL_FAILURE(StartBroker());
+    ASSERT_NO_FATAL_FAILURE(StartSubscriber());
+    subscriber_.reset();
+    broker_->Stop();
+  }
+  void RestartBrokerAndSubscriber() {
+    ASSERT_TRUE(broker_->Start()) << broker_->Log();
+    subscriber_ = std::make_unique<MqttSubscriber>(*broker_, work_.Path(), std::string(kPrefix) + "/#");
   }
   std::string Url(const char* scheme = "mqtt", const char* host = "127.0.0.1") const {
     return std::string(scheme) + "://" + host + ":" + std::to_string(broker_->Port()) + "/" + kPrefix;
@@ -183,11 +198,10 @@ TEST_F(PublishE2E, MonitorKilledAndRestartedGoesOnWithTheNextSeq) {
 
 TEST_F(PublishE2E, SpoolAtItsLimitDropsTheOldestAndTellsIt) {
   // No broker yet: the reports wait in a spool of 4 KB (a few reports).
-  broker_ = std::make_unique<MqttBroker>(work_.Path());
+  ASSERT_NO_FATAL_FAILURE(PrepareStoppedBroker());
   ASSERT_NO_FATAL_FAILURE(StartMonitor({"--publish", Url(), "--spool-max", "4K"}));
   ASSERT_TRUE(WaitForStderr("spool full: ")) << Stderr();
-  ASSERT_TRUE(broker_->Start()) << broker_->Log();
-  ASSERT_NO_FATAL_FAILURE(StartSubscriber());
+  ASSERT_NO_FATAL_FAILURE(RestartBrokerAndSubscriber());
   ASSERT_TRUE(WaitForStderr("broker connected")) << Stderr();
   monitor_.Signal(SIGTERM);
   EXPECT_EQ(monitor_.Wait(kWaitMs), 0) << Stderr();
@@ -203,6 +217,38 @@ TEST_F(PublishE2E, SpoolAtItsLimitDropsTheOldestAndTellsIt) {
   for (const std::string& line : subscriber_->Lines())
     eventSeen |= line.rfind(std::string(kPrefix) + "/event ", 0) == 0 && line.find("spool full") != std::string::npos;
   EXPECT_TRUE(eventSeen);
+}
+
+// A full disk takes no report into the spool: the loss is counted and told (once, and in
+// the end), reception goes on, and once there is room again the seq goes on without a hole.
+TEST_F(PublishE2E, ReportsAFullDiskDoesNotSpoolAreToldAndTheSeqHasNoHole) {
+  const std::string small = work_.File("SMALL");
+  const support::SmallTmpfs disk(small, 64);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs mount here";
+  // Room for a few reports.
+  e2e::WriteWholeFile(small + "/FILL", std::string(13 * 4096, 'x'));
+  ASSERT_NO_FATAL_FAILURE(PrepareStoppedBroker());
+  ASSERT_NO_FATAL_FAILURE(StartMonitor({"--publish", Url(), "--spool", small + "/SPOOL"}));
+  ASSERT_TRUE(WaitForStderr("reports not spooled: 1, 1 in all")) << Stderr();
+  const size_t reports = JsonLines();
+  ASSERT_TRUE(WaitUntil([&] { return JsonLines() >= reports + 5; })) << Stderr();
+  fs::remove(small + "/FILL");
+  const size_t room = JsonLines();
+  ASSERT_TRUE(WaitUntil([&] { return JsonLines() >= room + 3; })) << Stderr();
+  ASSERT_NO_FATAL_FAILURE(RestartBrokerAndSubscriber());
+  ASSERT_TRUE(WaitForStderr("broker connected")) << Stderr();
+  monitor_.Signal(SIGTERM);
+  EXPECT_EQ(monitor_.Wait(kWaitMs), 0) << Stderr();
+  const std::string err = Stderr();
+  // Not a line per lost report: the first, then the rest in the end.
+  EXPECT_EQ(Count(err, "reports not spooled: "), 2u) << err;
+  const size_t told = err.rfind("reports not spooled: ");
+  const size_t all = err.find(", ", told) + 2;
+  const uint64_t lost = std::stoull(err.substr(all));
+  EXPECT_GE(lost, 5u) << err;
+  const uint64_t spooled = JsonLines() - lost;
+  EXPECT_TRUE(WaitUntil([&] { return WithoutGap(ReportSeqs(subscriber_->Lines()), 1, spooled); }))
+      << "spooled " << spooled << ", received " << Received() << "\n" << err;
 }
 
 TEST_F(PublishE2E, RefusedLoginEndsTheRunWithThirteenAtOnce) {

@@ -131,6 +131,11 @@ bool MqttBroker::Start() {
   return WaitForPort(port_, 10000);
 }
 
+void MqttBroker::Stop() {
+  process_.Signal(SIGTERM);
+  if (process_.Wait(10000) < 0) process_.Kill();
+}
+
 std::string MqttBroker::Log() const { return ReadFile(folder_ + "/mosquitto.log"); }
 
 MqttSubscriber::MqttSubscriber(const MqttBroker& broker, const std::string& folder,

@@ -41,6 +41,8 @@ class MqttBroker {
   bool Start();
   void Signal(int sig) const { process_.Signal(sig); }
   void Kill() { process_.Kill(); }
+  // SIGTERM: the broker saves its sessions and ends.
+  void Stop();
   int Port() const { return port_; }
   std::string Log() const;
 

@@ -114,8 +114,13 @@ struct Publisher::Impl {
     self->lastReason.clear();
     self->spool.Rewind();
     const uint64_t depth = self->spool.Depth();
-    self->tells.push_back("broker connected: " + self->setup.broker.ServerUri() + ", " +
-                          std::to_string(depth) + " reports in the spool");
+    std::string line = "broker connected: " + self->setup.broker.ServerUri() + ", " +
+                       std::to_string(depth) + " reports in the spool";
+    // Events wait in memory only: what did not fit is told with the connect.
+    if (self->eventsDropped != 0)
+      line += ", " + std::to_string(self->eventsDropped) + " oldest events dropped while away";
+    self->eventsDropped = 0;
+    self->tells.push_back(line);
     self->draining = depth > kDrainNoteDepth;
     self->drainToldAt = Clock::now();
     self->wake.notify_all();

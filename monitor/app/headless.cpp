@@ -8,6 +8,7 @@
 
 #include "monitor/app/exit_codes.h"
 #include "monitor/app/log_reopen.h"
+#include "monitor/app/headless_feed.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/app/output_queue.h"
@@ -48,8 +49,10 @@ namespace {
 HeadlessState gHeadless;
 
 void Event(const std::string& cp437) {
-  const std::string line = host::IsoLocalTime() + " " + host::Cp437ToUtf8(cp437) + "\n";
+  const std::string time = host::IsoLocalTime();
+  const std::string line = time + " " + host::Cp437ToUtf8(cp437) + "\n";
   std::fputs(line.c_str(), stderr);
+  FeedHeadlessEvent(time, cp437);
 }
 
 std::string PortText(int port, const std::string& device) {
@@ -256,6 +259,11 @@ void StartLineQuality() {
   h.statusGate.Pass(now, kStatusLineMillis);
 }
 
+void FeedReport() {
+  if (ReportDecoded() && TheReceiver().decodedProfile != 0)
+    FeedHeadlessReport(HeadlessJsonReport(JsonTimeNow()));
+}
+
 void WriteJson() {
   if (!gHeadless.json || !ReportDecoded() || TheReceiver().decodedProfile == 0) return;
   if (!gHeadless.jsonGate.Pass(host::MonotonicMillis(), JsonIntervalMillis())) return;
@@ -407,6 +415,8 @@ std::string HeadlessRefusal() {
   return "";
 }
 
+void NoteFeedEvent(const std::string& cp437) { Event(cp437); }
+
 JsonReport HeadlessJsonReport(const std::string& time) {
   const HeadlessState& h = gHeadless;
   JsonReport report;
@@ -440,6 +450,7 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
   host::IgnoreBrokenPipe();
   host::TerminalStart({.forceHeadless = true});
   int exitCode = 0;
+  if (!StartHeadlessFeed(options, exitCode)) return exitCode;
   if (!StartMonitor(argc, argv, exitCode, PrepareHeadless)) {
     NoteProtocolFileCreate();
     // Without a screen a port that cannot be opened is no orderly end: a service manager
@@ -448,7 +459,7 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
       ReportOpenFailure();
       exitCode = kPortExitCode;
     }
-    return exitCode;
+    return StopHeadlessFeed(exitCode);
   }
   NoteProtocolFileCreate();
   // A service manager that waits for it starts what needs the charger's data now.
@@ -465,13 +476,15 @@ int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv
     NoteHeadlessEvents();
     WriteJson();
     NoteLineQuality(false);
+    FeedReport();
   }
   NoteLineQuality(true);
   EndJsonOutput();
   host::ServiceNotify("STOPPING=1");
   NoteLosses(true);
-  Event("end, exit code " + std::to_string(TheMainLoop().exitCode));
-  return TheMainLoop().exitCode;
+  const int code = StopHeadlessFeed(TheMainLoop().exitCode);
+  Event("end, exit code " + std::to_string(code));
+  return code;
 }
 
 }  // namespace mon

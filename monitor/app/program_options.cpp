@@ -8,6 +8,7 @@
 
 #include "monitor/app/exit_codes.h"
 #include "monitor/app/headless.h"
+#include "monitor/app/headless_feed.h"
 #include "monitor/app/startup.h"
 #include "monitor/core/settings.h"
 #include "platform/dos_error.h"
@@ -59,6 +60,32 @@ constexpr LinuxWord kLinuxWords[] = {
     {"--user", " NAME", "with --headless: the user name of the on/off log (CHECKUSER)",
      "mit --headless: der Benutzername des Ein/Aus-Logs (CHECKUSER)",
      [](ProgramOptions& o, const std::string& v) { o.user = v; }},
+    {"--publish", " URL", "with --headless: each report to a broker, URL\n"
+     "                  mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
+     "mit --headless: jede Meldung an einen Broker, URL\n"
+     "                  mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
+     [](ProgramOptions& o, const std::string& v) { o.broker.url = v; }},
+    {"--spool", " DIR", "with --publish: folder of unacknowledged reports (MQTTSPOOL)",
+     "mit --publish: Ordner unbestätigter Meldungen (MQTTSPOOL)",
+     [](ProgramOptions& o, const std::string& v) { o.spool = v; }},
+    {"--spool-max", " SIZE", "with --publish: spool limit (64M); past it the oldest go",
+     "mit --publish: Spool-Grenze (64M); darüber gehen die ältesten",
+     [](ProgramOptions& o, const std::string& v) { o.spoolMax = v; }},
+    {"--password-file", " FILE", "with --publish: the broker password (owner only, chmod 600)",
+     "mit --publish: das Broker-Passwort (nur Eigentümer, chmod 600)",
+     [](ProgramOptions& o, const std::string& v) { o.broker.passwordFile = v; }},
+    {"--cafile", " FILE", "with mqtts://: CA certificates that the broker must match",
+     "mit mqtts://: CA-Zertifikate zur Prüfung des Brokers",
+     [](ProgramOptions& o, const std::string& v) { o.broker.cafile = v; }},
+    {"--cert", " FILE", "with mqtts://: the client certificate (with --key)",
+     "mit mqtts://: das Client-Zertifikat (mit --key)",
+     [](ProgramOptions& o, const std::string& v) { o.broker.cert = v; }},
+    {"--key", " FILE", "with mqtts://: the client certificate's private key",
+     "mit mqtts://: der private Schlüssel des Client-Zertifikats",
+     [](ProgramOptions& o, const std::string& v) { o.broker.key = v; }},
+    {"--client-id", " ID", "with --publish: the MQTT client id (monitor-HOST-PREFIX)",
+     "mit --publish: die MQTT-Client-ID (monitor-HOST-PREFIX)",
+     [](ProgramOptions& o, const std::string& v) { o.broker.clientId = v; }},
 };
 
 struct HelpRow {
@@ -75,6 +102,8 @@ constexpr HelpRow kEnvironment[] = {
     {"DOSPATH", "the DOS PATH (default: the host PATH through the drive map)",
      "der DOS-PATH (Vorgabe: der PATH über die Laufwerke)"},
     {"NO_COLOR", "no colours", "keine Farben"},
+    {"CHARGER_MQTT_PASSWORD", "the broker password of --publish (without --password-file)",
+     "das Broker-Passwort von --publish (ohne --password-file)"},
     {"LANG", "German --help when it starts with \"de\" (or LC_MESSAGES)",
      "deutsche Hilfe, wenn er mit \"de\" beginnt (oder LC_MESSAGES)"},
 };
@@ -222,6 +251,8 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
   if (o.error.empty() && !o.headless && (o.json || !o.user.empty()))
     o.error = std::string(o.json ? "--json" : "--user") + " needs --headless";
   if (o.error.empty() && o.jsonEvery != 0 && !o.json) o.error = "--json-every needs --json";
+  if (o.error.empty() && !o.headless && !o.broker.url.empty()) o.error = "--publish needs --headless";
+  if (o.error.empty()) o.error = FeedWordsRefusal(o);
   return o;
 }
 

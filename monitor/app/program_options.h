@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "monitor/feed/broker_options.h"
+
 // The monitor's Linux words beside its DOS option words: --help, --version, --headless,
 // --json, --json-every N and --user NAME. They are taken out before the option words are applied.
 namespace mon {
@@ -16,6 +18,9 @@ struct ProgramOptions {
   bool json = false;
   int jsonEvery = 0;                 // --json-every: seconds between lines, 0 every report
   std::string user;                  // --user NAME: the on/off log's name in a headless run
+  BrokerWords broker;                // --publish URL and its credential and TLS words
+  std::string spool;                 // --spool DIR
+  std::string spoolMax;              // --spool-max SIZE
   std::vector<std::string> words;    // the program name, then the DOS option words
   std::vector<std::string> unknown;  // words that start with "--" and are none of ours
   std::string error;                 // bad use of our words ("--user needs a name")

@@ -302,6 +302,7 @@ void Outcome(Pass& p) {
   }
   p.rx.failures = 0;
   p.rx.silenceStart = 0;
+  p.rx.reportBytes = static_cast<uint16_t>(p.frame.reportBytes);
   if (!DeviceIsOn() && !RefreshAbort(p)) DeviceOnEvent();
 }
 
@@ -390,6 +391,12 @@ Receiver& TheReceiver() {
 }
 
 void ResetReceiver() { TheReceiver() = Receiver{}; }
+
+std::string_view LastReportBytes() {
+  const Receiver& rx = TheReceiver();
+  if (rx.invalid) return {};
+  return {reinterpret_cast<const char*>(rx.buffer.data()), rx.reportBytes};
+}
 
 int16_t NextInChain(int profile) {
   const int count = ProfileCount();

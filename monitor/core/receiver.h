@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "monitor/core/byte_source.h"
 #include "monitor/core/tag_table.h"
@@ -51,6 +52,7 @@ struct Receiver {
   bool abortSeen = false;         // an abort key was found during this call
   int idleAttempts = 0;           // attempts in a row that took no byte
   int16_t decodedProfile = 0;     // profile whose table holds the last valid report, 0 = none
+  uint16_t reportBytes = 0;       // bytes of the last valid report, marker to marker, at buffer[0]
   ReceiverLinks links;
 };
 
@@ -61,6 +63,9 @@ void ResetReceiver();
 // Returns when a valid report has been decoded into the active table, or early when an
 // abort key (F10, Esc, Ctrl-C) waits in the key queue, which it leaves there.
 void ReceiveReport();
+// The bytes of the report just decoded, marker to marker (empty when none is valid); good
+// until the next ReceiveReport.
+std::string_view LastReportBytes();
 
 // The profile after this one in the chain of the automatic switch: 1, 2, 3, ..., 1.
 int16_t NextInChain(int profile);

@@ -1,0 +1,448 @@
+#include "monitor/feed/publisher.h"
+
+#include <MQTTAsync.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace mon {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFirstBackoffMs = 1000;
+constexpr int kLastBackoffMs = 60000;
+constexpr int kConnectTimeoutSeconds = 10;
+constexpr size_t kEventQueue = 256;
+// While a backlog drains, its depth is told this often.
+constexpr auto kDrainNoteEvery = std::chrono::seconds(10);
+// A backlog of more than this at a connect is told as draining.
+constexpr uint64_t kDrainNoteDepth = 1;
+// CONNACK return codes of MQTT 3.1.1 that no retry mends: bad user name or password, not
+// authorised.
+constexpr int kConnackBadCredentials = 4;
+constexpr int kConnackNotAuthorised = 5;
+
+enum class State { Waiting, Connecting, Connected, Refused, Stopped };
+
+std::string FailureText(MQTTAsync_failureData* response) {
+  if (!response) return "no reason given";
+  std::string text = response->message ? response->message : "";
+  switch (response->code) {
+    case kConnackBadCredentials: return "bad user name or password";
+    case kConnackNotAuthorised: return "not authorised";
+    default: break;
+  }
+  if (text.empty()) text = "code " + std::to_string(response->code);
+  return text;
+}
+
+// OpenSSL's line is "PID:error:CODE:LIBRARY:FUNCTION:REASON:FILE:LINE:": the reason is
+// what a user can act on.
+std::string OpenSslReason(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t colon; (colon = line.find(':', start)) != std::string::npos; start = colon + 1)
+    fields.push_back(line.substr(start, colon - start));
+  fields.push_back(line.substr(start));
+  for (size_t i = 0; i + 4 < fields.size(); ++i)
+    if (fields[i] == "error") return fields[i + 4];
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+namespace {
+// The client's trace has no context: the one publisher of the process that listens to it.
+std::mutex gTracedMutex;
+Publisher::Impl* gTraced = nullptr;
+}  // namespace
+
+struct Publisher::Impl {
+  PublisherSetup setup;
+  Spool spool;
+  MQTTAsync client = nullptr;
+
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::thread thread;
+  State state = State::Waiting;
+  bool stopping = false;
+  Clock::time_point retryAt = Clock::now();
+  int backoffMs = kFirstBackoffMs;
+  std::minstd_rand random{std::random_device{}()};
+  uint64_t generation = 0;  // counts connections; a late callback of an older one counts no slot
+  int inflight = 0;
+  bool statusDue = false;
+  std::string online = "{\"state\":\"online\"}";
+  std::string offline = "{\"state\":\"offline\"}";
+  std::deque<std::string> events;
+  uint64_t eventsDropped = 0;
+  std::string refusal;
+  std::string tlsError;      // the last TLS error the library told
+  std::string lastReason;    // of the last disconnection told
+  bool draining = false;
+  Clock::time_point drainToldAt;
+  uint64_t droppedTold = 0;
+  std::vector<std::string> tells;  // lines to tell once the lock is let go
+  bool offlineAcked = false;
+
+  struct Delivery {
+    Impl* impl;
+    uint64_t generation;
+    uint64_t seq;  // 0: not a report
+  };
+
+  // --- callbacks of the client's thread ---
+  static void OnConnected(void* context, MQTTAsync_successData*) {
+    auto* self = static_cast<Impl*>(context);
+    std::lock_guard lock(self->mutex);
+    self->state = State::Connected;
+    ++self->generation;
+    self->inflight = 0;
+    self->backoffMs = kFirstBackoffMs;
+    self->statusDue = true;
+    self->lastReason.clear();
+    self->spool.Rewind();
+    const uint64_t depth = self->spool.Depth();
+    std::string line = "broker connected: " + self->setup.broker.ServerUri() + ", " +
+                       std::to_string(depth) + " reports in the spool";
+    // Events wait in memory only: what did not fit is told with the connect.
+    if (self->eventsDropped != 0)
+      line += ", " + std::to_string(self->eventsDropped) + " oldest events dropped while away";
+    self->eventsDropped = 0;
+    self->tells.push_back(line);
+    self->draining = depth > kDrainNoteDepth;
+    self->drainToldAt = Clock::now();
+    self->wake.notify_all();
+  }
+  static void OnConnectFailed(void* context, MQTTAsync_failureData* response) {
+    auto* self = static_cast<Impl*>(context);
+    std::lock_guard lock(self->mutex);
+    const bool credentials = response && (response->code == kConnackBadCredentials ||
+                                          response->code == kConnackNotAuthorised);
+    if (credentials || !self->tlsError.empty()) {
+      self->refusal = credentials ? "the broker refused the login: " + FailureText(response)
+                                  : "the TLS setup with the broker failed: " + self->tlsError;
+      self->state = State::Refused;
+    } else {
+      self->Lost("cannot connect: " + FailureText(response));
+    }
+    self->wake.notify_all();
+  }
+  static void OnConnectionLost(void* context, char* cause) {
+    auto* self = static_cast<Impl*>(context);
+    std::lock_guard lock(self->mutex);
+    if (self->state == State::Connected) self->Lost(cause && *cause ? cause : "connection lost");
+    self->wake.notify_all();
+  }
+  static int OnMessage(void*, char* topic, int, MQTTAsync_message* message) {
+    MQTTAsync_freeMessage(&message);
+    MQTTAsync_free(topic);
+    return 1;
+  }
+  static void OnDelivered(void* context, MQTTAsync_successData*) { Settle(context, true); }
+  static void OnNotDelivered(void* context, MQTTAsync_failureData*) { Settle(context, false); }
+  static void Settle(void* context, bool acked) {
+    auto* delivery = static_cast<Delivery*>(context);
+    Impl* self = delivery->impl;
+    {
+      std::lock_guard lock(self->mutex);
+      if (acked && delivery->seq != 0) self->spool.Acknowledge(delivery->seq);
+      if (delivery->generation == self->generation) {
+        --self->inflight;
+        // What was not acknowledged goes again, in order, after what is in flight.
+        if (!acked && delivery->seq != 0) self->spool.Rewind();
+      }
+      self->wake.notify_all();
+    }
+    delete delivery;
+  }
+  static int OnTlsError(const char* text, size_t length, void* context) {
+    auto* self = static_cast<Impl*>(context);
+    std::lock_guard lock(self->mutex);
+    self->tlsError = OpenSslReason(std::string(text, length));
+    return 1;
+  }
+  // The client tells a certificate for another host only in its trace.
+  static void OnTrace(enum MQTTASYNC_TRACE_LEVELS, char* text) {
+    if (!text || !std::strstr(text, "X509_check_host")) return;
+    std::lock_guard lock(gTracedMutex);
+    if (!gTraced) return;
+    std::lock_guard selfLock(gTraced->mutex);
+    gTraced->tlsError = "the broker's certificate is not made out to " + gTraced->setup.broker.host;
+  }
+
+  // --- with the lock held ---
+  void Lost(const std::string& reason) {
+    state = State::Waiting;
+    ++generation;
+    inflight = 0;
+    const double jitter = std::uniform_real_distribution<double>(0.75, 1.25)(random);
+    const int delay = static_cast<int>(backoffMs * jitter);
+    retryAt = Clock::now() + std::chrono::milliseconds(delay);
+    backoffMs = std::min(backoffMs * 2, kLastBackoffMs);
+    if (reason != lastReason) {
+      tells.push_back("broker disconnected: " + reason + ", " + std::to_string(spool.Depth()) +
+                      " reports in the spool");
+    }
+    lastReason = reason;
+  }
+
+  void NoteDrain() {
+    if (!draining) return;
+    const uint64_t depth = spool.Depth();
+    if (depth == 0) {
+      tells.push_back("spool drained");
+      draining = false;
+    } else if (Clock::now() - drainToldAt >= kDrainNoteEvery) {
+      tells.push_back("spool draining: " + std::to_string(depth) + " reports left");
+      drainToldAt = Clock::now();
+    }
+  }
+
+  void NoteDropped() {
+    const uint64_t dropped = spool.Dropped();
+    if (dropped == droppedTold) return;
+    tells.push_back("spool full: " + std::to_string(dropped - droppedTold) +
+                    " oldest reports dropped, " + std::to_string(dropped) + " in all");
+    droppedTold = dropped;
+  }
+
+  void TellAll(std::unique_lock<std::mutex>& lock) {
+    if (tells.empty()) return;
+    std::vector<std::string> lines;
+    lines.swap(tells);
+    lock.unlock();
+    for (const std::string& line : lines)
+      if (setup.tell) setup.tell(line);
+    lock.lock();
+  }
+
+  // Sends one message, the lock let go meanwhile; false when the client took nothing.
+  bool Send(std::unique_lock<std::mutex>& lock, const std::string& topic, const std::string& payload,
+            bool retained, uint64_t seq) {
+    auto* delivery = new Delivery{this, generation, seq};
+    ++inflight;
+    lock.unlock();
+    MQTTAsync_message message = MQTTAsync_message_initializer;
+    message.payload = const_cast<char*>(payload.data());
+    message.payloadlen = static_cast<int>(payload.size());
+    message.qos = 1;
+    message.retained = retained;
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.onSuccess = OnDelivered;
+    options.onFailure = OnNotDelivered;
+    options.context = delivery;
+    const int rc = MQTTAsync_sendMessage(client, topic.c_str(), &message, &options);
+    lock.lock();
+    if (rc == MQTTASYNC_SUCCESS) return true;
+    delete delivery;
+    --inflight;
+    return false;
+  }
+
+  void Connect(std::unique_lock<std::mutex>& lock) {
+    state = State::Connecting;
+    const std::string will = offline;
+    lock.unlock();
+    const BrokerOptions& b = setup.broker;
+    MQTTAsync_willOptions willOptions = MQTTAsync_willOptions_initializer;
+    willOptions.topicName = nullptr;
+    const std::string statusTopic = b.Topic("status");
+    willOptions.topicName = statusTopic.c_str();
+    willOptions.payload.data = will.data();
+    willOptions.payload.len = static_cast<int>(will.size());
+    willOptions.retained = 1;
+    willOptions.qos = 1;
+    MQTTAsync_SSLOptions ssl = MQTTAsync_SSLOptions_initializer;
+    ssl.enableServerCertAuth = 1;
+    ssl.verify = 1;  // the host name must be the certificate's
+    ssl.trustStore = b.cafile.empty() ? nullptr : b.cafile.c_str();
+    ssl.keyStore = b.cert.empty() ? nullptr : b.cert.c_str();
+    ssl.privateKey = b.key.empty() ? nullptr : b.key.c_str();
+    ssl.sslVersion = MQTT_SSL_VERSION_TLS_1_2;
+    ssl.ssl_error_cb = OnTlsError;
+    ssl.ssl_error_context = this;
+    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+    options.keepAliveInterval = setup.keepAliveSeconds;
+    options.cleansession = 1;
+    options.maxInflight = setup.window + 2;
+    options.connectTimeout = kConnectTimeoutSeconds;
+    options.will = &willOptions;
+    options.username = b.user.empty() ? nullptr : b.user.c_str();
+    options.password = b.password.empty() ? nullptr : b.password.c_str();
+    options.ssl = b.tls ? &ssl : nullptr;
+    options.onSuccess = OnConnected;
+    options.onFailure = OnConnectFailed;
+    options.context = this;
+    const int rc = MQTTAsync_connect(client, &options);
+    lock.lock();
+    if (rc != MQTTASYNC_SUCCESS) Lost("cannot connect: code " + std::to_string(rc));
+  }
+
+  void SendWhatIsDue(std::unique_lock<std::mutex>& lock) {
+    const BrokerOptions& b = setup.broker;
+    if (statusDue) {
+      const std::string status = online;
+      statusDue = !Send(lock, b.Topic("status"), status, true, 0);
+    }
+    while (state == State::Connected && inflight < setup.window && !events.empty()) {
+      const std::string json = events.front();
+      if (!Send(lock, b.Topic("event"), json, false, 0)) return;
+      if (!events.empty()) events.pop_front();
+    }
+    SpoolRecord record;
+    while (state == State::Connected && inflight < setup.window && spool.ReadNext(record)) {
+      if (!Send(lock, b.Topic("report"), record.payload, false, record.seq)) {
+        spool.Rewind();
+        return;
+      }
+    }
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      if (state == State::Waiting && Clock::now() >= retryAt) Connect(lock);
+      if (state == State::Connected) SendWhatIsDue(lock);
+      if (state == State::Connected) NoteDrain();
+      NoteDropped();
+      if (state == State::Refused && !refusal.empty()) {
+        tells.push_back("**ERROR: " + refusal);
+        TellAll(lock);
+        state = State::Stopped;
+        lock.unlock();
+        if (setup.ended) setup.ended();
+        lock.lock();
+        continue;
+      }
+      TellAll(lock);
+      if (stopping) break;
+      if (state == State::Waiting)
+        wake.wait_until(lock, retryAt);
+      else
+        wake.wait(lock);
+    }
+  }
+
+  bool Create(std::string& error) {
+    MQTTAsync_createOptions create = MQTTAsync_createOptions_initializer;
+    create.sendWhileDisconnected = 0;
+    const BrokerOptions& b = setup.broker;
+    int rc = MQTTAsync_createWithOptions(&client, b.ServerUri().c_str(), b.clientId.c_str(),
+                                         MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create);
+    if (rc == MQTTASYNC_SUCCESS) rc = MQTTAsync_setCallbacks(client, this, OnConnectionLost, OnMessage, nullptr);
+    if (rc == MQTTASYNC_SUCCESS && b.tls) {
+      std::lock_guard lock(gTracedMutex);
+      gTraced = this;
+      MQTTAsync_setTraceCallback(OnTrace);
+      MQTTAsync_setTraceLevel(MQTTASYNC_TRACE_PROTOCOL);
+    }
+    if (rc != MQTTASYNC_SUCCESS) {
+      error = "the MQTT client cannot be made (code " + std::to_string(rc) + ")";
+      return false;
+    }
+    return true;
+  }
+
+  // The offline status, then the disconnect; at most waitMs for both.
+  void SayGoodbye(int waitMs) {
+    std::unique_lock lock(mutex);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    if (state == State::Connected) {
+      const std::string status = offline;
+      Send(lock, setup.broker.Topic("status"), status, true, 0);
+    }
+    wake.wait_until(lock, deadline, [&] { return state != State::Connected || inflight <= 0; });
+    const bool connected = state == State::Connected;
+    state = State::Stopped;
+    lock.unlock();
+    if (connected) {
+      MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+      options.timeout = 1000;
+      MQTTAsync_disconnect(client, &options);
+    }
+  }
+};
+
+Publisher::Publisher() : impl_(std::make_unique<Impl>()) {}
+
+Publisher::~Publisher() { Stop(0); }
+
+bool Publisher::Start(const PublisherSetup& setup, std::string& error) {
+  Impl& p = *impl_;
+  p.setup = setup;
+  if (!p.spool.Open(setup.spool, error) || !p.Create(error)) return false;
+  p.droppedTold = 0;
+  p.thread = std::thread([&p] { p.Run(); });
+  return true;
+}
+
+bool Publisher::AppendReport(const std::function<std::string(uint64_t seq)>& makePayload,
+                             std::string& error) {
+  Impl& p = *impl_;
+  std::lock_guard lock(p.mutex);
+  const bool appended = p.spool.Append(makePayload(p.spool.NextSeq()), error);
+  p.wake.notify_all();
+  return appended;
+}
+
+void Publisher::PublishEvent(const std::string& json) {
+  Impl& p = *impl_;
+  std::lock_guard lock(p.mutex);
+  if (p.events.size() >= kEventQueue) {
+    p.events.pop_front();
+    ++p.eventsDropped;
+  }
+  p.events.push_back(json);
+  p.wake.notify_all();
+}
+
+void Publisher::SetStatus(const std::string& online, const std::string& offline) {
+  Impl& p = *impl_;
+  std::lock_guard lock(p.mutex);
+  if (online == p.online && offline == p.offline) return;
+  p.online = online;
+  p.offline = offline;
+  p.statusDue = p.state == State::Connected;
+  p.wake.notify_all();
+}
+
+std::string Publisher::Refusal() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->refusal;
+}
+
+void Publisher::Stop(int waitMs) {
+  Impl& p = *impl_;
+  if (!p.client) return;
+  {
+    std::lock_guard lock(p.mutex);
+    p.stopping = true;
+    p.wake.notify_all();
+  }
+  if (p.thread.joinable()) p.thread.join();
+  p.SayGoodbye(waitMs);
+  {
+    std::lock_guard lock(gTracedMutex);
+    if (gTraced == &p) {
+      MQTTAsync_setTraceCallback(nullptr);
+      gTraced = nullptr;
+    }
+  }
+  MQTTAsync_destroy(&p.client);
+  p.client = nullptr;
+  p.spool.Close();
+}
+
+}  // namespace mon

@@ -28,12 +28,12 @@ std::string Joined(const char* text, const std::string& between) {
 const std::vector<ExitCodeRow>& ExitCodeTable() {
   static const std::vector<ExitCodeRow> table = {
       {0,
-       "every orderly end (F10, the parameter help, SIGTERM, SIGINT, SIGHUP, SIGQUIT\n"
-       "or SIGPIPE); "
-       "on the screen also a port that cannot be opened, as the DOS program",
-       "jedes geordnete Ende (F10, Parameterhilfe, SIGTERM, SIGINT, SIGHUP, SIGQUIT\n"
-       "oder SIGPIPE); "
-       "am Bildschirm auch eine nicht zu öffnende Schnittstelle, wie unter DOS"},
+       "every orderly end (F10, the parameter help, SIGTERM, SIGINT, SIGHUP,\n"
+       "SIGQUIT or SIGPIPE); on the screen also a port that cannot be opened,\n"
+       "as the DOS program",
+       "jedes geordnete Ende (F10, Parameterhilfe, SIGTERM, SIGINT, SIGHUP,\n"
+       "SIGQUIT oder SIGPIPE); am Bildschirm auch eine nicht zu öffnende\n"
+       "Schnittstelle, wie unter DOS"},
       {kOnOffOpenFailCode, "the on/off log cannot be opened or created",
        "das Ein/Aus-Log kann nicht geöffnet oder angelegt werden"},
       {host::kUsageExitCode, "bad use: no terminal, or a refused --headless run",

@@ -77,23 +77,27 @@ void ReleaseFd(int fd, const termios* found) {
   close(fd);
 }
 
-bool IsSomeonesTerminal(int fd) {
-  struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && TerminalInUse(st.st_rdev);
+// In use by a shell or a program, judged by the terminal the open reached; an alias whose
+// terminal cannot be told is refused on its own.
+SerialError OwnerCheck(int fd, const std::string& procRoot) {
+  unsigned long long rdev = 0;
+  if (!OpenedTerminal(fd, rdev)) return SerialError::Alias;
+  return TerminalInUse(rdev, procRoot) ? SerialError::InUse : SerialError::None;
 }
 
 // The checks of every open, in order; None when the device may be taken.
-SerialError CheckDevice(int fd, termios& found) {
+SerialError CheckDevice(int fd, const std::string& procRoot, termios& found) {
   if (tcgetattr(fd, &found) != 0) return SerialError::NotATty;
-  if (IsSomeonesTerminal(fd)) return SerialError::InUse;
+  if (const SerialError owner = OwnerCheck(fd, procRoot); owner != SerialError::None) return owner;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return SerialError::Busy;
   return SerialError::None;
 }
 
 // Opens, checks and programs the device; -1 with error and errorText set on failure, and
 // then the device is left as it was found.
-int OpenDevice(const std::string& path, const SerialSettings& settings, SerialError& error,
-               std::string& errorText, SerialSettings& readBack, termios& found) {
+int OpenDevice(const std::string& path, const std::string& procRoot,
+               const SerialSettings& settings, SerialError& error, std::string& errorText,
+               SerialSettings& readBack, termios& found) {
   int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   SerialError failure = SerialError::None;
   int err = 0;
@@ -101,7 +105,7 @@ int OpenDevice(const std::string& path, const SerialSettings& settings, SerialEr
     err = errno;
     failure = SerialErrorOfOpen(err);
   } else {
-    failure = CheckDevice(fd, found);
+    failure = CheckDevice(fd, procRoot, found);
     bool changed = false;
     if (failure == SerialError::None) {
       ioctl(fd, TIOCEXCL);  // no further opens; root may still open, flock stops it then
@@ -166,7 +170,7 @@ void TryReopen(SerialLine& line) {
   std::string text;
   SerialSettings readBack;
   termios found{};
-  int fd = OpenDevice(line.path, line.settings, error, text, readBack, found);
+  int fd = OpenDevice(line.path, line.procRoot, line.settings, error, text, readBack, found);
   ++line.reopenTries;
   if (fd < 0) return;
   *line.found = found;
@@ -405,6 +409,31 @@ bool TerminalInUse(unsigned long long rdev, const std::string& procRoot) {
   return inUse;
 }
 
+unsigned long long DeviceOfTtyNr(unsigned long long ttyNr) {
+  return makedev((ttyNr & 0xfff00) >> 8, (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00));
+}
+
+namespace {
+
+// The nodes that stand for another terminal: the caller's own, the console, the current VT.
+bool IsTerminalAlias(unsigned long long rdev) {
+  return rdev == makedev(5, 0) || rdev == makedev(5, 1) || rdev == makedev(4, 0);
+}
+
+}  // namespace
+
+bool OpenedTerminal(int fd, unsigned long long& rdev) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  unsigned int real = 0;
+  if (ioctl(fd, TIOCGDEV, &real) == 0) {
+    rdev = DeviceOfTtyNr(real);
+    return true;
+  }
+  rdev = st.st_rdev;
+  return !IsTerminalAlias(rdev);
+}
+
 SerialError SerialErrorOfOpen(int err) {
   switch (err) {
     case ENOENT:
@@ -425,6 +454,8 @@ std::string SerialErrorText(SerialError error, int err, const std::string& path)
     case SerialError::NotATty: return "no UART: " + path + " is not a serial device";
     case SerialError::InUse:
       return "in use: " + path + " is the terminal of a running shell or program";
+    case SerialError::Alias:
+      return "alias: " + path + " stands for another terminal, which cannot be told here; give the device itself";
     case SerialError::PermissionDenied:
       return "permission denied: add the user to the dialout group";
     case SerialError::Busy: return "busy: another program holds the port";
@@ -442,7 +473,8 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
   line.reopenTries = 0;
   line.bytesRead = 0;
   auto found = std::make_unique<termios>();
-  int fd = OpenDevice(path, settings, line.error, line.errorText, line.readBack, *found);
+  int fd = OpenDevice(path, line.procRoot, settings, line.error, line.errorText, line.readBack,
+                      *found);
   if (fd < 0) return false;
   if (line.stopPipe[0] < 0 && pipe2(line.stopPipe, O_CLOEXEC) != 0) {
     int err = errno;

@@ -24,7 +24,7 @@ struct SerialSettings {
   bool operator==(const SerialSettings&) const = default;
 };
 
-enum class SerialError { None, NotFound, NotATty, InUse, PermissionDenied, Busy, Other };
+enum class SerialError { None, NotFound, NotATty, InUse, Alias, PermissionDenied, Busy, Other };
 
 constexpr int kSerialReopenIntervalMs = 1000;
 
@@ -43,6 +43,7 @@ struct SerialLine {
   std::string errorText;             // host reason of the last failure, for a second line
   int reopenIntervalMs = kSerialReopenIntervalMs;  // how often a vanished device is tried again
   SerialSink sink;
+  std::string procRoot = "/proc";    // where the in-use check reads the processes; for tests
   // Called from the reader when the device goes away or comes back (connected changed).
   std::function<void()> connectionChanged;
 
@@ -103,6 +104,12 @@ int SerialBaudOf(unsigned speed);
 // True when a running process has the device (a character device number, st_rdev) as its
 // controlling terminal, as the tty_nr field of /proc/PID/stat tells. procRoot is for tests.
 bool TerminalInUse(unsigned long long rdev, const std::string& procRoot = "/proc");
+// The terminal an open descriptor reached (TIOCGDEV), which differs from its node for the
+// aliases /dev/tty, /dev/console and /dev/tty0. False when it cannot be told: an alias on a
+// kernel without TIOCGDEV.
+bool OpenedTerminal(int fd, unsigned long long& rdev);
+// A device number as TIOCGDEV and tty_nr encode it, back to a dev_t.
+unsigned long long DeviceOfTtyNr(unsigned long long ttyNr);
 // The tty_nr encoding of a device number (the kernel's new_encode_dev).
 unsigned long long TtyNrOf(unsigned long long rdev);
 // The tty_nr field of one /proc/PID/stat line; -1 when the line cannot be read.

@@ -43,6 +43,7 @@ struct Pass {
   host::Screen& screen;
   Frame frame;
   bool tookByte = false;
+  bool lineChanged = false;  // the connection changed during this attempt
 };
 
 Frame FrameOf(const LinkProfile& profile) {
@@ -69,7 +70,23 @@ bool RefreshAbort(Pass& p) {
   return p.rx.abortSeen;
 }
 
+// The device went away, came back or the port changed: what was collected is of the old
+// device and must not be completed with the new one's bytes.
+void ForgetCollected(Pass& p) {
+  const int ws = p.frame.wordSize;
+  std::memset(p.rx.buffer.data(), 0xFF, static_cast<size_t>(2 * ws));
+  std::memset(&p.rx.buffer[(p.frame.words + 1) * ws], 0xFF, static_cast<size_t>(ws));
+  p.rx.fill = static_cast<uint16_t>(2 * ws);
+  p.rx.invalid = true;
+  p.lineChanged = true;
+}
+
+void NoteLineChange(Pass& p) {
+  if (p.source.TakeLineChange()) ForgetCollected(p);
+}
+
 bool TakeByte(Pass& p, uint8_t& byte) {
+  NoteLineChange(p);
   if (!p.source.GetByte(byte)) return false;
   p.rx.silenceStart = 0;
   p.tookByte = true;
@@ -236,6 +253,8 @@ void HuntMarker(Pass& p) {
 
 // Takes up to max bytes into the buffer at fill; false when none waited.
 bool TakeBytes(Pass& p, int max) {
+  NoteLineChange(p);
+  if (p.rx.invalid) return false;
   uint8_t* at = &p.rx.buffer[p.rx.fill];
   const int n = p.source.GetBytes(at, max);
   if (n <= 0) return false;
@@ -250,7 +269,8 @@ bool TakeBytes(Pass& p, int max) {
 
 void CollectReport(Pass& p) {
   while (p.frame.reportBytes > p.rx.fill && !p.rx.abortSeen && !p.rx.invalid) {
-    if (!TakeBytes(p, p.frame.reportBytes - p.rx.fill)) Idle(p, p.frame.reportBytes - p.rx.fill);
+    if (!TakeBytes(p, p.frame.reportBytes - p.rx.fill) && !p.rx.invalid)
+      Idle(p, p.frame.reportBytes - p.rx.fill);
   }
 }
 
@@ -308,8 +328,9 @@ void Outcome(Pass& p) {
 // Steps after the collection: skip, or decode and judge the report.
 void FinishAttempt(Pass& p, int& skips) {
   const bool complete = !p.rx.invalid && p.rx.fill >= p.frame.reportBytes;
-  if (p.rx.abortSeen && !complete) {
-    // Cut short by a key: no report to decode, no failure of the line. Once bytes of it
+  if ((p.rx.abortSeen || p.lineChanged) && !complete) {
+    // Cut short by a key or a change of the connection: no report to decode, no failure
+    // of the line. Once bytes of it
     // were taken, the kept marker no longer lines up with what follows, so the next
     // window is not primed with it.
     p.rx.invalid = true;
@@ -333,6 +354,7 @@ void FinishAttempt(Pass& p, int& skips) {
 // One attempt at a report; skips counts the reports still to drop.
 void Attempt(Pass& p, int& skips) {
   p.tookByte = false;
+  p.lineChanged = false;
   ApplyLineSettings(p);
   p.frame = FrameOf(ActiveLinkProfile());
   PrimeWindow(p);

@@ -43,6 +43,15 @@ struct AsyncDriver {
   std::string lastError;    // host reason of the last failed open
   std::atomic<int> wakeAt{1};  // waiting bytes that make the reader wake the main thread
   std::atomic<int64_t> lastByteMillis{-1};  // monotonic time the newest byte came, -1 none
+  // Changes of the connection (device gone, back), counted by the reader, which notes how
+  // many bytes it had put into the ring by then: the consumer drops those that it has not
+  // taken yet, so no report is made of two devices' bytes.
+  std::atomic<int> lineChanges{0};
+  std::atomic<uint64_t> bytesPut{0};
+  std::atomic<uint64_t> bytesPutAtChange{0};
+  int lineChangesSeen = 0;      // the consumer's side from here on
+  uint64_t bytesTaken = 0;
+  bool collectorStale = false;  // the receiver has not yet heard of the last change
   RxRing ring;
   host::SerialLine line;
 };
@@ -64,6 +73,9 @@ void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits);
 bool Async_GetByte(uint8_t& byte);
 // The number of bytes waiting in the ring.
 int Async_Count();
+// True once after each change of the connection (device gone, back, a port opened): the
+// ring holds nothing from before it, and whatever was collected from the old device must go.
+bool Async_TakeLineChange();
 // The reader wakes a waiting main thread only once this many bytes wait (1: every byte),
 // and may sleep through the line time of the bytes still missing.
 void Async_WakeAt(int count);

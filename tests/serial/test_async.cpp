@@ -337,8 +337,10 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   setenv("COM1", link.c_str(), 1);
   TheAsyncDriver().line.reopenIntervalMs = 50;
   ASSERT_TRUE(OpenShipped());
+  EXPECT_TRUE(mon::Async_TakeLineChange());  // a port opened
   ASSERT_TRUE(pty.Write({1, 2}));
   ASSERT_TRUE(WaitRead(2));
+  EXPECT_FALSE(mon::Async_TakeLineChange());
 
   // The name goes with the device, as with a USB adapter: the freed pty number may go to
   // a parallel test's pty, which the retries must not take.
@@ -361,7 +363,12 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   EXPECT_EQ(cfgetispeed(&t), B9600);
   ASSERT_TRUE(replugged.Write({3, 4, 5}));
   ASSERT_TRUE(WaitRead(5));
-  EXPECT_EQ(Drain(), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  // What the old device left untaken goes with it: no report is made of both devices'
+  // bytes. The receiver hears of the change once, before the new device's first byte.
+  EXPECT_EQ(mon::Async_Count(), 3);
+  EXPECT_TRUE(mon::Async_TakeLineChange());
+  EXPECT_FALSE(mon::Async_TakeLineChange());
+  EXPECT_EQ(Drain(), (std::vector<uint8_t>{3, 4, 5}));
   mon::Async_Close();
   fs::remove(link);
 }

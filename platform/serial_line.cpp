@@ -77,27 +77,39 @@ void ReleaseFd(int fd, const termios* found) {
   close(fd);
 }
 
+// What an open checks beyond the device itself.
+struct OpenChecks {
+  const std::string& procRoot;
+  const SerialRoots& roots;
+  const SerialIdentity* expected;  // the first open's device; null at the first open
+};
+
 // In use by a shell or a program, judged by the terminal the open reached; an alias whose
 // terminal cannot be told is refused on its own.
-SerialError OwnerCheck(int fd, const std::string& procRoot) {
+SerialError OwnerCheck(int fd, const OpenChecks& checks, SerialIdentity& identity) {
   unsigned long long rdev = 0;
   if (!OpenedTerminal(fd, rdev)) return SerialError::Alias;
-  return TerminalInUse(rdev, procRoot) ? SerialError::InUse : SerialError::None;
+  if (TerminalInUse(rdev, checks.procRoot)) return SerialError::InUse;
+  identity = SerialIdentityOf(rdev, checks.roots);
+  if (checks.expected && identity != *checks.expected) return SerialError::OtherDevice;
+  return SerialError::None;
 }
 
 // The checks of every open, in order; None when the device may be taken.
-SerialError CheckDevice(int fd, const std::string& procRoot, termios& found) {
+SerialError CheckDevice(int fd, const OpenChecks& checks, termios& found,
+                        SerialIdentity& identity) {
   if (tcgetattr(fd, &found) != 0) return SerialError::NotATty;
-  if (const SerialError owner = OwnerCheck(fd, procRoot); owner != SerialError::None) return owner;
+  if (const SerialError owner = OwnerCheck(fd, checks, identity); owner != SerialError::None)
+    return owner;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return SerialError::Busy;
   return SerialError::None;
 }
 
 // Opens, checks and programs the device; -1 with error and errorText set on failure, and
 // then the device is left as it was found.
-int OpenDevice(const std::string& path, const std::string& procRoot,
+int OpenDevice(const std::string& path, const OpenChecks& checks,
                const SerialSettings& settings, SerialError& error, std::string& errorText,
-               SerialSettings& readBack, termios& found) {
+               SerialSettings& readBack, termios& found, SerialIdentity& identity) {
   int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   SerialError failure = SerialError::None;
   int err = 0;
@@ -105,7 +117,7 @@ int OpenDevice(const std::string& path, const std::string& procRoot,
     err = errno;
     failure = SerialErrorOfOpen(err);
   } else {
-    failure = CheckDevice(fd, procRoot, found);
+    failure = CheckDevice(fd, checks, found, identity);
     bool changed = false;
     if (failure == SerialError::None) {
       ioctl(fd, TIOCEXCL);  // no further opens; root may still open, flock stops it then
@@ -116,7 +128,12 @@ int OpenDevice(const std::string& path, const std::string& procRoot,
       }
     }
     if (failure != SerialError::None) {
-      ReleaseFd(fd, changed ? &found : nullptr);
+      // Not taken: the exclusive mode and the lock stay another holder's.
+      if (changed) {
+        ReleaseFd(fd, &found);
+      } else {
+        close(fd);
+      }
       fd = -1;
     }
   }
@@ -162,6 +179,15 @@ void DropDevice(SerialLine& line) {
   if (line.connectionChanged) line.connectionChanged();
 }
 
+// Another device under the name is told once, until the name leads elsewhere again.
+void NoteOtherDevice(SerialLine& line, bool found) {
+  if (found == line.otherDevice) return;
+  line.otherDevice = found;
+  if (!found) return;
+  ++line.otherDeviceFinds;
+  if (line.connectionChanged) line.connectionChanged();
+}
+
 // Takes the device back only when it passes every check of the first open; otherwise the
 // reader waits quietly and tries again later.
 void TryReopen(SerialLine& line) {
@@ -170,8 +196,11 @@ void TryReopen(SerialLine& line) {
   std::string text;
   SerialSettings readBack;
   termios found{};
-  int fd = OpenDevice(line.path, line.procRoot, line.settings, error, text, readBack, found);
+  SerialIdentity identity;
+  const OpenChecks checks{line.procRoot, line.roots, &line.identity};
+  int fd = OpenDevice(line.path, checks, line.settings, error, text, readBack, found, identity);
   ++line.reopenTries;
+  NoteOtherDevice(line, error == SerialError::OtherDevice);
   if (fd < 0) return;
   *line.found = found;
   line.fd = fd;
@@ -456,6 +485,7 @@ std::string SerialErrorText(SerialError error, int err, const std::string& path)
       return "in use: " + path + " is the terminal of a running shell or program";
     case SerialError::Alias:
       return "alias: " + path + " stands for another terminal, which cannot be told here; give the device itself";
+    case SerialError::OtherDevice: return "another device now has the name " + path;
     case SerialError::PermissionDenied:
       return "permission denied: add the user to the dialout group";
     case SerialError::Busy: return "busy: another program holds the port";
@@ -472,9 +502,11 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
   line.reconnects = 0;
   line.reopenTries = 0;
   line.bytesRead = 0;
+  line.otherDevice = false;
   auto found = std::make_unique<termios>();
-  int fd = OpenDevice(path, line.procRoot, settings, line.error, line.errorText, line.readBack,
-                      *found);
+  const OpenChecks checks{line.procRoot, line.roots, nullptr};
+  int fd = OpenDevice(path, checks, settings, line.error, line.errorText, line.readBack, *found,
+                      line.identity);
   if (fd < 0) return false;
   if (line.stopPipe[0] < 0 && pipe2(line.stopPipe, O_CLOEXEC) != 0) {
     int err = errno;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/serial_identity.h"
+
 struct termios;  // <termios.h> stays out: its macros (ECHO, B0, ...) would reach every user
 
 // The host's serial line: a tty device opened for receiving only, with a reader thread
@@ -24,7 +26,9 @@ struct SerialSettings {
   bool operator==(const SerialSettings&) const = default;
 };
 
-enum class SerialError { None, NotFound, NotATty, InUse, Alias, PermissionDenied, Busy, Other };
+enum class SerialError {
+  None, NotFound, NotATty, InUse, Alias, OtherDevice, PermissionDenied, Busy, Other
+};
 
 constexpr int kSerialReopenIntervalMs = 1000;
 
@@ -44,6 +48,8 @@ struct SerialLine {
   int reopenIntervalMs = kSerialReopenIntervalMs;  // how often a vanished device is tried again
   SerialSink sink;
   std::string procRoot = "/proc";    // where the in-use check reads the processes; for tests
+  SerialRoots roots;                 // where a device's identity is read; for tests
+  SerialIdentity identity;           // of the device the first open found
   // Called from the reader when the device goes away or comes back (connected changed).
   std::function<void()> connectionChanged;
 
@@ -64,6 +70,9 @@ struct SerialLine {
   std::atomic<bool> connected{false};
   std::atomic<int> reconnects{0};    // how often the device came back after going away
   std::atomic<int> reopenTries{0};   // how often a vanished device was tried again
+  // The name now leads to another device, which is left alone; counted each time it is found.
+  std::atomic<bool> otherDevice{false};
+  std::atomic<int> otherDeviceFinds{0};
   std::atomic<uint64_t> bytesRead{0};  // bytes handed to the sink so far
   // Set by the sink: bytes that may still come before anyone needs them. The reader then
   // sleeps through most of their line time and takes them in one read from the tty buffer.
@@ -79,7 +88,8 @@ struct SerialLine {
 // TIOCEXCL), programmed raw with the settings and read back. Starts the reader thread,
 // or sets the parked one of an earlier open going.
 // A terminal that some process has as its controlling terminal is refused (InUse): it
-// belongs to a shell or a program. A reopen after an unplug makes the same checks.
+// belongs to a shell or a program. A reopen after an unplug makes the same checks and takes
+// the device only when its identity is the one of the first open.
 // On failure returns false with error and errorText set; nothing is left open or changed.
 bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSettings& settings,
                     SerialSink sink);

@@ -78,6 +78,9 @@ void NoteLine(HeadlessState& h) {
   }
   h.connected = connected;
   h.reconnects = reconnects;
+  const int finds = driver.line.otherDeviceFinds;
+  if (finds != h.otherDeviceFinds) Event(Async_LineNoticeText());
+  h.otherDeviceFinds = finds;
 }
 
 void NoteDevice(HeadlessState& h) {

@@ -26,6 +26,7 @@ void SerialDriverSource::SetLine(uint16_t baud, char parity, int dataBits, int s
 void SerialDriverSource::WakeAt(int count) { Async_WakeAt(count); }
 int64_t SerialDriverSource::LastByteMillis() { return Async_LastByteMillis(); }
 bool SerialDriverSource::TakeLineChange() { return Async_TakeLineChange(); }
+std::string SerialDriverSource::LineNotice() { return Async_LineNotice(); }
 
 SerialDriverSource& TheSerialDriverSource() {
   static SerialDriverSource source;

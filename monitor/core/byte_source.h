@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 // Where the receiver takes its bytes from and how it drives the port: the serial driver in
@@ -31,6 +32,8 @@ class ByteSource {
   // True once after each change of the connection (device gone, back, another port):
   // nothing taken before it belongs with what comes after.
   virtual bool TakeLineChange() { return false; }
+  // A line for the screen about the port (another device has its name), once; "" otherwise.
+  virtual std::string LineNotice() { return {}; }
 };
 
 // The Async_ operations of the serial driver.
@@ -44,6 +47,7 @@ class SerialDriverSource final : public ByteSource {
   void WakeAt(int count) override;
   int64_t LastByteMillis() override;
   bool TakeLineChange() override;
+  std::string LineNotice() override;
 };
 SerialDriverSource& TheSerialDriverSource();
 

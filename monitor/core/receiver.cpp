@@ -203,7 +203,16 @@ int IdleWaitMs(const Pass& p) {
 
 // Nothing waits in the ring: the checks, then a wait until `need` bytes wait, a key comes
 // or the next check is due.
+// Another device under the port's name, told at the cursor as a timeout is.
+void ShowLineNotice(Pass& p) {
+  const std::string notice = p.source.LineNotice();
+  if (notice.empty()) return;
+  p.screen.Write("\r");
+  p.screen.Write(notice);
+}
+
 bool Idle(Pass& p, int need) {
+  ShowLineNotice(p);
   const bool wasOn = DeviceIsOn();
   const bool switched = TimeoutCheck(p);
   SilenceCheck(p);

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/exit_hooks.h"
 #include "platform/wait.h"
 
@@ -249,6 +250,19 @@ void Async_WakeAt(int count) {
 }
 
 int64_t Async_LastByteMillis() { return TheAsyncDriver().lastByteMillis.load(); }
+
+std::string Async_LineNoticeText() {
+  const AsyncDriver& d = TheAsyncDriver();
+  return host::Utf8ToCp437(host::SerialErrorText(host::SerialError::OtherDevice, 0, d.device));
+}
+
+std::string Async_LineNotice() {
+  AsyncDriver& d = TheAsyncDriver();
+  const int finds = d.line.otherDeviceFinds;
+  if (!d.open || finds == d.otherDeviceNoticed) return "";
+  d.otherDeviceNoticed = finds;
+  return Async_LineNoticeText();
+}
 
 std::string Async_LastError() { return TheAsyncDriver().lastError; }
 

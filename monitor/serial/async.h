@@ -52,6 +52,7 @@ struct AsyncDriver {
   int lineChangesSeen = 0;      // the consumer's side from here on
   uint64_t bytesTaken = 0;
   bool collectorStale = false;  // the receiver has not yet heard of the last change
+  int otherDeviceNoticed = 0;   // finds of another device that Async_LineNotice has told
   RxRing ring;
   host::SerialLine line;
 };
@@ -81,6 +82,11 @@ bool Async_TakeLineChange();
 void Async_WakeAt(int count);
 // The monotonic milliseconds when the newest byte arrived; -1 before the first.
 int64_t Async_LastByteMillis();
+// Once after each time the reader found another device under the port's name: the line
+// that says so; "" otherwise.
+std::string Async_LineNotice();
+// That line, in the host's words (CP437).
+std::string Async_LineNoticeText();
 // The host reason of the last failed Async_Open, as one line of text ("" when none).
 std::string Async_LastError();
 

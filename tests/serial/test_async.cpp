@@ -302,6 +302,10 @@ TEST_F(AsyncTest, ASecondHolderOfThePortIsRefused) {
   EXPECT_FALSE(host::SerialLineOpen(other, pty.path, {}, nullptr));
   EXPECT_EQ(other.error, host::SerialError::Busy);
   EXPECT_EQ(other.errorText, "busy: another program holds the port");
+  // The refused open leaves the holder's exclusive mode alone (root opens past it).
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
   mon::Async_Close();
   EXPECT_TRUE(host::SerialLineOpen(other, pty.path, {}, nullptr));
 }

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,9 +172,11 @@ bool WaitForStop(SerialLine& line, int milliseconds) {
   return r > 0;
 }
 
-void DropDevice(SerialLine& line) {
+// restoreMode false: the terminal is another process's now, and keeps its mode.
+void DropDevice(SerialLine& line, bool restoreMode = true) {
   std::lock_guard lock(line.fdMutex);
-  if (line.fd >= 0) ReleaseFd(line.fd, line.found.get());  // fails quietly when unplugged
+  // Fails quietly when unplugged.
+  if (line.fd >= 0) ReleaseFd(line.fd, restoreMode ? line.found.get() : nullptr);
   line.fd = -1;
   line.connected = false;
   if (line.connectionChanged) line.connectionChanged();
@@ -224,17 +227,47 @@ bool ReadAvailable(SerialLine& line, int fd, size_t& got) {
   return false;  // 0 (end) or EIO: unplugged
 }
 
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A shell may make the line its terminal after the open (root can): then it is let go.
+// Returns false when it was.
+bool CheckOwner(SerialLine& line, int fd) {
+  ++line.ownerChecks;
+  unsigned long long rdev = 0;
+  if (OpenedTerminal(fd, rdev) && !TerminalInUse(rdev, line.procRoot)) return true;
+  ++line.ownerLosses;
+  DropDevice(line, false);
+  return false;
+}
+
+// Checks the open device when a check is asked for or due; false when it was let go.
+bool OwnerCheckDue(SerialLine& line, int fd, int64_t& due) {
+  const int64_t now = NowMs();
+  if (!line.ownerCheckAsked.exchange(false) && now < due) return true;
+  due = now + line.ownerCheckMs;
+  return CheckOwner(line, fd);
+}
+
 // Serves the open device until a park or the end is asked for.
 void ServeLine(SerialLine& line) {
+  int64_t checkDue = NowMs() + line.ownerCheckMs;
   for (;;) {
     int fd = line.fd;  // only this thread changes fd while the reader runs
     if (fd < 0) {
       if (WaitForStop(line, line.reopenIntervalMs)) return;
       TryReopen(line);
+      checkDue = NowMs() + line.ownerCheckMs;
       continue;
     }
+    if (!OwnerCheckDue(line, fd, checkDue)) continue;
     pollfd p[2] = {{fd, POLLIN, 0}, {line.stopPipe[0], POLLIN, 0}};
-    int r = poll(p, 2, -1);
+    const int64_t untilCheck = std::max<int64_t>(checkDue - NowMs(), 0);
+    int r = poll(p, 2, static_cast<int>(untilCheck));
+    if (r == 0) continue;  // a check is due
     if (r < 0) {
       if (errno == EINTR) continue;
       DropDevice(line);
@@ -536,6 +569,15 @@ bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings) {
 }
 
 bool SerialLineIsOpen(const SerialLine& line) { return line.open; }
+
+void SerialLineCheckOwner(SerialLine& line) {
+  if (!line.open) return;
+  line.ownerCheckAsked = true;
+  // The reader passes through its park with the order to run on, and checks first.
+  char wake = 1;
+  while (write(line.stopPipe[1], &wake, 1) < 0 && errno == EINTR) {
+  }
+}
 
 void SerialLineClose(SerialLine& line) {
   if (!line.open) return;

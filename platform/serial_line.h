@@ -31,6 +31,8 @@ enum class SerialError {
 };
 
 constexpr int kSerialReopenIntervalMs = 1000;
+// How often an open line is checked again for a process that made it its terminal.
+constexpr int kSerialOwnerCheckMs = 10000;
 
 // The host device of COM1..COM4: the environment variable COMn, else /dev/ttyS(n-1). A port
 // number outside 1..4 is COM1.
@@ -46,6 +48,7 @@ struct SerialLine {
   SerialError error = SerialError::None;
   std::string errorText;             // host reason of the last failure, for a second line
   int reopenIntervalMs = kSerialReopenIntervalMs;  // how often a vanished device is tried again
+  int ownerCheckMs = kSerialOwnerCheckMs;           // how often the open device is checked again
   SerialSink sink;
   std::string procRoot = "/proc";    // where the in-use check reads the processes; for tests
   SerialRoots roots;                 // where a device's identity is read; for tests
@@ -70,6 +73,9 @@ struct SerialLine {
   std::atomic<bool> connected{false};
   std::atomic<int> reconnects{0};    // how often the device came back after going away
   std::atomic<int> reopenTries{0};   // how often a vanished device was tried again
+  std::atomic<bool> ownerCheckAsked{false};
+  std::atomic<int> ownerChecks{0};   // checks of the open device, for tests
+  std::atomic<int> ownerLosses{0};   // devices let go because a process took them as terminal
   // The name now leads to another device, which is left alone; counted each time it is found.
   std::atomic<bool> otherDevice{false};
   std::atomic<int> otherDeviceFinds{0};
@@ -95,6 +101,9 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
                     SerialSink sink);
 // Programs new settings on the open line (and on every reopen after an unplug).
 bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings);
+// Asks the reader to check the open device again now (at a device-on): a terminal that a
+// process made its own after the open is let go, its mode as that process has it.
+void SerialLineCheckOwner(SerialLine& line);
 // Parks the reader and closes the device, putting its mode at open back; does nothing
 // when it is not open. The reader thread ends with the line.
 void SerialLineClose(SerialLine& line);

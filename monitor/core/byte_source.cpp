@@ -27,6 +27,7 @@ void SerialDriverSource::WakeAt(int count) { Async_WakeAt(count); }
 int64_t SerialDriverSource::LastByteMillis() { return Async_LastByteMillis(); }
 bool SerialDriverSource::TakeLineChange() { return Async_TakeLineChange(); }
 std::string SerialDriverSource::LineNotice() { return Async_LineNotice(); }
+void SerialDriverSource::CheckOwner() { Async_CheckOwner(); }
 
 SerialDriverSource& TheSerialDriverSource() {
   static SerialDriverSource source;

@@ -32,6 +32,8 @@ class ByteSource {
   // True once after each change of the connection (device gone, back, another port):
   // nothing taken before it belongs with what comes after.
   virtual bool TakeLineChange() { return false; }
+  // The device counts as switched on: check the line again for a process that took it.
+  virtual void CheckOwner() {}
   // A line for the screen about the port (another device has its name), once; "" otherwise.
   virtual std::string LineNotice() { return {}; }
 };
@@ -48,6 +50,7 @@ class SerialDriverSource final : public ByteSource {
   int64_t LastByteMillis() override;
   bool TakeLineChange() override;
   std::string LineNotice() override;
+  void CheckOwner() override;
 };
 SerialDriverSource& TheSerialDriverSource();
 
@@ -77,6 +80,7 @@ class MemoryByteSource final : public ByteSource {
   // Positions in data where the connection changes, in order; a read stops at each.
   std::vector<size_t> lineChangesAt;
   size_t lineChangesTold = 0;
+  int ownerChecks = 0;  // CheckOwner calls
 
   void Feed(std::span<const uint8_t> bytes);
   // Forgets the bytes already handed out.
@@ -94,6 +98,7 @@ class MemoryByteSource final : public ByteSource {
   int Count() override { return std::min(static_cast<int>(data.size() - pos), countCap); }
   int64_t LastByteMillis() override { return lastByteMillis; }
   bool TakeLineChange() override;
+  void CheckOwner() override { ++ownerChecks; }
   bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) override;
   void Close() override;
   void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) override;

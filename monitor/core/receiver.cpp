@@ -260,6 +260,16 @@ void HuntMarker(Pass& p) {
   }
 }
 
+// The marker kept from the last report matched, and the word that came is a marker too: the
+// device began anew (switched on again, restarted) and sent an opening marker of its own,
+// which is the one that opens the report.
+void PreferTheNewMarker(Pass& p) {
+  const int ws = p.frame.wordSize;
+  if (p.rx.fill != 2 * ws || !MarkerAt(p, 0) || !MarkerAt(p, ws)) return;
+  std::memmove(p.rx.buffer.data(), p.rx.buffer.data() + ws, static_cast<size_t>(ws));
+  p.rx.fill = static_cast<uint16_t>(ws);
+}
+
 // Takes up to max bytes into the buffer at fill; false when none waited.
 bool TakeBytes(Pass& p, int max) {
   NoteLineChange(p);
@@ -331,7 +341,10 @@ void Outcome(Pass& p) {
   }
   p.rx.failures = 0;
   p.rx.silenceStart = 0;
-  if (!DeviceIsOn() && !RefreshAbort(p)) DeviceOnEvent();
+  if (!DeviceIsOn() && !RefreshAbort(p)) {
+    p.source.CheckOwner();
+    DeviceOnEvent();
+  }
 }
 
 // Steps after the collection: skip, or decode and judge the report.
@@ -369,6 +382,7 @@ void Attempt(Pass& p, int& skips) {
   PrimeWindow(p);
   p.rx.invalid = true;
   HuntMarker(p);
+  PreferTheNewMarker(p);
   p.rx.invalid = !MarkerAt(p, 0);
   CollectReport(p);
   FinishAttempt(p, skips);

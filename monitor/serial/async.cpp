@@ -251,6 +251,11 @@ void Async_WakeAt(int count) {
 
 int64_t Async_LastByteMillis() { return TheAsyncDriver().lastByteMillis.load(); }
 
+void Async_CheckOwner() {
+  AsyncDriver& d = TheAsyncDriver();
+  if (d.open) host::SerialLineCheckOwner(d.line);
+}
+
 std::string Async_LineNoticeText() {
   const AsyncDriver& d = TheAsyncDriver();
   return host::Utf8ToCp437(host::SerialErrorText(host::SerialError::OtherDevice, 0, d.device));

@@ -82,6 +82,8 @@ bool Async_TakeLineChange();
 void Async_WakeAt(int count);
 // The monotonic milliseconds when the newest byte arrived; -1 before the first.
 int64_t Async_LastByteMillis();
+// Checks the open line again for a process that made it its terminal (at a device-on).
+void Async_CheckOwner();
 // Once after each time the reader found another device under the port's name: the line
 // that says so; "" otherwise.
 std::string Async_LineNotice();

@@ -137,6 +137,77 @@ TEST(SerialOwnership, TheOwnTerminalThroughDevTtyIsRefused) {
   EXPECT_TRUE(SameMode(before, after));
 }
 
+unsigned long long DeviceOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_rdev : 0;
+}
+
+// An open line on a pty, judged by a fake /proc in which a process may take it.
+class OwnerCheckTest : public ::testing::Test {
+ protected:
+  void Open(int checkMs) {
+    ASSERT_TRUE(pty.ok());
+    line.procRoot = proc.Root();
+    line.ownerCheckMs = checkMs;
+    line.reopenIntervalMs = 20;
+    ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr)) << line.errorText;
+  }
+  void TakeAsTerminal() { proc.Add(4242, host::TtyNrOf(DeviceOf(pty.path))); }
+
+  PtyPair pty;
+  FakeProc proc;
+  host::SerialLine line;
+};
+
+// A process makes the open line its terminal (root may open past the exclusive mode): the
+// check at least every 10 s lets it go, and the line is taken back once it is free again.
+TEST_F(OwnerCheckTest, ALineTakenAsATerminalAfterTheOpenIsLetGo) {
+  ASSERT_NO_FATAL_FAILURE(Open(50));
+  ASSERT_TRUE(WaitUntil([&] { return line.ownerChecks >= 2; }));
+  EXPECT_TRUE(line.connected);
+
+  TakeAsTerminal();
+  ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
+  EXPECT_EQ(line.ownerLosses, 1);
+  ASSERT_TRUE(pty.Write({'p', 'w', '\r'}));  // typed into the shell, not read by us
+  const int tries = line.reopenTries;
+  ASSERT_TRUE(WaitUntil([&] { return line.reopenTries >= tries + 3; }));
+  EXPECT_EQ(line.bytesRead, 0u);
+
+  fs::remove_all(fs::path(proc.Root()) / "4242");  // the shell ended
+  ASSERT_TRUE(WaitUntil([&] { return line.connected.load(); }));
+  EXPECT_EQ(line.reconnects, 1);
+}
+
+// The check of a device-on runs at once, not at the next 10 s.
+TEST_F(OwnerCheckTest, ACheckAskedForRunsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Open(host::kSerialOwnerCheckMs));
+  TakeAsTerminal();
+  host::SerialLineCheckOwner(line);
+  ASSERT_TRUE(WaitUntil([&] { return !line.connected; }, 1000));
+  EXPECT_EQ(line.ownerChecks, 1);
+  EXPECT_EQ(line.ownerLosses, 1);
+  host::SerialLineClose(line);
+  EXPECT_FALSE(host::SerialLineIsOpen(line));
+}
+
+// The same with a real shell's session and the real /proc.
+TEST(SerialOwnership, AShellThatTakesTheOpenLineIsNoticed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root opens a terminal held exclusively";
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  host::SerialLine line;
+  line.ownerCheckMs = 100;
+  line.reopenIntervalMs = 20;
+  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr)) << line.errorText;
+  ControllingTerminalHolder shell(pty.path);
+  ASSERT_TRUE(shell.Holding());
+  ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
+  const int tries = line.reopenTries;
+  ASSERT_TRUE(WaitUntil([&] { return line.reopenTries >= tries + 2; }));
+  EXPECT_FALSE(line.connected);
+}
+
 TEST(SerialOwnership, TheAliasReasonLine) {
   EXPECT_EQ(host::SerialErrorText(host::SerialError::Alias, 0, "/dev/console"),
             "alias: /dev/console stands for another terminal, which cannot be told here; give "

@@ -81,6 +81,9 @@ void NoteLine(HeadlessState& h) {
   const int finds = driver.line.otherDeviceFinds;
   if (finds != h.otherDeviceFinds) Event(Async_LineNoticeText());
   h.otherDeviceFinds = finds;
+  const int losses = driver.line.ownerLosses;
+  if (losses != h.ownerLosses) Event(Async_OwnerLossText());
+  h.ownerLosses = losses;
 }
 
 void NoteDevice(HeadlessState& h) {

@@ -261,12 +261,23 @@ std::string Async_LineNoticeText() {
   return host::Utf8ToCp437(host::SerialErrorText(host::SerialError::OtherDevice, 0, d.device));
 }
 
+std::string Async_OwnerLossText() {
+  const AsyncDriver& d = TheAsyncDriver();
+  return host::Utf8ToCp437(host::SerialErrorText(host::SerialError::InUse, 0, d.device)) +
+         "; let go";
+}
+
 std::string Async_LineNotice() {
   AsyncDriver& d = TheAsyncDriver();
+  if (!d.open) return "";
   const int finds = d.line.otherDeviceFinds;
-  if (!d.open || finds == d.otherDeviceNoticed) return "";
+  const int losses = d.line.ownerLosses;
+  std::string notice;
+  if (finds != d.otherDeviceNoticed) notice = Async_LineNoticeText();
+  if (losses != d.ownerLossesNoticed) notice = Async_OwnerLossText();
   d.otherDeviceNoticed = finds;
-  return Async_LineNoticeText();
+  d.ownerLossesNoticed = losses;
+  return notice;
 }
 
 std::string Async_LastError() { return TheAsyncDriver().lastError; }

@@ -53,6 +53,7 @@ struct AsyncDriver {
   uint64_t bytesTaken = 0;
   bool collectorStale = false;  // the receiver has not yet heard of the last change
   int otherDeviceNoticed = 0;   // finds of another device that Async_LineNotice has told
+  int ownerLossesNoticed = 0;   // and losses of the line to a process
   RxRing ring;
   host::SerialLine line;
 };
@@ -84,11 +85,13 @@ void Async_WakeAt(int count);
 int64_t Async_LastByteMillis();
 // Checks the open line again for a process that made it its terminal (at a device-on).
 void Async_CheckOwner();
-// Once after each time the reader found another device under the port's name: the line
-// that says so; "" otherwise.
+// Once after each time the reader found another device under the port's name, or let the
+// line go because a process made it its terminal: the line that says so; "" otherwise.
 std::string Async_LineNotice();
 // That line, in the host's words (CP437).
 std::string Async_LineNoticeText();
+// The line that tells of the open line let go because a process made it its terminal.
+std::string Async_OwnerLossText();
 // The host reason of the last failed Async_Open, as one line of text ("" when none).
 std::string Async_LastError();
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/serial/async.h"
 #include "platform/serial_line.h"
 #include "tests/serial/pty_pair.h"
 
@@ -189,6 +190,25 @@ TEST_F(OwnerCheckTest, ACheckAskedForRunsAtOnce) {
   EXPECT_EQ(line.ownerLosses, 1);
   host::SerialLineClose(line);
   EXPECT_FALSE(host::SerialLineIsOpen(line));
+}
+
+// The waiting screen and the headless run are told why the line went.
+TEST_F(OwnerCheckTest, TheDriverTellsWhyTheLineWasLetGo) {
+  setenv("COM1", pty.path.c_str(), 1);
+  mon::Async_Init();
+  mon::AsyncDriver& d = mon::TheAsyncDriver();
+  d.line.procRoot = proc.Root();
+  ASSERT_TRUE(mon::Async_Open(1, 9600, 'e', 8, 1));
+  EXPECT_EQ(mon::Async_LineNotice(), "");
+  TakeAsTerminal();
+  mon::Async_CheckOwner();
+  ASSERT_TRUE(WaitUntil([&] { return !d.line.connected; }, 1000));
+  EXPECT_EQ(mon::Async_LineNotice(),
+            "in use: " + pty.path + " is the terminal of a running shell or program; let go");
+  EXPECT_EQ(mon::Async_LineNotice(), "");
+  mon::Async_Init();
+  d.line.procRoot = "/proc";
+  unsetenv("COM1");
 }
 
 // The same with a real shell's session and the real /proc.

@@ -2,6 +2,8 @@
 # Soak of unplugs: a headless monitor on a line whose charger is unplugged every period and
 # another one (another seed, so other values) plugged in after more than 5 s of silence, as
 # a USB adapter under a name that stays (a link the script re-points to each new pty).
+# Every other charger is switched on a few seconds before it is plugged in, so the monitor
+# joins its stream in the middle of a report; the others start with the plug-in.
 #
 #   bench/soak_unplug.sh [build dir = build/plain] [minutes = 20] [period seconds = 120]
 #
@@ -11,7 +13,8 @@
 # - each charger's rows run without a gap from the first one the monitor got after the
 #   plug-in (the reports before the reopen went to a line nobody read) to the unplug;
 # - the first row of each charger is among its first few reports (a report after a
-#   silence is data).
+#   silence is data): the first 8 of one switched on at the plug-in, the first 24 of one
+#   switched on 4 s before.
 # Prints one line per charger and a summary; exit code 1 when a check fails.
 set -eu
 
@@ -28,9 +31,10 @@ trap '[ -n "$sim" ] && kill $sim 2>/dev/null; [ -n "$mon" ] && kill $mon 2>/dev/
 
 silence=7           # seconds unplugged: more than the 5 s that switch the device off
 lostAtPlugIn=8      # reports a charger may send before the monitor's reopen takes it
+headStart=4         # seconds a charger joined in the middle of its stream has been running
 chargers=$((minutes * 60 / period))
 
-# Starts charger $1 on a new pty and points the line's name at it.
+# Starts charger $1 on a new pty, lets it run $2 seconds and points the line's name at it.
 plug_in() {
   "$vkrsim" --pty --seed "$1" >"$tmp/pty$1" 2>"$tmp/sim$1.err" &
   sim=$!
@@ -39,6 +43,7 @@ plug_in() {
     i=$((i + 1)); [ $i -lt 100 ] || { echo "charger $1 gave no pty" >&2; exit 1; }
     sleep 0.05
   done
+  sleep "$2"
   ln -sfn "$(head -1 "$tmp/pty$1")" "$tmp/com1.new"
   mv -T "$tmp/com1.new" "$tmp/com1"
 }
@@ -59,11 +64,13 @@ sent_values() {
 
 for c in $(seq 1 "$chargers"); do sent_values "$c"; done
 
-plug_in 1
+plug_in 1 0
 (cd "$tmp" && COM1="$tmp/com1" COM2="$tmp/com1" exec "$monitor" --headless --json LOG OVERWRITE >json.out 2>events.err) &
 mon=$!
 for c in $(seq 1 "$chargers"); do
-  [ "$c" -eq 1 ] || plug_in "$c"
+  if [ "$c" -gt 1 ]; then
+    if [ $((c % 2)) -eq 1 ]; then plug_in "$c" "$headStart"; else plug_in "$c" 0; fi
+  fi
   sleep $((period - silence))
   unplug
   sleep "$silence"
@@ -73,7 +80,7 @@ wait "$mon" || true
 mon=
 
 sed 's/^.*"values": //' "$tmp/json.out" >"$tmp/rows"
-awk -v chargers="$chargers" -v lost="$lostAtPlugIn" '
+awk -v chargers="$chargers" -v lost="$lostAtPlugIn" -v joined=$((lostAtPlugIn + 4 * headStart)) '
   FNR == 1 { file++ }
   file <= chargers { sent[$0] = file ":" FNR; next }
   {
@@ -90,7 +97,7 @@ awk -v chargers="$chargers" -v lost="$lostAtPlugIn" '
     for (k = 1; k <= chargersSeen; k++) {
       c = order[k]
       printf "charger %d: rows %d (reports %d to %d), gaps %d\n", c, count[c], first[c], last[c], gaps[c] + 0
-      if (gaps[c] > 0 || first[c] > lost) bad = 1
+      if (gaps[c] > 0 || first[c] > (c % 2 == 1 && c > 1 ? joined : lost)) bad = 1
     }
     printf "%d rows, %d of no charger (spliced), %d of %d chargers seen: %s\n", rows, spliced + 0,
            chargersSeen, chargers, bad ? "FAILED" : "ok"

@@ -517,7 +517,8 @@ std::string SerialErrorText(SerialError error, int err, const std::string& path)
     case SerialError::InUse:
       return "in use: " + path + " is the terminal of a running shell or program";
     case SerialError::Alias:
-      return "alias: " + path + " stands for another terminal, which cannot be told here; give the device itself";
+      return "alias: " + path +
+             " stands for another terminal, which cannot be told here; give the device itself";
     case SerialError::OtherDevice: return "another device now has the name " + path;
     case SerialError::PermissionDenied:
       return "permission denied: add the user to the dialout group";

@@ -47,7 +47,8 @@ class FakeDeviceTree {
     const fs::path tty = Usb(port) / (port + ":1.0") / name / "tty" / name;
     fs::create_directories(tty);
     PointAt(rdev, tty);
-    if (!byId.empty()) fs::create_symlink("../../" + name, top_ / "dev" / "serial" / "by-id" / byId);
+    if (!byId.empty())
+      fs::create_symlink("../../" + name, top_ / "dev" / "serial" / "by-id" / byId);
   }
   // A tty that no USB device stands above (a UART on the main board).
   void AddBoardTty(unsigned long long rdev, const std::string& name) {

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,23 +78,39 @@ void ReleaseFd(int fd, const termios* found) {
   close(fd);
 }
 
-bool IsSomeonesTerminal(int fd) {
-  struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && TerminalInUse(st.st_rdev);
+// What an open checks beyond the device itself.
+struct OpenChecks {
+  const std::string& procRoot;
+  const SerialRoots& roots;
+  const SerialIdentity* expected;  // the first open's device; null at the first open
+};
+
+// In use by a shell or a program, judged by the terminal the open reached; an alias whose
+// terminal cannot be told is refused on its own.
+SerialError OwnerCheck(int fd, const OpenChecks& checks, SerialIdentity& identity) {
+  unsigned long long rdev = 0;
+  if (!OpenedTerminal(fd, rdev)) return SerialError::Alias;
+  if (TerminalInUse(rdev, checks.procRoot)) return SerialError::InUse;
+  identity = SerialIdentityOf(rdev, checks.roots);
+  if (checks.expected && identity != *checks.expected) return SerialError::OtherDevice;
+  return SerialError::None;
 }
 
 // The checks of every open, in order; None when the device may be taken.
-SerialError CheckDevice(int fd, termios& found) {
+SerialError CheckDevice(int fd, const OpenChecks& checks, termios& found,
+                        SerialIdentity& identity) {
   if (tcgetattr(fd, &found) != 0) return SerialError::NotATty;
-  if (IsSomeonesTerminal(fd)) return SerialError::InUse;
+  if (const SerialError owner = OwnerCheck(fd, checks, identity); owner != SerialError::None)
+    return owner;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return SerialError::Busy;
   return SerialError::None;
 }
 
 // Opens, checks and programs the device; -1 with error and errorText set on failure, and
 // then the device is left as it was found.
-int OpenDevice(const std::string& path, const SerialSettings& settings, SerialError& error,
-               std::string& errorText, SerialSettings& readBack, termios& found) {
+int OpenDevice(const std::string& path, const OpenChecks& checks,
+               const SerialSettings& settings, SerialError& error, std::string& errorText,
+               SerialSettings& readBack, termios& found, SerialIdentity& identity) {
   int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   SerialError failure = SerialError::None;
   int err = 0;
@@ -101,7 +118,7 @@ int OpenDevice(const std::string& path, const SerialSettings& settings, SerialEr
     err = errno;
     failure = SerialErrorOfOpen(err);
   } else {
-    failure = CheckDevice(fd, found);
+    failure = CheckDevice(fd, checks, found, identity);
     bool changed = false;
     if (failure == SerialError::None) {
       ioctl(fd, TIOCEXCL);  // no further opens; root may still open, flock stops it then
@@ -112,7 +129,12 @@ int OpenDevice(const std::string& path, const SerialSettings& settings, SerialEr
       }
     }
     if (failure != SerialError::None) {
-      ReleaseFd(fd, changed ? &found : nullptr);
+      // Not taken: the exclusive mode and the lock stay another holder's.
+      if (changed) {
+        ReleaseFd(fd, &found);
+      } else {
+        close(fd);
+      }
       fd = -1;
     }
   }
@@ -150,11 +172,22 @@ bool WaitForStop(SerialLine& line, int milliseconds) {
   return r > 0;
 }
 
-void DropDevice(SerialLine& line) {
+// restoreMode false: the terminal is another process's now, and keeps its mode.
+void DropDevice(SerialLine& line, bool restoreMode = true) {
   std::lock_guard lock(line.fdMutex);
-  if (line.fd >= 0) ReleaseFd(line.fd, line.found.get());  // fails quietly when unplugged
+  // Fails quietly when unplugged.
+  if (line.fd >= 0) ReleaseFd(line.fd, restoreMode ? line.found.get() : nullptr);
   line.fd = -1;
   line.connected = false;
+  if (line.connectionChanged) line.connectionChanged();
+}
+
+// Another device under the name is told once, until the name leads elsewhere again.
+void NoteOtherDevice(SerialLine& line, bool found) {
+  if (found == line.otherDevice) return;
+  line.otherDevice = found;
+  if (!found) return;
+  ++line.otherDeviceFinds;
   if (line.connectionChanged) line.connectionChanged();
 }
 
@@ -166,8 +199,11 @@ void TryReopen(SerialLine& line) {
   std::string text;
   SerialSettings readBack;
   termios found{};
-  int fd = OpenDevice(line.path, line.settings, error, text, readBack, found);
+  SerialIdentity identity;
+  const OpenChecks checks{line.procRoot, line.roots, &line.identity};
+  int fd = OpenDevice(line.path, checks, line.settings, error, text, readBack, found, identity);
   ++line.reopenTries;
+  NoteOtherDevice(line, error == SerialError::OtherDevice);
   if (fd < 0) return;
   *line.found = found;
   line.fd = fd;
@@ -191,17 +227,47 @@ bool ReadAvailable(SerialLine& line, int fd, size_t& got) {
   return false;  // 0 (end) or EIO: unplugged
 }
 
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A shell may make the line its terminal after the open (root can): then it is let go.
+// Returns false when it was.
+bool CheckOwner(SerialLine& line, int fd) {
+  ++line.ownerChecks;
+  unsigned long long rdev = 0;
+  if (OpenedTerminal(fd, rdev) && !TerminalInUse(rdev, line.procRoot)) return true;
+  ++line.ownerLosses;
+  DropDevice(line, false);
+  return false;
+}
+
+// Checks the open device when a check is asked for or due; false when it was let go.
+bool OwnerCheckDue(SerialLine& line, int fd, int64_t& due) {
+  const int64_t now = NowMs();
+  if (!line.ownerCheckAsked.exchange(false) && now < due) return true;
+  due = now + line.ownerCheckMs;
+  return CheckOwner(line, fd);
+}
+
 // Serves the open device until a park or the end is asked for.
 void ServeLine(SerialLine& line) {
+  int64_t checkDue = NowMs() + line.ownerCheckMs;
   for (;;) {
     int fd = line.fd;  // only this thread changes fd while the reader runs
     if (fd < 0) {
       if (WaitForStop(line, line.reopenIntervalMs)) return;
       TryReopen(line);
+      checkDue = NowMs() + line.ownerCheckMs;
       continue;
     }
+    if (!OwnerCheckDue(line, fd, checkDue)) continue;
     pollfd p[2] = {{fd, POLLIN, 0}, {line.stopPipe[0], POLLIN, 0}};
-    int r = poll(p, 2, -1);
+    const int64_t untilCheck = std::max<int64_t>(checkDue - NowMs(), 0);
+    int r = poll(p, 2, static_cast<int>(untilCheck));
+    if (r == 0) continue;  // a check is due
     if (r < 0) {
       if (errno == EINTR) continue;
       DropDevice(line);
@@ -405,6 +471,31 @@ bool TerminalInUse(unsigned long long rdev, const std::string& procRoot) {
   return inUse;
 }
 
+unsigned long long DeviceOfTtyNr(unsigned long long ttyNr) {
+  return makedev((ttyNr & 0xfff00) >> 8, (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00));
+}
+
+namespace {
+
+// The nodes that stand for another terminal: the caller's own, the console, the current VT.
+bool IsTerminalAlias(unsigned long long rdev) {
+  return rdev == makedev(5, 0) || rdev == makedev(5, 1) || rdev == makedev(4, 0);
+}
+
+}  // namespace
+
+bool OpenedTerminal(int fd, unsigned long long& rdev) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  unsigned int real = 0;
+  if (ioctl(fd, TIOCGDEV, &real) == 0) {
+    rdev = DeviceOfTtyNr(real);
+    return true;
+  }
+  rdev = st.st_rdev;
+  return !IsTerminalAlias(rdev);
+}
+
 SerialError SerialErrorOfOpen(int err) {
   switch (err) {
     case ENOENT:
@@ -425,6 +516,10 @@ std::string SerialErrorText(SerialError error, int err, const std::string& path)
     case SerialError::NotATty: return "no UART: " + path + " is not a serial device";
     case SerialError::InUse:
       return "in use: " + path + " is the terminal of a running shell or program";
+    case SerialError::Alias:
+      return "alias: " + path +
+             " stands for another terminal, which cannot be told here; give the device itself";
+    case SerialError::OtherDevice: return "another device now has the name " + path;
     case SerialError::PermissionDenied:
       return "permission denied: add the user to the dialout group";
     case SerialError::Busy: return "busy: another program holds the port";
@@ -441,8 +536,11 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
   line.reconnects = 0;
   line.reopenTries = 0;
   line.bytesRead = 0;
+  line.otherDevice = false;
   auto found = std::make_unique<termios>();
-  int fd = OpenDevice(path, settings, line.error, line.errorText, line.readBack, *found);
+  const OpenChecks checks{line.procRoot, line.roots, nullptr};
+  int fd = OpenDevice(path, checks, settings, line.error, line.errorText, line.readBack, *found,
+                      line.identity);
   if (fd < 0) return false;
   if (line.stopPipe[0] < 0 && pipe2(line.stopPipe, O_CLOEXEC) != 0) {
     int err = errno;
@@ -472,6 +570,15 @@ bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings) {
 }
 
 bool SerialLineIsOpen(const SerialLine& line) { return line.open; }
+
+void SerialLineCheckOwner(SerialLine& line) {
+  if (!line.open) return;
+  line.ownerCheckAsked = true;
+  // The reader passes through its park with the order to run on, and checks first.
+  char wake = 1;
+  while (write(line.stopPipe[1], &wake, 1) < 0 && errno == EINTR) {
+  }
+}
 
 void SerialLineClose(SerialLine& line) {
   if (!line.open) return;

@@ -90,6 +90,12 @@ void NoteLine(HeadlessState& h) {
   }
   h.connected = connected;
   h.reconnects = reconnects;
+  const int finds = driver.line.otherDeviceFinds;
+  if (finds != h.otherDeviceFinds) Event(Async_LineNoticeText());
+  h.otherDeviceFinds = finds;
+  const int losses = driver.line.ownerLosses;
+  if (losses != h.ownerLosses) Event(Async_OwnerLossText());
+  h.ownerLosses = losses;
 }
 
 void NoteDevice(HeadlessState& h) {

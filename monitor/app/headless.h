@@ -40,6 +40,8 @@ struct HeadlessState {
   int port = 0;
   std::string device;
   int reconnects = 0;
+  int otherDeviceFinds = 0;  // of the line, as last told
+  int ownerLosses = 0;       // of the line, as last told
   bool connected = true;
   bool deviceOn = false;
   int profile = 0;

@@ -25,6 +25,9 @@ void SerialDriverSource::SetLine(uint16_t baud, char parity, int dataBits, int s
 
 void SerialDriverSource::WakeAt(int count) { Async_WakeAt(count); }
 int64_t SerialDriverSource::LastByteMillis() { return Async_LastByteMillis(); }
+bool SerialDriverSource::TakeLineChange() { return Async_TakeLineChange(); }
+std::string SerialDriverSource::LineNotice() { return Async_LineNotice(); }
+void SerialDriverSource::CheckOwner() { Async_CheckOwner(); }
 
 SerialDriverSource& TheSerialDriverSource() {
   static SerialDriverSource source;
@@ -43,7 +46,9 @@ void MemoryByteSource::Compact() {
 int MemoryByteSource::GetBytes(uint8_t* out, int max) {
   if (max <= 0) return 0;
   if (pos >= data.size()) return GetByte(out[0]) ? 1 : 0;
-  const size_t n = std::min(static_cast<size_t>(max), data.size() - pos);
+  const size_t upTo = std::min(data.size(), NextLineChange());
+  if (pos >= upTo) return 0;
+  const size_t n = std::min(static_cast<size_t>(max), upTo - pos);
   std::memcpy(out, data.data() + pos, n);
   pos += n;
   return static_cast<int>(n);
@@ -54,6 +59,12 @@ bool MemoryByteSource::Starved(uint8_t& byte) {
   onEmpty(*this);
   if (pos >= data.size()) return false;
   byte = data[pos++];
+  return true;
+}
+
+bool MemoryByteSource::TakeLineChange() {
+  if (pos < NextLineChange()) return false;
+  ++lineChangesTold;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 // Where the receiver takes its bytes from and how it drives the port: the serial driver in
@@ -28,6 +29,13 @@ class ByteSource {
   // The monotonic milliseconds when the newest byte arrived, which may be well before it is
   // taken; -1 when not known.
   virtual int64_t LastByteMillis() { return -1; }
+  // True once after each change of the connection (device gone, back, another port):
+  // nothing taken before it belongs with what comes after.
+  virtual bool TakeLineChange() { return false; }
+  // The device counts as switched on: check the line again for a process that took it.
+  virtual void CheckOwner() {}
+  // A line for the screen about the port (another device has its name), once; "" otherwise.
+  virtual std::string LineNotice() { return {}; }
 };
 
 // The Async_ operations of the serial driver.
@@ -40,6 +48,9 @@ class SerialDriverSource final : public ByteSource {
   void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) override;
   void WakeAt(int count) override;
   int64_t LastByteMillis() override;
+  bool TakeLineChange() override;
+  std::string LineNotice() override;
+  void CheckOwner() override;
 };
 SerialDriverSource& TheSerialDriverSource();
 
@@ -66,6 +77,10 @@ class MemoryByteSource final : public ByteSource {
   // Runs when a byte is asked for and none is left (a test may feed more here).
   std::function<void(MemoryByteSource&)> onEmpty;
   int64_t lastByteMillis = -1;  // what LastByteMillis tells
+  // Positions in data where the connection changes, in order; a read stops at each.
+  std::vector<size_t> lineChangesAt;
+  size_t lineChangesTold = 0;
+  int ownerChecks = 0;  // CheckOwner calls
 
   void Feed(std::span<const uint8_t> bytes);
   // Forgets the bytes already handed out.
@@ -73,6 +88,7 @@ class MemoryByteSource final : public ByteSource {
 
   bool GetByte(uint8_t& byte) override {
     if (pos < data.size()) {
+      if (pos >= NextLineChange()) return false;  // the change is told first
       byte = data[pos++];
       return true;
     }
@@ -81,12 +97,19 @@ class MemoryByteSource final : public ByteSource {
   int GetBytes(uint8_t* out, int max) override;
   int Count() override { return std::min(static_cast<int>(data.size() - pos), countCap); }
   int64_t LastByteMillis() override { return lastByteMillis; }
+  bool TakeLineChange() override;
+  void CheckOwner() override { ++ownerChecks; }
   bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) override;
   void Close() override;
   void SetLine(uint16_t baud, char parity, int dataBits, int stopBits) override;
 
  private:
   bool Starved(uint8_t& byte);
+  // Where the next change not yet told stands; the end of all when none does.
+  size_t NextLineChange() const {
+    return lineChangesTold < lineChangesAt.size() ? lineChangesAt[lineChangesTold]
+                                                  : std::numeric_limits<size_t>::max();
+  }
 };
 
 }  // namespace mon

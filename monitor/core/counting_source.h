@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "monitor/core/byte_source.h"
 
@@ -22,6 +23,9 @@ class CountingByteSource final : public ByteSource {
   }
   void WakeAt(int count) override { inner_.WakeAt(count); }
   int64_t LastByteMillis() override { return inner_.LastByteMillis(); }
+  bool TakeLineChange() override { return inner_.TakeLineChange(); }
+  void CheckOwner() override { inner_.CheckOwner(); }
+  std::string LineNotice() override { return inner_.LineNotice(); }
 
   int64_t taken() const { return taken_; }
 

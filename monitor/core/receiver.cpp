@@ -43,6 +43,7 @@ struct Pass {
   host::Screen& screen;
   Frame frame;
   bool tookByte = false;
+  bool lineChanged = false;  // the connection changed during this attempt
 };
 
 Frame FrameOf(const LinkProfile& profile) {
@@ -69,7 +70,23 @@ bool RefreshAbort(Pass& p) {
   return p.rx.abortSeen;
 }
 
+// The device went away, came back or the port changed: what was collected is of the old
+// device and must not be completed with the new one's bytes.
+void ForgetCollected(Pass& p) {
+  const int ws = p.frame.wordSize;
+  std::memset(p.rx.buffer.data(), 0xFF, static_cast<size_t>(2 * ws));
+  std::memset(&p.rx.buffer[(p.frame.words + 1) * ws], 0xFF, static_cast<size_t>(ws));
+  p.rx.fill = static_cast<uint16_t>(2 * ws);
+  p.rx.invalid = true;
+  p.lineChanged = true;
+}
+
+void NoteLineChange(Pass& p) {
+  if (p.source.TakeLineChange()) ForgetCollected(p);
+}
+
 bool TakeByte(Pass& p, uint8_t& byte) {
+  NoteLineChange(p);
   if (!p.source.GetByte(byte)) return false;
   p.rx.silenceStart = 0;
   p.tookByte = true;
@@ -186,7 +203,16 @@ int IdleWaitMs(const Pass& p) {
 
 // Nothing waits in the ring: the checks, then a wait until `need` bytes wait, a key comes
 // or the next check is due.
+// Another device under the port's name, told at the cursor as a timeout is.
+void ShowLineNotice(Pass& p) {
+  const std::string notice = p.source.LineNotice();
+  if (notice.empty()) return;
+  p.screen.Write("\r");
+  p.screen.Write(notice);
+}
+
 bool Idle(Pass& p, int need) {
+  ShowLineNotice(p);
   const bool wasOn = DeviceIsOn();
   const bool switched = TimeoutCheck(p);
   SilenceCheck(p);
@@ -234,8 +260,20 @@ void HuntMarker(Pass& p) {
   }
 }
 
+// The marker kept from the last report matched, and the word that came is a marker too: the
+// device began anew (switched on again, restarted) and sent an opening marker of its own,
+// which is the one that opens the report.
+void PreferTheNewMarker(Pass& p) {
+  const int ws = p.frame.wordSize;
+  if (p.rx.fill != 2 * ws || !MarkerAt(p, 0) || !MarkerAt(p, ws)) return;
+  std::memmove(p.rx.buffer.data(), p.rx.buffer.data() + ws, static_cast<size_t>(ws));
+  p.rx.fill = static_cast<uint16_t>(ws);
+}
+
 // Takes up to max bytes into the buffer at fill; false when none waited.
 bool TakeBytes(Pass& p, int max) {
+  NoteLineChange(p);
+  if (p.rx.invalid) return false;
   uint8_t* at = &p.rx.buffer[p.rx.fill];
   const int n = p.source.GetBytes(at, max);
   if (n <= 0) return false;
@@ -250,7 +288,8 @@ bool TakeBytes(Pass& p, int max) {
 
 void CollectReport(Pass& p) {
   while (p.frame.reportBytes > p.rx.fill && !p.rx.abortSeen && !p.rx.invalid) {
-    if (!TakeBytes(p, p.frame.reportBytes - p.rx.fill)) Idle(p, p.frame.reportBytes - p.rx.fill);
+    if (!TakeBytes(p, p.frame.reportBytes - p.rx.fill) && !p.rx.invalid)
+      Idle(p, p.frame.reportBytes - p.rx.fill);
   }
 }
 
@@ -303,14 +342,18 @@ void Outcome(Pass& p) {
   p.rx.failures = 0;
   p.rx.silenceStart = 0;
   p.rx.reportBytes = static_cast<uint16_t>(p.frame.reportBytes);
-  if (!DeviceIsOn() && !RefreshAbort(p)) DeviceOnEvent();
+  if (!DeviceIsOn() && !RefreshAbort(p)) {
+    p.source.CheckOwner();
+    DeviceOnEvent();
+  }
 }
 
 // Steps after the collection: skip, or decode and judge the report.
 void FinishAttempt(Pass& p, int& skips) {
   const bool complete = !p.rx.invalid && p.rx.fill >= p.frame.reportBytes;
-  if (p.rx.abortSeen && !complete) {
-    // Cut short by a key: no report to decode, no failure of the line. Once bytes of it
+  if ((p.rx.abortSeen || p.lineChanged) && !complete) {
+    // Cut short by a key or a change of the connection: no report to decode, no failure
+    // of the line. Once bytes of it
     // were taken, the kept marker no longer lines up with what follows, so the next
     // window is not primed with it.
     p.rx.invalid = true;
@@ -334,11 +377,13 @@ void FinishAttempt(Pass& p, int& skips) {
 // One attempt at a report; skips counts the reports still to drop.
 void Attempt(Pass& p, int& skips) {
   p.tookByte = false;
+  p.lineChanged = false;
   ApplyLineSettings(p);
   p.frame = FrameOf(ActiveLinkProfile());
   PrimeWindow(p);
   p.rx.invalid = true;
   HuntMarker(p);
+  PreferTheNewMarker(p);
   p.rx.invalid = !MarkerAt(p, 0);
   CollectReport(p);
   FinishAttempt(p, skips);

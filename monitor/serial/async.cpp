@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/exit_hooks.h"
 #include "platform/wait.h"
 
@@ -70,11 +71,48 @@ bool DeviceExists(const std::string& path) {
 
 void StoreReceived(const uint8_t* data, size_t size) {
   AsyncDriver& d = TheAsyncDriver();
-  for (size_t i = 0; i < size; ++i) RxRingPut(d.ring, data[i]);
+  uint64_t put = 0;
+  for (size_t i = 0; i < size; ++i) put += RxRingPut(d.ring, data[i]) ? 1 : 0;
+  d.bytesPut += put;
   d.lastByteMillis = host::MonotonicMillis();
   const int missing = d.wakeAt.load() - d.ring.count.load();
   d.line.quietBytes = missing > 0 ? missing : 0;
   if (missing <= 0) host::WakeWaiters();
+}
+
+// From the reader, while it holds the line: the device went away or came back.
+void LineChanged() {
+  AsyncDriver& d = TheAsyncDriver();
+  d.bytesPutAtChange = d.bytesPut.load();
+  ++d.lineChanges;
+  host::WakeWaiters();
+}
+
+bool TakeFromRing(AsyncDriver& d, uint8_t& byte) {
+  if (!RxRingGet(d.ring, byte)) return false;
+  ++d.bytesTaken;
+  return true;
+}
+
+// The consumer's side of a change: the bytes that came before it leave the ring.
+void SettleLineChange(AsyncDriver& d) {
+  const int changes = d.lineChanges.load();
+  if (changes == d.lineChangesSeen) return;
+  const uint64_t cut = d.bytesPutAtChange.load();
+  uint8_t discard;
+  while (d.bytesTaken < cut && TakeFromRing(d, discard)) {
+  }
+  d.collectorStale = true;
+  d.lineChangesSeen = changes;
+}
+
+// Only while no reader runs.
+void EmptyRing(AsyncDriver& d) {
+  RxRingClear(d.ring);
+  d.bytesPut = 0;
+  d.bytesPutAtChange = 0;
+  d.bytesTaken = 0;
+  d.lineChangesSeen = d.lineChanges.load();
 }
 
 }  // namespace
@@ -140,8 +178,9 @@ void Async_Init() {
   d.lastByteMillis = -1;
   d.line.reopenIntervalMs = host::kSerialReopenIntervalMs;
   // A device gone or back wakes the main loop, which notes it at once.
-  d.line.connectionChanged = host::WakeWaiters;
-  RxRingClear(d.ring);
+  d.line.connectionChanged = LineChanged;
+  EmptyRing(d);
+  d.collectorStale = false;
 }
 
 bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) {
@@ -151,7 +190,8 @@ bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits
   // A port that the machine does not have is COM1, as with a BIOS that lists only COM1.
   if (port < 1 || port > 4 || (port != 1 && !DeviceExists(host::ComDevicePath(port)))) port = 1;
   std::string device = host::ComDevicePath(port);
-  RxRingClear(d.ring);
+  EmptyRing(d);  // the reader is parked: nothing comes meanwhile
+  d.collectorStale = true;
   if (!host::SerialLineOpen(d.line, device, HostSettings(d), StoreReceived)) {
     d.port = 0;
     d.device.clear();
@@ -185,15 +225,60 @@ void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits) {
   if (d.open) host::SerialLineConfigure(d.line, HostSettings(d));
 }
 
-bool Async_GetByte(uint8_t& byte) { return RxRingGet(TheAsyncDriver().ring, byte); }
+bool Async_GetByte(uint8_t& byte) {
+  AsyncDriver& d = TheAsyncDriver();
+  SettleLineChange(d);
+  return TakeFromRing(d, byte);
+}
 
-int Async_Count() { return TheAsyncDriver().ring.count.load(std::memory_order_acquire); }
+int Async_Count() {
+  AsyncDriver& d = TheAsyncDriver();
+  SettleLineChange(d);
+  return d.ring.count.load(std::memory_order_acquire);
+}
+
+bool Async_TakeLineChange() {
+  AsyncDriver& d = TheAsyncDriver();
+  SettleLineChange(d);
+  const bool stale = d.collectorStale;
+  d.collectorStale = false;
+  return stale;
+}
 
 void Async_WakeAt(int count) {
   TheAsyncDriver().wakeAt = count < 1 ? 1 : (count >= kRxRingSize ? kRxRingSize - 1 : count);
 }
 
 int64_t Async_LastByteMillis() { return TheAsyncDriver().lastByteMillis.load(); }
+
+void Async_CheckOwner() {
+  AsyncDriver& d = TheAsyncDriver();
+  if (d.open) host::SerialLineCheckOwner(d.line);
+}
+
+std::string Async_LineNoticeText() {
+  const AsyncDriver& d = TheAsyncDriver();
+  return host::Utf8ToCp437(host::SerialErrorText(host::SerialError::OtherDevice, 0, d.device));
+}
+
+std::string Async_OwnerLossText() {
+  const AsyncDriver& d = TheAsyncDriver();
+  return host::Utf8ToCp437(host::SerialErrorText(host::SerialError::InUse, 0, d.device)) +
+         "; let go";
+}
+
+std::string Async_LineNotice() {
+  AsyncDriver& d = TheAsyncDriver();
+  if (!d.open) return "";
+  const int finds = d.line.otherDeviceFinds;
+  const int losses = d.line.ownerLosses;
+  std::string notice;
+  if (finds != d.otherDeviceNoticed) notice = Async_LineNoticeText();
+  if (losses != d.ownerLossesNoticed) notice = Async_OwnerLossText();
+  d.otherDeviceNoticed = finds;
+  d.ownerLossesNoticed = losses;
+  return notice;
+}
 
 std::string Async_LastError() { return TheAsyncDriver().lastError; }
 

@@ -43,6 +43,17 @@ struct AsyncDriver {
   std::string lastError;    // host reason of the last failed open
   std::atomic<int> wakeAt{1};  // waiting bytes that make the reader wake the main thread
   std::atomic<int64_t> lastByteMillis{-1};  // monotonic time the newest byte came, -1 none
+  // Changes of the connection (device gone, back), counted by the reader, which notes how
+  // many bytes it had put into the ring by then: the consumer drops those that it has not
+  // taken yet, so no report is made of two devices' bytes.
+  std::atomic<int> lineChanges{0};
+  std::atomic<uint64_t> bytesPut{0};
+  std::atomic<uint64_t> bytesPutAtChange{0};
+  int lineChangesSeen = 0;      // the consumer's side from here on
+  uint64_t bytesTaken = 0;
+  bool collectorStale = false;  // the receiver has not yet heard of the last change
+  int otherDeviceNoticed = 0;   // finds of another device that Async_LineNotice has told
+  int ownerLossesNoticed = 0;   // and losses of the line to a process
   RxRing ring;
   host::SerialLine line;
 };
@@ -64,11 +75,23 @@ void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits);
 bool Async_GetByte(uint8_t& byte);
 // The number of bytes waiting in the ring.
 int Async_Count();
+// True once after each change of the connection (device gone, back, a port opened): the
+// ring holds nothing from before it, and whatever was collected from the old device must go.
+bool Async_TakeLineChange();
 // The reader wakes a waiting main thread only once this many bytes wait (1: every byte),
 // and may sleep through the line time of the bytes still missing.
 void Async_WakeAt(int count);
 // The monotonic milliseconds when the newest byte arrived; -1 before the first.
 int64_t Async_LastByteMillis();
+// Checks the open line again for a process that made it its terminal (at a device-on).
+void Async_CheckOwner();
+// Once after each time the reader found another device under the port's name, or let the
+// line go because a process made it its terminal: the line that says so; "" otherwise.
+std::string Async_LineNotice();
+// That line, in the host's words (CP437).
+std::string Async_LineNoticeText();
+// The line that tells of the open line let go because a process made it its terminal.
+std::string Async_OwnerLossText();
 // The host reason of the last failed Async_Open, as one line of text ("" when none).
 std::string Async_LastError();
 

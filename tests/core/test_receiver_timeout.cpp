@@ -157,8 +157,8 @@ TEST_F(ReceiverTest, SilenceAfterTheFirstReportRunsOffOnce) {
   source.onEmpty = [&](MemoryByteSource& s) {
     if (offAt < 0 && !DeviceIsOn()) offAt = host::MonotonicMillis() - t0;
     if (host::MonotonicMillis() - t0 >= 60000 && s.pos == s.data.size()) {
-      // The marker kept from the last report matches the new report's opening marker
-      // too early, so the first report after a silence is lost.
+      // A device switched on again starts with an opening marker of its own, right after
+      // the one that closed its last report: the first report after the silence is data.
       s.Feed(Stream({WordsWithUBatt(2), WordsWithUBatt(3)}));
     }
   };
@@ -171,8 +171,10 @@ TEST_F(ReceiverTest, SilenceAfterTheFirstReportRunsOffOnce) {
   EXPECT_EQ(onEvents, 2);  // switched on again by the report after the silence
   EXPECT_TRUE(DeviceIsOn());
   EXPECT_TRUE(source.calls.empty());
-  EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(3));
+  EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(2));
   EXPECT_EQ(TheReceiver().failures, 0);
+  EXPECT_EQ(TheReceiver().resyncs, 0);
+  EXPECT_EQ(source.ownerChecks, 2);  // the line is checked again at each device-on
 }
 
 // The reader wakes the receiver only once a whole report's bytes wait, so the part of one

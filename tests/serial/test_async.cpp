@@ -302,6 +302,10 @@ TEST_F(AsyncTest, ASecondHolderOfThePortIsRefused) {
   EXPECT_FALSE(host::SerialLineOpen(other, pty.path, {}, nullptr));
   EXPECT_EQ(other.error, host::SerialError::Busy);
   EXPECT_EQ(other.errorText, "busy: another program holds the port");
+  // The refused open leaves the holder's exclusive mode alone (root opens past it).
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
   mon::Async_Close();
   EXPECT_TRUE(host::SerialLineOpen(other, pty.path, {}, nullptr));
 }
@@ -337,8 +341,10 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   setenv("COM1", link.c_str(), 1);
   TheAsyncDriver().line.reopenIntervalMs = 50;
   ASSERT_TRUE(OpenShipped());
+  EXPECT_TRUE(mon::Async_TakeLineChange());  // a port opened
   ASSERT_TRUE(pty.Write({1, 2}));
   ASSERT_TRUE(WaitRead(2));
+  EXPECT_FALSE(mon::Async_TakeLineChange());
 
   // The name goes with the device, as with a USB adapter: the freed pty number may go to
   // a parallel test's pty, which the retries must not take.
@@ -361,7 +367,12 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   EXPECT_EQ(cfgetispeed(&t), B9600);
   ASSERT_TRUE(replugged.Write({3, 4, 5}));
   ASSERT_TRUE(WaitRead(5));
-  EXPECT_EQ(Drain(), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  // What the old device left untaken goes with it: no report is made of both devices'
+  // bytes. The receiver hears of the change once, before the new device's first byte.
+  EXPECT_EQ(mon::Async_Count(), 3);
+  EXPECT_TRUE(mon::Async_TakeLineChange());
+  EXPECT_FALSE(mon::Async_TakeLineChange());
+  EXPECT_EQ(Drain(), (std::vector<uint8_t>{3, 4, 5}));
   mon::Async_Close();
   fs::remove(link);
 }

@@ -124,6 +124,9 @@ class PublishE2E : public testing::Test {
   }
   // Ends the monitor in order and waits until every seq it wrote has arrived.
   void EndAndExpectEveryReport(uint64_t firstSeq = 1) {
+    // A slow machine may still be draining the spool: what is left at the end stays there
+    // for the next start, so the end comes once what was written so far has arrived.
+    WaitUntil([&] { return WithoutGap(ReportSeqs(subscriber_->Lines()), firstSeq, JsonLines()); });
     monitor_.Signal(SIGTERM);
     EXPECT_EQ(monitor_.Wait(kWaitMs), 0) << Stderr();
     // The sanitizer build says so on stderr.
@@ -237,6 +240,8 @@ TEST_F(PublishE2E, ReportsAFullDiskDoesNotSpoolAreToldAndTheSeqHasNoHole) {
   ASSERT_TRUE(WaitUntil([&] { return JsonLines() >= room + 3; })) << Stderr();
   ASSERT_NO_FATAL_FAILURE(RestartBrokerAndSubscriber());
   ASSERT_TRUE(WaitForStderr("broker connected")) << Stderr();
+  // What the spool holds at the end stays for the next start: let it drain first.
+  ASSERT_TRUE(WaitForStderr("spool drained")) << Stderr();
   monitor_.Signal(SIGTERM);
   EXPECT_EQ(monitor_.Wait(kWaitMs), 0) << Stderr();
   const std::string err = Stderr();

@@ -6,7 +6,7 @@ namespace {
 // Lines are separated by CR; a topic's name line ends with CR LF.
 const char kEnglishDocument[] =
     "\x00"
-    "<:H:12><:B:62>" "\r"
+    "<:H:11><:B:62>" "\r"
     "One row per charger that publishes under the broker's root." "\r"
     "Chargers with an alarm come first, then all by name." "\r"
     "\r"
@@ -31,7 +31,7 @@ const char kEnglishDocument[] =
 
 const char kGermanDocument[] =
     "\x00"
-    "<:H:12><:B:64>" "\r"
+    "<:H:11><:B:64>" "\r"
     "Eine Zeile je Ladeger\x84t, das unter der Wurzel des Brokers sendet." "\r"
     "Ladeger\x84te mit Alarm stehen vorn, dann alle nach Namen." "\r"
     "\r"

@@ -1,0 +1,164 @@
+// The fleet view against a real Mosquitto on a free localhost port, fed by three headless
+// monitors that publish what three simulators send: every charger online, a monitor killed
+// with SIGKILL shown offline within the broker's keep-alive, a paused simulator shown silent
+// after 10 s, and the terminal given back at F10.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/monitor_e2e_support.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using support::ChildProcess;
+
+constexpr int kWaitMs = 30000;
+
+// One charger: vkrsim on a pty and a monitor that publishes it under fleet/NAME.
+struct Charger {
+  std::string name;
+  ChildProcess sim;
+  ChildProcess monitor;
+};
+
+// The pane's line of a charger's row ("" when it is not shown).
+std::string RowOf(const std::string& screen, const std::string& name) {
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" " + name + " ") != std::string::npos) return line;
+  return "";
+}
+
+class FleetE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    broker_ = std::make_unique<support::MqttBroker>(work_.Path());
+    ASSERT_TRUE(broker_->Start()) << broker_->Log();
+    for (int i = 1; i <= 3; ++i) ASSERT_NO_FATAL_FAILURE(StartCharger("bay" + std::to_string(i), i));
+  }
+
+  std::string Url(const std::string& path) const {
+    return "mqtt://127.0.0.1:" + std::to_string(broker_->Port()) + "/" + path;
+  }
+
+  void StartCharger(const std::string& name, int seed) {
+    auto c = std::make_unique<Charger>();
+    c->name = name;
+    const std::string dir = work_.File(name);
+    std::filesystem::create_directory(dir);
+    ASSERT_TRUE(c->sim.Start({e2e::BuildPath("tools/vkrsim/vkrsim"), "--pty", "--seed", std::to_string(seed)}, dir,
+                             dir + "/sim.out", dir + "/sim.err"));
+    std::string pty;
+    for (int i = 0; i < 100 && pty.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string out = e2e::ReadWholeFile(dir + "/sim.out");
+      if (out.find('\n') != std::string::npos) pty = out.substr(0, out.find('\n'));
+    }
+    ASSERT_FALSE(pty.empty());
+    ASSERT_TRUE(c->monitor.Start({e2e::BuildPath("monitor/monitor"), "--headless", "E", "--publish",
+                                  Url("fleet/" + name), "--spool", "SPOOL"},
+                                 dir, dir + "/mon.out", dir + "/mon.err", {"COM1=" + pty}));
+    chargers_.push_back(std::move(c));
+  }
+
+  void StartFleet() {
+    const std::string command = e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) + " E " + Url("fleet") +
+                                "; rc=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' ';"
+                                " echo; (exit $rc)";
+    tmux_ = std::make_unique<e2e::TmuxSession>(command);
+    ASSERT_TRUE(tmux_->Started());
+    ASSERT_TRUE(tmux_->WaitForText("3 chargers", kWaitMs)) << tmux_->Capture();
+    // Online from the retained status; the profile once the first report is in.
+    for (const auto& c : chargers_) {
+      ASSERT_TRUE(WaitForRow(c->name, "online")) << tmux_->Capture();
+      ASSERT_TRUE(WaitForRow(c->name, "VKR")) << tmux_->Capture();
+    }
+  }
+
+  bool WaitForRow(const std::string& name, const std::string& word, int timeoutMs = kWaitMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (RowOf(tmux_->Capture(), name).find(" " + word + " ") == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  e2e::TempFolder work_;
+  std::unique_ptr<support::MqttBroker> broker_;
+  std::vector<std::unique_ptr<Charger>> chargers_;
+  std::unique_ptr<e2e::TmuxSession> tmux_;
+};
+
+TEST_F(FleetE2E, ShowsEveryChargerWithItsValuesAndEndsOnF10WithTheTerminalBack) {
+  ASSERT_NO_FATAL_FAILURE(StartFleet());
+  const std::string screen = tmux_->Capture();
+  EXPECT_NE(screen.find("U_BATT   I_BATT    T_END  section    age"), std::string::npos) << screen;
+  for (const auto& c : chargers_) EXPECT_NE(RowOf(screen, c->name).find(" VKR "), std::string::npos) << screen;
+  ASSERT_TRUE(tmux_->SendKeys({"F10"}));
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+}
+
+TEST_F(FleetE2E, AKilledMonitorIsOfflineWithinTheKeepAliveAndAPausedChargerSilentAfterTenSeconds) {
+  ASSERT_NO_FATAL_FAILURE(StartFleet());
+  chargers_[0]->monitor.Kill();
+  chargers_[1]->sim.Signal(SIGSTOP);
+  const auto paused = std::chrono::steady_clock::now();
+  // The last will comes after 1.5 times the publisher's keep-alive of 10 s.
+  EXPECT_TRUE(WaitForRow("bay1", "offline", 25000)) << tmux_->Capture();
+  EXPECT_TRUE(WaitForRow("bay2", "silent", 15000)) << tmux_->Capture();
+  // Silence counts from the last report, which came at most a third of a second before the pause.
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, std::chrono::milliseconds(9500)) << "silent too early";
+  EXPECT_NE(RowOf(tmux_->Capture(), "bay3").find(" online "), std::string::npos) << tmux_->Capture();
+  chargers_[1]->sim.Signal(SIGCONT);
+  EXPECT_TRUE(WaitForRow("bay2", "online")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->SendKeys({"F10"}));
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+}
+
+TEST_F(FleetE2E, KeysAndTheMouseMoveTheSelectionAndF1ShowsTheHelp) {
+  ASSERT_NO_FATAL_FAILURE(StartFleet());
+  ASSERT_TRUE(tmux_->SendKeys({"F1"}));
+  EXPECT_TRUE(tmux_->WaitForText("One row per charger")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->SendKeys({"Escape"}));
+  EXPECT_TRUE(tmux_->WaitForTextGone("One row per charger")) << tmux_->Capture();
+  // The selection shows in reverse video (black on light grey): after Down it is on the
+  // table's second row, screen row 7, whichever charger the order puts there.
+  ASSERT_TRUE(tmux_->SendKeys({"Down"}));
+  const auto selectedRow = [&] {
+    std::istringstream lines(tmux_->Capture(true));
+    int row = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++row;
+      if (line.find("\x1b[47m") != std::string::npos || line.find(";47m") != std::string::npos) return row;
+    }
+    return 0;
+  };
+  int row = 0;
+  for (int i = 0; i < 50 && row != 7; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    row = selectedRow();
+  }
+  EXPECT_EQ(row, 7) << tmux_->Capture(true);
+  // A click on the third row selects it.
+  ASSERT_TRUE(tmux_->SendBytes("\x1b[<0;10;8M\x1b[<0;10;8m"));
+  for (int i = 0; i < 50 && row != 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    row = selectedRow();
+  }
+  EXPECT_EQ(row, 8) << tmux_->Capture(true);
+  ASSERT_TRUE(tmux_->SendKeys({"C-c"}));
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+}
+
+}  // namespace

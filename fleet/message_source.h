@@ -1,14 +1,12 @@
 #pragma once
 #include <string>
 
+#include "monitor/feed/subscriber.h"
+
 // Where the fleet view's messages come from: the broker's subscriber, or a test's script.
 namespace fleet {
 
-struct BrokerMessage {
-  std::string topic;
-  std::string payload;
-  bool retained = false;
-};
+using mon::BrokerMessage;
 
 class MessageSource {
  public:

@@ -101,7 +101,7 @@ bool ReadObject(Reader& r, JsonValue& value, int depth) {
     JsonValue member;
     r.SkipBlanks();
     if (!ReadString(r, name) || !r.Take(':') || !ReadValue(r, member, depth + 1)) return false;
-    if (!value.Member(name)) value.members.emplace_back(std::move(name), std::move(member));
+    if (!value.Member(name)) value.members.push_back({std::move(name), std::move(member)});
   } while (r.Take(','));
   return r.Take('}');
 }

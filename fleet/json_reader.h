@@ -1,6 +1,4 @@
 #pragma once
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +9,8 @@
 // fault gives nothing, never a crash, and nesting is bounded.
 namespace fleet {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { Null, Bool, Number, String, Array, Object };
   Kind kind = Kind::Null;
@@ -19,12 +19,17 @@ struct JsonValue {
   std::string text;  // UTF-8 as sent
   std::vector<JsonValue> items;
   // Members in the order sent; a repeated name keeps its first value.
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   const JsonValue* Member(std::string_view name) const;
   // The member's string or number; nothing when missing or of another kind.
   std::optional<std::string> StringMember(std::string_view name) const;
   std::optional<double> NumberMember(std::string_view name) const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 constexpr int kMaxJsonDepth = 16;

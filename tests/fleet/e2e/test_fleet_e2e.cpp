@@ -126,7 +126,7 @@ TEST_F(FleetE2E, AKilledMonitorIsOfflineWithinTheKeepAliveAndAPausedChargerSilen
   EXPECT_EQ(tmux_->WaitForExit(), 0);
 }
 
-TEST_F(FleetE2E, KeysAndTheMouseMoveTheSelectionAndF1ShowsTheHelp) {
+TEST_F(FleetE2E, KeysAndTheMouseSelectF1ShowsTheHelpAndASmallTerminalTheNotice) {
   ASSERT_NO_FATAL_FAILURE(StartFleet());
   ASSERT_TRUE(tmux_->SendKeys({"F1"}));
   EXPECT_TRUE(tmux_->WaitForText("One row per charger")) << tmux_->Capture();
@@ -157,6 +157,11 @@ TEST_F(FleetE2E, KeysAndTheMouseMoveTheSelectionAndF1ShowsTheHelp) {
     row = selectedRow();
   }
   EXPECT_EQ(row, 8) << tmux_->Capture(true);
+  // Too small a terminal shows the notice; large enough again, the table.
+  tmux_->Resize(60, 20);
+  EXPECT_TRUE(tmux_->WaitForText("too small")) << tmux_->Capture();
+  tmux_->Resize(80, 25);
+  EXPECT_TRUE(tmux_->WaitForText("FLEET - chargers of")) << tmux_->Capture();
   ASSERT_TRUE(tmux_->SendKeys({"C-c"}));
   EXPECT_EQ(tmux_->WaitForExit(), 0);
 }

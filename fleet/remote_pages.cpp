@@ -83,9 +83,8 @@ int WaitChild(pid_t pid) {
 std::string ChargerUrl(const mon::BrokerOptions& broker, const std::string& prefix) {
   std::string url = broker.tls ? "mqtts://" : "mqtt://";
   if (!broker.user.empty()) url += broker.user + "@";
-  const bool literal6 = broker.host.find(':') != std::string::npos;
-  url += literal6 ? "[" + broker.host + "]" : broker.host;
-  return url + ":" + std::to_string(broker.port) + "/" + prefix;
+  // An address of six groups keeps its brackets in the host.
+  return url + broker.host + ":" + std::to_string(broker.port) + "/" + prefix;
 }
 
 std::string MonitorProgram(const std::string& selfPath) {

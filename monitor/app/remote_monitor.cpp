@@ -1,10 +1,13 @@
 #include "monitor/app/remote_monitor.h"
 
+#include <cstdio>
 #include <memory>
 
+#include "monitor/app/headless_feed.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
+#include "platform/exit_hooks.h"
 #include "platform/screen.h"
 
 #ifdef CM_HAVE_MQTT
@@ -46,6 +49,8 @@ void ShowRemoteState() {
 }
 
 void RemoteChanged() {
+  // No retry mends a refused login: the run ends, the reason left on the screen.
+  if (!gRemote->Refused().empty()) host::RequestTermination();
   const int port = gRemote->Charger().port;
   if (port != 0) TheSettings().comPort = port;
   ShowRemoteState();
@@ -56,6 +61,10 @@ void RemoteChanged() {
 bool PrepareRemoteMonitor(const BrokerOptions& broker, std::string&) {
   gRemote = std::make_unique<RemoteByteSource>(broker);
   gRemote->changed = RemoteChanged;
+  // Made before the terminal's, so it runs after the terminal is given back.
+  host::AddExitHook([] {
+    if (gRemote && !gRemote->Refused().empty()) std::fprintf(stderr, "monitor: %s\n", gRemote->Refused().c_str());
+  });
   TheReceiver().links.source = gRemote.get();
   return true;
 }
@@ -73,6 +82,10 @@ bool OpenRemoteLink() {
   scr.WriteLn();
   scr.WriteLn("**ERROR: " + gRemote->Error());
   return false;
+}
+
+int RemoteExitCode(int exitCode) {
+  return gRemote && !gRemote->Refused().empty() ? kBrokerRefusedExitCode : exitCode;
 }
 
 std::string RemoteStateLine(bool english) {
@@ -100,6 +113,7 @@ bool PrepareRemoteMonitor(const BrokerOptions&, std::string& error) {
 bool RemoteMonitorActive() { return false; }
 void AdaptSettingsToRemote(Settings&) {}
 bool OpenRemoteLink() { return false; }
+int RemoteExitCode(int exitCode) { return exitCode; }
 std::string RemoteStateLine(bool) { return ""; }
 
 #endif

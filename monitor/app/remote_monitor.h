@@ -22,6 +22,8 @@ bool OpenRemoteLink();
 // The client id of a remote monitor: its own per run, so that it never pushes out the
 // charger's publishing monitor or another technician.
 std::string RemoteClientId(const std::string& hostName, const std::string& prefix, long pid);
+// The run's exit code: that of a refused login or TLS setup when the broker ended it.
+int RemoteExitCode(int exitCode);
 // The waiting screen's line of the broker's and the charger's state (CP437).
 std::string RemoteStateLine(bool english);
 

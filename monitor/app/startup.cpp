@@ -156,7 +156,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
 int RunMonitor(int argc, const char* const* argv) {
   int exitCode = 0;
   if (!StartMonitor(argc, argv, exitCode)) return exitCode;
-  return RunMainLoop();
+  return RemoteExitCode(RunMainLoop());
 }
 
 }  // namespace mon

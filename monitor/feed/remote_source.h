@@ -46,6 +46,8 @@ class RemoteByteSource final : public ByteSource {
   const RemoteCharger& Charger() const { return charger_; }
   bool BrokerConnected() const { return subscriber_.Connected(); }
   std::string Error() const;
+  // Why the broker ended it for good ("" while it has not).
+  std::string Refused() const { return subscriber_.Refusal(); }
   const BrokerOptions& Broker() const { return broker_; }
   // Called after Pump when the charger's status or the broker's connection changed.
   std::function<void()> changed;

@@ -1,7 +1,9 @@
-// The fleet view against a real Mosquitto on a free localhost port, fed by three headless
-// monitors that publish what three simulators send: every charger online, a monitor killed
-// with SIGKILL shown offline within the broker's keep-alive, a paused simulator shown silent
-// after 10 s, and the terminal given back at F10.
+// The fleet view against a real Mosquitto on a free localhost port. With fixed retained
+// reports: the golden screen, keys, the mouse, help and the too-small notice. With three
+// headless monitors that publish what three simulators send: every charger online, a monitor
+// killed with SIGKILL shown offline within the broker's keep-alive, a paused simulator shown
+// silent after 10 s, RETURN opens a charger's pages and F10 there comes back, and the
+// terminal given back at F10.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/tmux_session.h"
@@ -99,42 +102,78 @@ class FleetE2E : public testing::Test {
   std::unique_ptr<e2e::TmuxSession> tmux_;
 };
 
-TEST_F(FleetE2E, ShowsEveryChargerWithItsValuesAndEndsOnF10WithTheTerminalBack) {
+// Fixed reports, retained on the broker: an order and values that stay, for the picture and
+// the keys.
+class FleetFixedE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    broker_ = std::make_unique<support::MqttBroker>(work_.Path());
+    ASSERT_TRUE(broker_->Start()) << broker_->Log();
+    const std::string report = R"({"time": "2027-01-01T22:54:22+00:00", "port": "COM1", "profile": "VKR", "seq": 1, )";
+    Retain("bay1/status", R"({"state": "online", "version": "2.44E"})");
+    Retain("bay1/report", report + R"("values": {"U_BATT": 144.81, "I_BATT": 12.5, "T_END": 41.5, "ABSCH_Nr": 2, "ERRBITS": 0}})");
+    Retain("bay2/status", R"({"state": "offline"})");
+    Retain("bay3/report", report + R"("values": {"U_BATT": 131.2, "I_BATT": 0, "T_END": 88.5, "ABSCH_Nr": 4, "ERRBITS": 16}})");
+  }
+  void Retain(const std::string& topic, const std::string& payload) {
+    ChildProcess pub;
+    ASSERT_TRUE(pub.Start({"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker_->Port()), "-q", "1",
+                           "-r", "-t", "fixed/" + topic, "-m", payload},
+                          work_.Path(), work_.File("pub.out"), work_.File("pub.err")));
+    ASSERT_EQ(pub.Wait(10000), 0) << e2e::ReadWholeFile(work_.File("pub.err"));
+  }
+  void StartFleet() {
+    const std::string url = "mqtt://127.0.0.1:" + std::to_string(broker_->Port()) + "/fixed";
+    tmux_ = std::make_unique<e2e::TmuxSession>(e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) + " E " + url);
+    ASSERT_TRUE(tmux_->Started());
+    ASSERT_TRUE(tmux_->WaitForText("3 chargers, 1 with alarm, 1 offline", kWaitMs)) << tmux_->Capture();
+  }
+
+  e2e::TempFolder work_;
+  std::unique_ptr<support::MqttBroker> broker_;
+  std::unique_ptr<e2e::TmuxSession> tmux_;
+};
+
+// The pane against tests/golden/fleet_tmux_english.txt: the rows as text, the age column
+// (which counts on) and the port in the title left out.
+TEST_F(FleetFixedE2E, TheTableMatchesTheGoldenScreen) {
   ASSERT_NO_FATAL_FAILURE(StartFleet());
-  const std::string screen = tmux_->Capture();
-  EXPECT_NE(screen.find("U_BATT   I_BATT    T_END  section    age"), std::string::npos) << screen;
-  for (const auto& c : chargers_) EXPECT_NE(RowOf(screen, c->name).find(" VKR "), std::string::npos) << screen;
+  const auto masked = [](const std::string& text) {
+    std::istringstream lines(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line) && rows.size() < 25;) {
+      std::u32string wide;
+      for (size_t i = 0; i < line.size();) {
+        const host::Utf8Step step = host::DecodeUtf8(std::string_view(line).substr(i));
+        wide += step.status == host::Utf8Step::Ok ? step.cp : U'?';
+        i += std::max<size_t>(step.length, 1);
+      }
+      wide.resize(80, U' ');
+      if (rows.size() == 1) wide.replace(2, 60, std::u32string(60, U'.'));     // the broker's port
+      if (rows.size() >= 5 && rows.size() <= 20) wide.replace(72, 6, U"......");  // the age
+      std::string back;
+      for (char32_t c : wide) host::AppendUtf8(back, c);
+      rows.push_back(back);
+    }
+    return rows;
+  };
+  const std::string golden = e2e::ReadWholeFile(e2e::SourcePath("tests/golden/fleet_tmux_english.txt"));
+  const std::string body = golden.substr(golden.find('\n') + 1);  // after the comment line
+  EXPECT_EQ(masked(tmux_->Capture()), masked(body)) << tmux_->Capture();
   ASSERT_TRUE(tmux_->SendKeys({"F10"}));
   EXPECT_EQ(tmux_->WaitForExit(), 0);
-  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
 }
 
-TEST_F(FleetE2E, AKilledMonitorIsOfflineWithinTheKeepAliveAndAPausedChargerSilentAfterTenSeconds) {
-  ASSERT_NO_FATAL_FAILURE(StartFleet());
-  chargers_[0]->monitor.Kill();
-  chargers_[1]->sim.Signal(SIGSTOP);
-  const auto paused = std::chrono::steady_clock::now();
-  // The last will comes after 1.5 times the publisher's keep-alive of 10 s.
-  EXPECT_TRUE(WaitForRow("bay1", "offline", 25000)) << tmux_->Capture();
-  EXPECT_TRUE(WaitForRow("bay2", "silent", 15000)) << tmux_->Capture();
-  // Silence counts from the last report, which came at most a third of a second before the pause.
-  EXPECT_GE(std::chrono::steady_clock::now() - paused, std::chrono::milliseconds(9500)) << "silent too early";
-  EXPECT_NE(RowOf(tmux_->Capture(), "bay3").find(" online "), std::string::npos) << tmux_->Capture();
-  chargers_[1]->sim.Signal(SIGCONT);
-  EXPECT_TRUE(WaitForRow("bay2", "online")) << tmux_->Capture();
-  ASSERT_TRUE(tmux_->SendKeys({"F10"}));
-  EXPECT_EQ(tmux_->WaitForExit(), 0);
-}
-
-TEST_F(FleetE2E, KeysAndTheMouseSelectF1ShowsTheHelpAndASmallTerminalTheNotice) {
+TEST_F(FleetFixedE2E, KeysAndTheMouseSelectF1ShowsTheHelpAndASmallTerminalTheNotice) {
   ASSERT_NO_FATAL_FAILURE(StartFleet());
   ASSERT_TRUE(tmux_->SendKeys({"F1"}));
   EXPECT_TRUE(tmux_->WaitForText("One row per charger")) << tmux_->Capture();
   ASSERT_TRUE(tmux_->SendKeys({"Escape"}));
   EXPECT_TRUE(tmux_->WaitForTextGone("One row per charger")) << tmux_->Capture();
   // The selection shows in reverse video (black on light grey): after Down it is on the
-  // table's second row, screen row 7, whichever charger the order puts there.
-  ASSERT_TRUE(tmux_->SendKeys({"Down"}));
+  // table's second row, screen row 7. Home first: the selection followed its charger while
+  // the rows came in.
+  ASSERT_TRUE(tmux_->SendKeys({"Home", "Down"}));
   const auto selectedRow = [&] {
     std::istringstream lines(tmux_->Capture(true));
     int row = 0;
@@ -164,6 +203,59 @@ TEST_F(FleetE2E, KeysAndTheMouseSelectF1ShowsTheHelpAndASmallTerminalTheNotice) 
   EXPECT_TRUE(tmux_->WaitForText("FLEET - chargers of")) << tmux_->Capture();
   ASSERT_TRUE(tmux_->SendKeys({"C-c"}));
   EXPECT_EQ(tmux_->WaitForExit(), 0);
+}
+
+TEST_F(FleetE2E, ShowsEveryChargerWithItsValuesAndEndsOnF10WithTheTerminalBack) {
+  ASSERT_NO_FATAL_FAILURE(StartFleet());
+  const std::string screen = tmux_->Capture();
+  EXPECT_NE(screen.find("U_BATT   I_BATT    T_END  section    age"), std::string::npos) << screen;
+  for (const auto& c : chargers_) EXPECT_NE(RowOf(screen, c->name).find(" VKR "), std::string::npos) << screen;
+  ASSERT_TRUE(tmux_->SendKeys({"F10"}));
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
+}
+
+TEST_F(FleetE2E, AKilledMonitorIsOfflineWithinTheKeepAliveAndAPausedChargerSilentAfterTenSeconds) {
+  ASSERT_NO_FATAL_FAILURE(StartFleet());
+  chargers_[0]->monitor.Kill();
+  chargers_[1]->sim.Signal(SIGSTOP);
+  const auto paused = std::chrono::steady_clock::now();
+  // The last will comes after 1.5 times the publisher's keep-alive of 10 s.
+  EXPECT_TRUE(WaitForRow("bay1", "offline", 25000)) << tmux_->Capture();
+  EXPECT_TRUE(WaitForRow("bay2", "silent", 15000)) << tmux_->Capture();
+  // Silence counts from the last report, which came at most a third of a second before the pause.
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, std::chrono::milliseconds(9500)) << "silent too early";
+  EXPECT_NE(RowOf(tmux_->Capture(), "bay3").find(" online "), std::string::npos) << tmux_->Capture();
+  chargers_[1]->sim.Signal(SIGCONT);
+  EXPECT_TRUE(WaitForRow("bay2", "online")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->SendKeys({"F10"}));
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+}
+
+TEST_F(FleetE2E, ReturnOpensTheSelectedChargersPagesAndF10ThereComesBack) {
+  ASSERT_NO_FATAL_FAILURE(StartFleet());
+  // The selection starts on the first row: find its charger.
+  std::string first;
+  for (const auto& c : chargers_) {
+    const std::string screen = tmux_->Capture();
+    const size_t at = screen.find(" " + c->name + " ");
+    if (at != std::string::npos && (first.empty() || at < screen.find(" " + first + " "))) first = c->name;
+  }
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(tmux_->SendKeys({"Enter"}));
+  // The charger's own page, fed through the broker, with its values: the monitor's loop runs.
+  EXPECT_TRUE(tmux_->WaitForText("monitor program on", kWaitMs)) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitForTextGone("FLEET - chargers of")) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitForText("Ibatt [Amp]:   ")) << tmux_->Capture();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(tmux_->SendKeys({"F10"}));
+  EXPECT_TRUE(tmux_->WaitForText("FLEET - chargers of", kWaitMs)) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitForTextGone("monitor program on")) << tmux_->Capture();
+  // The table goes on, and takes the keys again.
+  EXPECT_TRUE(WaitForRow(first, "online")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->SendKeys({"F10"}));
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+  EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
 }
 
 }  // namespace

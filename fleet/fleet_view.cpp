@@ -3,8 +3,10 @@
 #include "fleet/fleet_help.h"
 #include "fleet/remote_pages.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/exit_hooks.h"
 #include "platform/keys.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 #include "platform/wait.h"
 #include "toolkit/input_events.h"
@@ -118,7 +120,13 @@ int RunFleetView(FleetView& v, MessageSource& source) {
     if (!tk::AbortPending() && !host::KeyWaiting()) host::WaitForInput(MillisToNextSecond(host::MonotonicMillis()));
   }
   CloseFleetWindow();
-  if (code != 0) host::StderrMessage("fleet: " + source.Refusal());
+  if (code != 0) {
+    // On the screen it stays visible after the end, as the monitor's errors do; stderr gets
+    // it too where that is not the terminal.
+    const std::string line = "fleet: " + host::Utf8ToCp437(source.Refusal());
+    host::ActiveScreen().WriteLn(line);
+    host::StderrMessage(line);
+  }
   return code;
 }
 

@@ -258,4 +258,51 @@ TEST_F(FleetE2E, ReturnOpensTheSelectedChargersPagesAndF10ThereComesBack) {
   EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
 }
 
+// A broker with accounts: the technician may only read under the root.
+class FleetAccountE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string passwords = work_.File("passwords");
+    ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + passwords + " tech right >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("mosquitto_passwd -b " + passwords + " charger pw >/dev/null 2>&1").c_str()), 0);
+    e2e::WriteWholeFile(work_.File("acl"), "user charger\ntopic readwrite site/#\nuser tech\ntopic read site/#\n");
+    broker_ = std::make_unique<support::MqttBroker>(
+        work_.Path(), "password_file " + passwords + "\nacl_file " + work_.File("acl") + "\nallow_anonymous false\n");
+    ASSERT_TRUE(broker_->Start()) << broker_->Log();
+    ChildProcess pub;
+    ASSERT_TRUE(pub.Start({"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker_->Port()), "-u",
+                           "charger", "-P", "pw", "-q", "1", "-r", "-t", "site/bay1/status", "-m", R"({"state": "online"})"},
+                          work_.Path(), work_.File("pub.out"), work_.File("pub.err")));
+    ASSERT_EQ(pub.Wait(10000), 0) << e2e::ReadWholeFile(work_.File("pub.err"));
+  }
+  void StartFleet(const std::string& password) {
+    e2e::TmuxOptions options;
+    options.env = {{"CHARGER_MQTT_PASSWORD", password}};
+    const std::string url = "mqtt://tech@127.0.0.1:" + std::to_string(broker_->Port()) + "/site";
+    tmux_ = std::make_unique<e2e::TmuxSession>(e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) + " E " + url, options);
+    ASSERT_TRUE(tmux_->Started());
+  }
+
+  e2e::TempFolder work_;
+  std::unique_ptr<support::MqttBroker> broker_;
+  std::unique_ptr<e2e::TmuxSession> tmux_;
+};
+
+TEST_F(FleetAccountE2E, AnAccountThatMayOnlyReadIsEnough) {
+  ASSERT_NO_FATAL_FAILURE(StartFleet("right"));
+  EXPECT_TRUE(tmux_->WaitForText(" bay1 ", kWaitMs)) << tmux_->Capture() << broker_->Log();
+  ASSERT_TRUE(tmux_->SendKeys({"F10"}));
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+  // It never published: the broker denied nothing to the technician.
+  EXPECT_EQ(broker_->Log().find("Denied PUBLISH from fleet-"), std::string::npos) << broker_->Log();
+}
+
+TEST_F(FleetAccountE2E, ARefusedLoginEndsTheViewWithThirteenAndSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(StartFleet("wrong-secret"));
+  EXPECT_EQ(tmux_->WaitForExit(kWaitMs), 13) << tmux_->Capture();
+  const std::string screen = tmux_->Capture();
+  EXPECT_NE(screen.find("fleet: the broker refused the login"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("wrong-secret"), std::string::npos) << screen;
+}
+
 }  // namespace

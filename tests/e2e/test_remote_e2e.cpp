@@ -133,4 +133,25 @@ TEST_F(RemoteE2E, ChargerWhoseMonitorWasKilledShowsTheWaitingScreenOffline) {
   EXPECT_TRUE(e2e::TerminalRestored(*remote));
 }
 
+TEST_F(RemoteE2E, BrokerKilledAndRestartedIsASilentLineAndThePageGoesOn) {
+  SetUpTags();
+  publisherSim_ = e2e::SeededSimulator(7, {});  // no pause: reports come after the restart
+  ASSERT_FALSE(publisherSim_->Pty().empty());
+  auto remote = StartRemote();
+  ASSERT_NO_FATAL_FAILURE(StartPublisher());
+  ASSERT_TRUE(remote->WaitForText("monitor program on COM1", kWaitMs)) << remote->Capture();
+  broker_->Kill();
+  // What was on its way is shown; then the page stands as on a silent line.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::string before = remote->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(remote->Capture(), before);
+  ASSERT_TRUE(broker_->Start()) << broker_->Log();
+  // The remote monitor subscribes again by itself and the reports come on.
+  EXPECT_TRUE(WaitUntil([&] { return remote->Capture() != before; })) << remote->Capture();
+  EXPECT_NE(remote->Capture().find("monitor program on COM1"), std::string::npos) << remote->Capture();
+  ASSERT_TRUE(remote->SendKeys({"F10"}));
+  EXPECT_EQ(remote->WaitForExit(), 0);
+}
+
 }  // namespace

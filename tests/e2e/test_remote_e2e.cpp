@@ -3,16 +3,21 @@
 // a local monitor on a second simulator of the same seed (the same stream), its data log
 // against the publisher's, and the waiting screen of a charger whose monitor was killed.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "monitor/app/remote_monitor.h"
 #include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/wait_until.h"
@@ -30,6 +35,14 @@ constexpr int kWaitMs = 30000;  // far above what any step needs; only a fault r
 constexpr char kGap[] = "60,20";
 
 
+// The start of the client id of every remote monitor on this host.
+std::string RemoteIdPrefix() {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const std::string id = mon::RemoteClientId(host, "bay", 1);
+  return id.substr(0, id.size() - 2);
+}
+
 class RemoteE2E : public testing::Test {
  protected:
   void SetUp() override {
@@ -41,11 +54,14 @@ class RemoteE2E : public testing::Test {
     publisherSim_ = e2e::SeededSimulator(7, {"--gap", kGap});
     ASSERT_FALSE(publisherSim_->Pty().empty());
   }
-  std::string Url() const { return "mqtt://127.0.0.1:" + std::to_string(broker_->Port()) + "/bay"; }
+  std::string Url(const std::string& user = "") const {
+    return "mqtt://" + (user.empty() ? "" : user + "@") + "127.0.0.1:" + std::to_string(broker_->Port()) + "/bay";
+  }
   // The headless monitor that reads the simulator and publishes, with a data log row a second.
-  void StartPublisher() {
+  void StartPublisher(const std::string& user = "") {
     std::vector<std::string> args{e2e::BuildPath("monitor/monitor"), "--headless", "E", "LOG:DATA", "LOGSEC:1",
-                                  "TAGFILE:SEL", "--spool", "SPOOL", "--publish", Url()};
+                                  "TAGFILE:SEL", "--spool", "SPOOL", "--publish", Url(user)};
+    if (!user.empty()) args.insert(args.end(), {"--password-file", user + ".pw"});
     ASSERT_TRUE(publisher_.Start(args, work_.Path(), work_.File("pub.out"), work_.File("pub.err"),
                                  {"COM1=" + publisherSim_->Pty()}));
     ASSERT_TRUE(WaitUntil([&] { return PublisherErr().find("broker connected") != std::string::npos; }))
@@ -53,13 +69,13 @@ class RemoteE2E : public testing::Test {
   }
   std::string PublisherErr() const { return e2e::ReadWholeFile(work_.File("pub.err")); }
   // The remote monitor in a terminal of its own, in its own folder.
-  std::unique_ptr<TmuxSession> StartRemote(const std::string& words = "") {
+  std::unique_ptr<TmuxSession> StartRemote(const std::string& words = "", const std::string& user = "") {
     const std::string folder = work_.File("remote");
     std::filesystem::create_directories(folder);
     e2e::WriteWholeFile(folder + "/SEL.TAG", e2e::ReadWholeFile(work_.File("SEL.TAG")));
     e2e::TmuxOptions options;
     options.workDir = folder;
-    auto tmux = std::make_unique<TmuxSession>(e2e::MonitorCommand("E --remote " + Url() + " " + words), options);
+    auto tmux = std::make_unique<TmuxSession>(e2e::MonitorCommand("E --remote " + Url(user) + " " + words), options);
     EXPECT_TRUE(tmux->Started());
     return tmux;
   }
@@ -152,6 +168,37 @@ TEST_F(RemoteE2E, BrokerKilledAndRestartedIsASilentLineAndThePageGoesOn) {
   EXPECT_NE(remote->Capture().find("monitor program on COM1"), std::string::npos) << remote->Capture();
   ASSERT_TRUE(remote->SendKeys({"F10"}));
   EXPECT_EQ(remote->WaitForExit(), 0);
+}
+
+// A password file that only its owner may read.
+void WritePassword(const std::string& path, const std::string& password) {
+  e2e::WriteWholeFile(path, password + "\n");
+  chmod(path.c_str(), 0600);
+}
+
+TEST_F(RemoteE2E, ReadRightsAreEnoughAndItNeverPublishes) {
+  SetUpTags();
+  const std::string passwords = work_.File("passwords");
+  ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + passwords + " charger c-secret >/dev/null 2>&1 && " +
+                         "mosquitto_passwd -b " + passwords + " tech t-secret >/dev/null 2>&1").c_str()), 0);
+  e2e::WriteWholeFile(work_.File("acl"), "user charger\ntopic readwrite bay/#\n\nuser tech\ntopic read bay/#\n");
+  broker_ = std::make_unique<MqttBroker>(work_.Path(), "password_file " + passwords + "\nallow_anonymous false\nacl_file " +
+                                                           work_.File("acl") + "\n");
+  ASSERT_TRUE(broker_->Start()) << broker_->Log();
+  WritePassword(work_.File("charger.pw"), "c-secret");
+  std::filesystem::create_directories(work_.File("remote"));
+  WritePassword(work_.File("remote/tech.pw"), "t-secret");
+  auto remote = StartRemote("--password-file tech.pw", "tech");
+  ASSERT_NO_FATAL_FAILURE(StartPublisher("charger"));
+  ASSERT_TRUE(remote->WaitForText("monitor program on COM1", kWaitMs)) << remote->Capture() << broker_->Log();
+  ASSERT_TRUE(remote->SendKeys({"F10"}));
+  EXPECT_EQ(remote->WaitForExit(), 0);
+  const std::string log = broker_->Log();
+  EXPECT_NE(log.find("SUBSCRIBE from " + RemoteIdPrefix()), std::string::npos) << log;
+  EXPECT_NE(log.find("Received PUBLISH from monitor-"), std::string::npos) << log;  // the charger's
+  // Neither a will nor any message of its own.
+  EXPECT_EQ(log.find("Denied PUBLISH"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Received PUBLISH from " + RemoteIdPrefix()), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "monitor/feed/remote_source.h"
 
+#include <algorithm>
+
 #include "monitor/feed/base64.h"
 #include "platform/clock.h"
 
@@ -25,6 +27,14 @@ bool HeadString(const std::string& payload, const std::string& name, std::string
   return value.find('\\') == std::string::npos;
 }
 
+// The length of a report's marker: the longest run of up to 8 bytes that both opens and
+// closes it (a data word never equals the marker).
+size_t MarkerLength(const std::string& report) {
+  for (size_t k = std::min<size_t>(8, report.size() / 2); k > 0; --k)
+    if (report.compare(0, k, report, report.size() - k, k) == 0) return k;
+  return 0;
+}
+
 }  // namespace
 
 bool RemoteReportBytes(const std::string& payload, std::string& bytes) {
@@ -42,6 +52,14 @@ bool ParseRemoteStatus(const std::string& payload, RemoteCharger& charger) {
   HeadString(payload, "device", told.device);
   charger = told;
   return true;
+}
+
+void JoinReport(std::deque<uint8_t>& stream, std::string& tail, const std::string& report) {
+  const size_t marker = MarkerLength(report);
+  const bool joined = marker > 0 && tail.size() >= marker &&
+                      tail.compare(tail.size() - marker, marker, report, 0, marker) == 0;
+  stream.insert(stream.end(), report.begin() + (joined ? static_cast<long>(marker) : 0), report.end());
+  tail = report.substr(report.size() - std::min<size_t>(8, report.size()));
 }
 
 RemoteByteSource::RemoteByteSource(const BrokerOptions& broker) : broker_(broker) {}
@@ -96,7 +114,7 @@ void RemoteByteSource::Take(const BrokerMessage& message) {
   }
   std::string bytes;
   if (message.topic != broker_.Topic("report") || !RemoteReportBytes(message.payload, bytes)) return;
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  JoinReport(bytes_, tail_, bytes);
   while (bytes_.size() > kMaxWaitingBytes) bytes_.pop_front();
   lastByteMillis_ = host::MonotonicMillis();
 }

@@ -26,6 +26,11 @@ bool RemoteReportBytes(const std::string& payload, std::string& bytes);
 // state.
 bool ParseRemoteStatus(const std::string& payload, RemoteCharger& charger);
 
+// Appends a report's bytes to the stream as a line sends them: its opening marker is the
+// closing one of the report before (tail: the last bytes appended), so it goes in once; the
+// receiver takes a doubled marker for a broken report.
+void JoinReport(std::deque<uint8_t>& stream, std::string& tail, const std::string& report);
+
 class RemoteByteSource final : public ByteSource {
  public:
   // More waiting bytes than this drop the oldest (the receiver skips a backlog long before).
@@ -60,6 +65,7 @@ class RemoteByteSource final : public ByteSource {
   bool started_ = false;
   std::string startError_;
   std::deque<uint8_t> bytes_;
+  std::string tail_;  // the last bytes of the report taken last
   int64_t lastByteMillis_ = -1;
   RemoteCharger charger_;
   bool wasConnected_ = false;

@@ -199,7 +199,11 @@ struct Subscriber::Impl {
     const int rc = MQTTAsync_subscribeMany(client, static_cast<int>(filters.size()), filters.data(),
                                            qos.data(), &options);
     lock.lock();
-    if (rc != MQTTASYNC_SUCCESS) lastError = "cannot subscribe: code " + std::to_string(rc);
+    // Connected still, and the reason told; waiting for an answer that never comes would hang.
+    if (rc != MQTTASYNC_SUCCESS && state == State::Subscribing) {
+      lastError = "cannot subscribe: code " + std::to_string(rc);
+      state = State::Connected;
+    }
   }
 
   void Run() {

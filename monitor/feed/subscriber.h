@@ -42,7 +42,7 @@ class Subscriber {
   bool Start(const SubscriberSetup& setup, std::string& error);
   // The messages queued so far, oldest first; the queue is empty afterwards.
   std::vector<BrokerMessage> Take();
-  // Connected and subscribed.
+  // Connected, and subscribed unless LastError() tells why not.
   bool Connected() const;
   // Why the last connection failed or ended ("" while none has).
   std::string LastError() const;

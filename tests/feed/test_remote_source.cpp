@@ -2,6 +2,7 @@
 // the charger's state and port from the retained status, and the words of --remote.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,23 @@ TEST(RemoteReportBytes, TakesRawFromTheHeadOnly) {
       EXPECT_EQ(bytes, c.bytes) << c.payload;
     }
   }
+}
+
+std::string Report(char fill) {
+  const std::string marker("\x00\x80\x00\x80", 4);
+  return marker + std::string(8, fill) + marker;
+}
+
+TEST(JoinReport, TheClosingMarkerOpensTheNextReportAsOnALine) {
+  const std::string marker("\x00\x80\x00\x80", 4);
+  std::deque<uint8_t> stream;
+  std::string tail;
+  for (char fill : {'a', 'b', 'c'}) JoinReport(stream, tail, Report(fill));
+  const std::string joined(stream.begin(), stream.end());
+  EXPECT_EQ(joined, marker + std::string(8, 'a') + marker + std::string(8, 'b') + marker + std::string(8, 'c') + marker);
+  // A piece that does not end as it began is taken whole.
+  JoinReport(stream, tail, "xyz");
+  EXPECT_EQ(std::string(stream.begin(), stream.end()), joined + "xyz");
 }
 
 TEST(ParseRemoteStatus, StatePortAndDevice) {

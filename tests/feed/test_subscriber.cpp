@@ -14,21 +14,14 @@
 #include "monitor/feed/subscriber.h"
 #include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/mqtt_broker.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using support::MqttBroker;
+using support::WaitUntil;
 
-constexpr int kWaitMs = 30000;  // far above what any step needs; only a fault reaches it
 
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 class SubscriberTest : public testing::Test {
  protected:

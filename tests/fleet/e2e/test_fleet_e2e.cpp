@@ -232,7 +232,7 @@ TEST_F(FleetE2E, AKilledMonitorIsOfflineWithinTheKeepAliveAndAPausedChargerSilen
   EXPECT_EQ(tmux_->WaitForExit(), 0);
 }
 
-TEST_F(FleetE2E, ReturnOpensTheSelectedChargersPagesAndF10ThereComesBack) {
+TEST_F(FleetE2E, ReturnOpensTheSelectedChargersPagesWithTheirHelpAndF10ThereComesBack) {
   ASSERT_NO_FATAL_FAILURE(StartFleet());
   // The selection starts on the first row: find its charger.
   std::string first;
@@ -248,6 +248,11 @@ TEST_F(FleetE2E, ReturnOpensTheSelectedChargersPagesAndF10ThereComesBack) {
   EXPECT_TRUE(tmux_->WaitForTextGone("FLEET - chargers of")) << tmux_->Capture();
   EXPECT_TRUE(tmux_->WaitForText("Ibatt [Amp]:   ")) << tmux_->Capture();
   std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Its F1 help, as at the serial port.
+  ASSERT_TRUE(tmux_->SendKeys({"F1"}));
+  EXPECT_TRUE(tmux_->WaitForText("interpretation of value STATUS")) << tmux_->Capture();
+  ASSERT_TRUE(tmux_->SendKeys({"Escape"}));
+  EXPECT_TRUE(tmux_->WaitForTextGone("interpretation of value STATUS")) << tmux_->Capture();
   ASSERT_TRUE(tmux_->SendKeys({"F10"}));
   EXPECT_TRUE(tmux_->WaitForText("FLEET - chargers of", kWaitMs)) << tmux_->Capture();
   EXPECT_TRUE(tmux_->WaitForTextGone("monitor program on")) << tmux_->Capture();

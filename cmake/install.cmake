@@ -43,6 +43,7 @@ cm_install_program(install_program install "install a distribution driven by INS
 cm_install_program(vkrsim vkrsim "play a charger's serial reports into a pty, a device or a file")
 cm_install_program(protdecode protdecode "decode a protocol file or capture into a data log")
 cm_install_program(logplot logplot "draw a data log as an SVG chart")
+cm_install_program(fleet fleet "show every charger under a broker root in one table")
 
 install(FILES README.md DESTINATION ${CM_DOC_DIR})
 # One bash completion file for every program, found by bash-completion under each name.

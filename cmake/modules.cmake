@@ -1,9 +1,9 @@
 # Every folder is one library made of all its .cpp files, so that adding a module
 # never means editing a build file. The programs (main_monitor.cpp, main_install.cpp,
-# main_vkrsim.cpp, main_protdecode.cpp, main_logplot.cpp) are not modules.
+# main_vkrsim.cpp, main_protdecode.cpp, main_logplot.cpp, main_fleet.cpp) are not modules.
 function(cm_folder_library name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "/main_(monitor|install|vkrsim|protdecode|logplot)\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "/main_(monitor|install|vkrsim|protdecode|logplot|fleet)\\.cpp$")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

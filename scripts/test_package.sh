@@ -12,11 +12,11 @@ deb=$(ls "$root"/out/*.deb)
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends):'
 dpkg -x "$deb" "$root/fs"
 status=0
-for cmd in charger-monitor charger-install charger-vkrsim charger-protdecode charger-logplot; do
+for cmd in charger-monitor charger-install charger-vkrsim charger-protdecode charger-logplot charger-fleet; do
   bin="$root/fs/usr/bin/$cmd"
   page="$root/fs/usr/share/man/man1/$cmd.1.gz"
   if [ ! -x "$bin" ]; then
-    case "$cmd" in charger-protdecode|charger-logplot) continue ;; esac
+    case "$cmd" in charger-protdecode|charger-logplot|charger-fleet) continue ;; esac
     echo "package: $cmd missing"; status=1; continue
   fi
   version=$("$bin" --version </dev/null) || { echo "package: $cmd --version failed"; status=1; }

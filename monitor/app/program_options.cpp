@@ -1,14 +1,18 @@
 #include "monitor/app/program_options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "monitor/app/exit_codes.h"
 #include "monitor/app/headless.h"
 #include "monitor/app/headless_feed.h"
+#include "monitor/app/remote_monitor.h"
 #include "monitor/app/startup.h"
 #include "monitor/core/settings.h"
 #include "platform/dos_error.h"
@@ -65,6 +69,11 @@ constexpr LinuxWord kLinuxWords[] = {
      "mit --headless: jede Meldung an einen Broker, URL\n"
      "                  mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
      [](ProgramOptions& o, const std::string& v) { o.broker.url = v; }},
+    {"--remote", " URL", "the pages of a charger publishing to a broker (read only),\n"
+     "                  URL as --publish; with its password and TLS words",
+     "die Seiten eines Ladegeräts an einem Broker (nur lesend),\n"
+     "                  URL wie bei --publish; mit dessen Passwort- und TLS-Wörtern",
+     [](ProgramOptions& o, const std::string& v) { o.remote = v; }},
     {"--spool", " DIR", "with --publish: folder of unacknowledged reports (MQTTSPOOL)",
      "mit --publish: Ordner unbestätigter Meldungen (MQTTSPOOL)",
      [](ProgramOptions& o, const std::string& v) { o.spool = v; }},
@@ -147,6 +156,7 @@ struct HelpTexts {
 const HelpTexts kEnglish = {
     "Usage: monitor [WORD...]\n"
     "       monitor --headless [--json [--json-every N]] [--user NAME] [WORD...]\n"
+    "       monitor --remote mqtt[s]://[USER@]HOST[:PORT]/PREFIX [WORD...]\n"
     "Shows and logs the reports of a VKR or MORV charger on a serial port.\n",
     "Linux options:\n",
     "Option words (any case; NAME:value or NAME=value, also with a leading /):\n",
@@ -173,6 +183,7 @@ const HelpTexts kEnglish = {
 const HelpTexts kGerman = {
     "Aufruf: monitor [WORT...]\n"
     "        monitor --headless [--json [--json-every N]] [--user NAME] [WORT...]\n"
+    "        monitor --remote mqtt[s]://[USER@]HOST[:PORT]/PREFIX [WORT...]\n"
     "Zeigt und protokolliert die Meldungen eines VKR- oder MORV-Ladegeräts an einer\n"
     "seriellen Schnittstelle.\n",
     "Linux-Optionen:\n",
@@ -226,9 +237,30 @@ std::string OptionFilePart(const HelpTexts& t) {
   return std::string(t.optionFileHead) + t.optionFilePlaces + read;
 }
 
+// --remote takes the broker words of --publish, but neither its spool nor a headless run.
+std::string RemoteWordsRefusal(ProgramOptions& o) {
+  if (o.remote.empty()) return "";
+  if (o.headless) return "--remote does not go with --headless";
+  if (!o.spool.empty() || !o.spoolMax.empty()) return "--spool and --spool-max need --publish";
+  o.broker.url = o.remote;
+  return "";
+}
+
 int Usage(const std::string& line) {
   std::fprintf(stderr, "monitor: %s\n", line.c_str());
   return host::kUsageExitCode;
+}
+
+// The broker words checked already; the client id one of its own for this run.
+bool StartRemote(const ProgramOptions& o, std::string& error) {
+  BrokerOptions broker;
+  if (!MakeBrokerOptions(o.broker, std::getenv(kPasswordVariable), broker, error)) return false;
+  if (o.broker.clientId.empty()) {
+    char hostName[256] = {};
+    gethostname(hostName, sizeof hostName - 1);
+    broker.clientId = RemoteClientId(hostName, broker.prefix, static_cast<long>(getpid()));
+  }
+  return PrepareRemoteMonitor(broker, error);
 }
 
 }  // namespace
@@ -252,6 +284,7 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
     o.error = std::string(o.json ? "--json" : "--user") + " needs --headless";
   if (o.error.empty() && o.jsonEvery != 0 && !o.json) o.error = "--json-every needs --json";
   if (o.error.empty() && !o.headless && !o.broker.url.empty()) o.error = "--publish needs --headless";
+  if (o.error.empty()) o.error = RemoteWordsRefusal(o);
   if (o.error.empty()) o.error = FeedWordsRefusal(o);
   return o;
 }
@@ -283,6 +316,10 @@ int MonitorMain(int argc, const char* const* argv) {
   if (options.headless) return RunHeadless(options, count, words.data());
   if (!host::HasTerminal())
     return Usage("needs a terminal on standard input and output; see monitor --help for --headless");
+  if (!options.remote.empty()) {
+    std::string error;
+    if (!StartRemote(options, error)) return Usage(error);
+  }
   return RunMonitor(count, words.data());
 }
 

@@ -19,6 +19,7 @@ struct ProgramOptions {
   int jsonEvery = 0;                 // --json-every: seconds between lines, 0 every report
   std::string user;                  // --user NAME: the on/off log's name in a headless run
   BrokerWords broker;                // --publish URL and its credential and TLS words
+  std::string remote;                // --remote URL: the pages of a charger at a broker
   std::string spool;                 // --spool DIR
   std::string spoolMax;              // --spool-max SIZE
   std::vector<std::string> words;    // the program name, then the DOS option words

@@ -3,6 +3,7 @@
 #include "monitor/app/log_reopen.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
+#include "monitor/app/remote_monitor.h"
 #include "monitor/core/help_context.h"
 #include "monitor/core/profile_file.h"
 #include "monitor/core/protocol_file.h"
@@ -81,6 +82,7 @@ bool LoadProfiles(const Settings& settings) {
 }
 
 bool OpenPort(const Settings& settings) {
+  if (RemoteMonitorActive()) return OpenRemoteLink();
   const LinkProfile& profile = ActiveLinkProfile();
   if (Async_Open(settings.comPort, profile.baud, profile.parity, 8, profile.stopBits)) return true;
   host::Screen& scr = host::ActiveScreen();
@@ -112,6 +114,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
   exitCode = 0;
   Settings& settings = TheSettings();
   ApplyStartOptions(settings, argc, argv);
+  if (RemoteMonitorActive()) AdaptSettingsToRemote(settings);
   // Before the terminal is taken: a faulty file leaves one line on the normal screen.
   if (!LoadProfiles(settings)) {
     exitCode = kProfileFileExitCode;
@@ -162,7 +165,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
 int RunMonitor(int argc, const char* const* argv) {
   int exitCode = 0;
   if (!StartMonitor(argc, argv, exitCode)) return exitCode;
-  return RunMainLoop();
+  return RemoteExitCode(RunMainLoop());
 }
 
 }  // namespace mon

@@ -20,4 +20,27 @@ std::string Base64(std::string_view bytes) {
   return text;
 }
 
+bool FromBase64(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  uint32_t group = 0;
+  int bits = 0;
+  for (const char c : text) {
+    int digit;
+    if (c >= 'A' && c <= 'Z') digit = c - 'A';
+    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') digit = c - '0' + 52;
+    else if (c == '+') digit = 62;
+    else if (c == '/') digit = 63;
+    else return false;
+    group = ((group << 6) | static_cast<uint32_t>(digit)) & 0xFFFFFF;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((group >> bits) & 0xFF);
+    }
+  }
+  return true;
+}
+
 }  // namespace mon

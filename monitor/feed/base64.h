@@ -6,5 +6,7 @@
 namespace mon {
 
 std::string Base64(std::string_view bytes);
+// The bytes of standard base64 text (padding optional); false for any other character.
+bool FromBase64(std::string_view text, std::string& bytes);
 
 }  // namespace mon

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/feed/tls_trace.h"
+
 namespace mon {
 
 namespace {
@@ -59,12 +61,6 @@ std::string OpenSslReason(const std::string& line) {
   return text;
 }
 
-}  // namespace
-
-namespace {
-// The client's trace has no context: the one publisher of the process that listens to it.
-std::mutex gTracedMutex;
-Publisher::Impl* gTraced = nullptr;
 }  // namespace
 
 struct Publisher::Impl {
@@ -173,13 +169,11 @@ struct Publisher::Impl {
     self->tlsError = OpenSslReason(std::string(text, length));
     return 1;
   }
-  // The client tells a certificate for another host only in its trace.
-  static void OnTrace(enum MQTTASYNC_TRACE_LEVELS, char* text) {
-    if (!text || !std::strstr(text, "X509_check_host")) return;
-    std::lock_guard lock(gTracedMutex);
-    if (!gTraced) return;
-    std::lock_guard selfLock(gTraced->mutex);
-    gTraced->tlsError = "the broker's certificate is not made out to " + gTraced->setup.broker.host;
+  // A certificate made out to another host: its reason, as the client tells no other.
+  static void OnHostMismatch(void* context) {
+    auto* self = static_cast<Impl*>(context);
+    std::lock_guard lock(self->mutex);
+    self->tlsError = "the broker's certificate is not made out to " + self->setup.broker.host;
   }
 
   // --- with the lock held ---
@@ -342,12 +336,7 @@ struct Publisher::Impl {
     int rc = MQTTAsync_createWithOptions(&client, b.ServerUri().c_str(), b.clientId.c_str(),
                                          MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create);
     if (rc == MQTTASYNC_SUCCESS) rc = MQTTAsync_setCallbacks(client, this, OnConnectionLost, OnMessage, nullptr);
-    if (rc == MQTTASYNC_SUCCESS && b.tls) {
-      std::lock_guard lock(gTracedMutex);
-      gTraced = this;
-      MQTTAsync_setTraceCallback(OnTrace);
-      MQTTAsync_setTraceLevel(MQTTASYNC_TRACE_PROTOCOL);
-    }
+    if (rc == MQTTASYNC_SUCCESS && b.tls) ListenForHostMismatch(this, OnHostMismatch);
     if (rc != MQTTASYNC_SUCCESS) {
       error = "the MQTT client cannot be made (code " + std::to_string(rc) + ")";
       return false;
@@ -433,13 +422,7 @@ void Publisher::Stop(int waitMs) {
   }
   if (p.thread.joinable()) p.thread.join();
   p.SayGoodbye(waitMs);
-  {
-    std::lock_guard lock(gTracedMutex);
-    if (gTraced == &p) {
-      MQTTAsync_setTraceCallback(nullptr);
-      gTraced = nullptr;
-    }
-  }
+  StopListeningForHostMismatch(&p);
   MQTTAsync_destroy(&p.client);
   p.client = nullptr;
   p.spool.Close();

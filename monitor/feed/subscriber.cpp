@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <random>
 #include <thread>
 
+#include "monitor/feed/tls_trace.h"
 #include "platform/wait.h"
 
 namespace mon {
@@ -150,6 +152,13 @@ struct Subscriber::Impl {
     return 1;
   }
 
+  // A certificate made out to another host: its reason, as the client tells no other.
+  static void OnHostMismatch(void* context) {
+    auto* self = static_cast<Impl*>(context);
+    std::lock_guard lock(self->mutex);
+    self->tlsError = "the broker's certificate is not made out to " + self->setup.broker.host;
+  }
+
   // --- with the lock held ---
   void Lost(const std::string& reason) {
     state = State::Waiting;
@@ -230,6 +239,7 @@ struct Subscriber::Impl {
     int rc = MQTTAsync_createWithOptions(&client, b.ServerUri().c_str(), b.clientId.c_str(),
                                          MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create);
     if (rc == MQTTASYNC_SUCCESS) rc = MQTTAsync_setCallbacks(client, this, OnConnectionLost, OnMessage, nullptr);
+    if (rc == MQTTASYNC_SUCCESS && b.tls) ListenForHostMismatch(this, OnHostMismatch);
     if (rc != MQTTASYNC_SUCCESS) {
       error = "the MQTT client cannot be made (code " + std::to_string(rc) + ")";
       return false;
@@ -302,6 +312,7 @@ void Subscriber::Stop() {
     options.timeout = 1000;
     MQTTAsync_disconnect(s.client, &options);
   }
+  StopListeningForHostMismatch(&s);
   MQTTAsync_destroy(&s.client);
   s.client = nullptr;
 }

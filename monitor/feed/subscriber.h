@@ -12,7 +12,9 @@
 // persistence off) and never publishes, so an account with read rights is enough. The
 // client's thread puts each message into a bounded queue; the main thread takes them after
 // its WaitForInput was woken. Reconnects after 1 s doubling to 60 s, with jitter, and
-// subscribes again at every connect. A refused login (or a failed TLS setup) ends it.
+// subscribes again at every connect. A refused login (or a failed TLS setup, a certificate
+// for another host among them) ends it. The client's trace is process-wide: one TLS
+// subscriber or publisher a process.
 namespace mon {
 
 struct BrokerMessage {

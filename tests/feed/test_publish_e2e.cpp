@@ -20,6 +20,7 @@
 #include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/small_tmpfs.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
@@ -281,13 +282,7 @@ TEST_F(PublishE2E, PasswordFileThatOthersMayReadIsRefused) {
 // host it is refused with 13 and never retried.
 TEST_F(PublishE2E, TlsChecksTheBrokersCertificateAndItsHostName) {
   const std::string d = work_.Path();
-  const std::string make =
-      "cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 1 -subj /CN=testca"
-      " && openssl req -newkey rsa:2048 -nodes -keyout broker.key -out broker.csr -subj /CN=broker"
-      " && printf 'subjectAltName=DNS:localhost\\n' > right.ext && printf 'subjectAltName=DNS:other.example\\n' > wrong.ext"
-      " && openssl x509 -req -in broker.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out right.crt -days 1 -extfile right.ext"
-      " && openssl x509 -req -in broker.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out wrong.crt -days 1 -extfile wrong.ext";
-  ASSERT_EQ(std::system((make + " >/dev/null 2>&1").c_str()), 0);
+  ASSERT_TRUE(support::MakeTestCertificates(d));
   struct Case {
     const char* certificate;
     int exitCode;

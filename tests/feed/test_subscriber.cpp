@@ -14,6 +14,7 @@
 #include "monitor/feed/subscriber.h"
 #include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/mqtt_broker.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -131,6 +132,33 @@ TEST_F(SubscriberTest, RefusedLoginEndsItWithTheReason) {
   ASSERT_TRUE(WaitUntil([&] { return !subscriber.Refusal().empty(); }));
   EXPECT_NE(subscriber.Refusal().find("the broker refused the login"), std::string::npos) << subscriber.Refusal();
   EXPECT_FALSE(subscriber.Connected());
+}
+
+TEST_F(SubscriberTest, TlsChecksTheBrokersCertificateAndItsHostName) {
+  const std::string d = work_.Path();
+  ASSERT_TRUE(support::MakeTestCertificates(d));
+  struct Case {
+    const char* certificate;
+    bool connects;
+  };
+  for (const Case& c : {Case{"right.crt", true}, Case{"wrong.crt", false}}) {
+    SCOPED_TRACE(c.certificate);
+    broker_.reset();
+    ASSERT_NO_FATAL_FAILURE(
+        StartBroker("cafile " + d + "/ca.crt\ncertfile " + d + "/" + c.certificate + "\nkeyfile " + d + "/broker.key\n"));
+    mon::Subscriber subscriber;
+    mon::SubscriberSetup setup = Setup();
+    setup.broker.tls = true;
+    setup.broker.host = "localhost";
+    setup.broker.cafile = d + "/ca.crt";
+    std::string error;
+    ASSERT_TRUE(subscriber.Start(setup, error)) << error;
+    ASSERT_TRUE(WaitUntil([&] { return subscriber.Connected() || !subscriber.Refusal().empty(); }));
+    EXPECT_EQ(subscriber.Connected(), c.connects) << subscriber.Refusal();
+    if (!c.connects) {
+      EXPECT_NE(subscriber.Refusal().find("is not made out to localhost"), std::string::npos) << subscriber.Refusal();
+    }
+  }
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ const std::vector<ExitCodeRow>& ExitCodeTable() {
        "eine Profildatei (PROFILE) ist nicht lesbar oder fehlerhaft"},
       {kPortExitCode, "with --headless: the port cannot be opened (missing, busy, refused)",
        "mit --headless: Schnittstelle nicht zu öffnen (fehlt, belegt, verweigert)"},
-      {kBrokerExitCode, "(with --publish) the broker refused the login, or its TLS setup failed",
-       "(mit --publish) der Broker verweigert die Anmeldung, oder TLS scheitert"},
+      {kBrokerExitCode, "(with --publish or --remote) the broker refused the login, or its TLS\n"
+       "setup failed",
+       "(mit --publish oder --remote) der Broker verweigert die Anmeldung, oder\n"
+       "TLS scheitert"},
       {kOtherCodes,
        "the DOS error number of a failed data-log header or on/off-log write\n"
        "(101 disk full); 1, 2 and 10 to 13 become 110 + the number (2: 112)",

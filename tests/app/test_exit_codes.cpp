@@ -45,7 +45,7 @@ TEST(ExitCodes, HelpListsEveryCodeOfTheTableInBothLanguages) {
           << code << (german ? " (German)" : "");
     }
   }
-  EXPECT_NE(MonitorHelpText(false).find("  13  (with --publish) "), std::string::npos);
+  EXPECT_NE(MonitorHelpText(false).find("  13  (with --publish or --remote) "), std::string::npos);
 }
 
 TEST(ExitCodes, TheReadmeTextHoldsTheTable) {

@@ -47,7 +47,7 @@ cm_install_program(fleet fleet "show every charger under a broker root in one ta
 
 install(FILES README.md DESTINATION ${CM_DOC_DIR})
 # One bash completion file for every program, found by bash-completion under each name.
-foreach(command monitor install vkrsim protdecode logplot)
+foreach(command monitor install vkrsim protdecode logplot fleet)
   install(FILES contrib/bash-completion/charger-monitor
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${CM_COMMAND_PREFIX}${command})
 endforeach()

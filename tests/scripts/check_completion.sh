@@ -64,6 +64,11 @@ charger-vkrsim --profile-file Z|ZTR.PRF
 charger-protdecode --ta|--tags
 charger-logplot -o Z|ZTR.PRF
 charger-install up|UPDATE
+charger-monitor --pu|--publish
+charger-monitor --headless --password-file Z|ZTR.PRF
+charger-protdecode --on|--only-profile
+charger-fleet --c|--cafile --cert --client-id
+charger-fleet --key Z|ZTR.PRF
 CASES
 [ $status -eq 0 ] && echo "every completion as expected"
 exit $status

@@ -24,7 +24,8 @@ bool MakeMqttClient(MQTTAsync& client, const BrokerOptions& broker, void* contex
   create.sendWhileDisconnected = 0;
   int rc = MQTTAsync_createWithOptions(&client, broker.ServerUri().c_str(), broker.clientId.c_str(),
                                        MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create);
-  if (rc == MQTTASYNC_SUCCESS) rc = MQTTAsync_setCallbacks(client, context, onLost, onMessage, nullptr);
+  if (rc == MQTTASYNC_SUCCESS)
+    rc = MQTTAsync_setCallbacks(client, context, onLost, onMessage, nullptr);
   if (rc == MQTTASYNC_SUCCESS && broker.tls) ListenForHostMismatch(context, onHostMismatch);
   if (rc != MQTTASYNC_SUCCESS) {
     error = "the MQTT client cannot be made (code " + std::to_string(rc) + ")";

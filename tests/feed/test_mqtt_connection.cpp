@@ -59,13 +59,14 @@ TEST(MqttRefusalTest, OnlyALoginOrTlsFailureEndsTheTries) {
       {true, 5, "x", "", "the broker refused the login: not authorised", "not authorised"},
       {true, 5, "", "bad cert", "the broker refused the login: not authorised", "not authorised"},
       {true, -1, "TCP/TLS connect failure", "certificate verify failed",
-       "the TLS setup with the broker failed: certificate verify failed", "TCP/TLS connect failure"},
+       "the TLS setup with the broker failed: certificate verify failed",
+       "TCP/TLS connect failure"},
       {true, -1, "TCP/TLS connect failure", "", "", "TCP/TLS connect failure"},
       {true, 3, nullptr, "", "", "code 3"},
       {true, 3, "", "", "", "code 3"},
       {false, 0, nullptr, "", "", "no reason given"},
-      {false, 0, nullptr, "handshake failure", "the TLS setup with the broker failed: handshake failure",
-       "no reason given"},
+      {false, 0, nullptr, "handshake failure",
+       "the TLS setup with the broker failed: handshake failure", "no reason given"},
   };
   for (const Case& c : cases) {
     MQTTAsync_failureData data = Failure(c.code, c.message);

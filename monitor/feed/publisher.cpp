@@ -8,43 +8,23 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <vector>
 
-#include "monitor/feed/tls_trace.h"
+#include "monitor/feed/mqtt_connection.h"
 
 namespace mon {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFirstBackoffMs = 1000;
-constexpr int kLastBackoffMs = 60000;
-constexpr int kConnectTimeoutSeconds = 10;
 constexpr size_t kEventQueue = 256;
 // While a backlog drains, its depth is told this often.
 constexpr auto kDrainNoteEvery = std::chrono::seconds(10);
 // A backlog of more than this at a connect is told as draining.
 constexpr uint64_t kDrainNoteDepth = 1;
-// CONNACK return codes of MQTT 3.1.1 that no retry mends: bad user name or password, not
-// authorised.
-constexpr int kConnackBadCredentials = 4;
-constexpr int kConnackNotAuthorised = 5;
 
 enum class State { Waiting, Connecting, Connected, Refused, Stopped };
-
-std::string FailureText(MQTTAsync_failureData* response) {
-  if (!response) return "no reason given";
-  std::string text = response->message ? response->message : "";
-  switch (response->code) {
-    case kConnackBadCredentials: return "bad user name or password";
-    case kConnackNotAuthorised: return "not authorised";
-    default: break;
-  }
-  if (text.empty()) text = "code " + std::to_string(response->code);
-  return text;
-}
 
 // OpenSSL's line is "PID:error:CODE:LIBRARY:FUNCTION:REASON:FILE:LINE:": the reason is
 // what a user can act on.
@@ -63,19 +43,10 @@ std::string OpenSslReason(const std::string& line) {
 
 }  // namespace
 
-struct Publisher::Impl {
+struct Publisher::Impl : MqttClientState {
   PublisherSetup setup;
   Spool spool;
-  MQTTAsync client = nullptr;
-
-  mutable std::mutex mutex;
-  std::condition_variable wake;
-  std::thread thread;
   State state = State::Waiting;
-  bool stopping = false;
-  Clock::time_point retryAt = Clock::now();
-  int backoffMs = kFirstBackoffMs;
-  std::minstd_rand random{std::random_device{}()};
   uint64_t generation = 0;  // counts connections; a late callback of an older one counts no slot
   int inflight = 0;
   bool statusDue = false;
@@ -84,7 +55,6 @@ struct Publisher::Impl {
   std::deque<std::string> events;
   uint64_t eventsDropped = 0;
   std::string refusal;
-  std::string tlsError;      // the last TLS error the library told
   std::string lastReason;    // of the last disconnection told
   bool draining = false;
   Clock::time_point drainToldAt;
@@ -105,7 +75,7 @@ struct Publisher::Impl {
     self->state = State::Connected;
     ++self->generation;
     self->inflight = 0;
-    self->backoffMs = kFirstBackoffMs;
+    self->backoff.Reset();
     self->statusDue = true;
     self->lastReason.clear();
     self->spool.Rewind();
@@ -124,15 +94,11 @@ struct Publisher::Impl {
   static void OnConnectFailed(void* context, MQTTAsync_failureData* response) {
     auto* self = static_cast<Impl*>(context);
     std::lock_guard lock(self->mutex);
-    const bool credentials = response && (response->code == kConnackBadCredentials ||
-                                          response->code == kConnackNotAuthorised);
-    if (credentials || !self->tlsError.empty()) {
-      self->refusal = credentials ? "the broker refused the login: " + FailureText(response)
-                                  : "the TLS setup with the broker failed: " + self->tlsError;
+    self->refusal = MqttRefusal(response, self->tlsError);
+    if (!self->refusal.empty())
       self->state = State::Refused;
-    } else {
-      self->Lost("cannot connect: " + FailureText(response));
-    }
+    else
+      self->Lost("cannot connect: " + MqttFailureText(response));
     self->wake.notify_all();
   }
   static void OnConnectionLost(void* context, char* cause) {
@@ -169,22 +135,13 @@ struct Publisher::Impl {
     self->tlsError = OpenSslReason(std::string(text, length));
     return 1;
   }
-  // A certificate made out to another host: its reason, as the client tells no other.
-  static void OnHostMismatch(void* context) {
-    auto* self = static_cast<Impl*>(context);
-    std::lock_guard lock(self->mutex);
-    self->tlsError = "the broker's certificate is not made out to " + self->setup.broker.host;
-  }
 
   // --- with the lock held ---
   void Lost(const std::string& reason) {
     state = State::Waiting;
     ++generation;
     inflight = 0;
-    const double jitter = std::uniform_real_distribution<double>(0.75, 1.25)(random);
-    const int delay = static_cast<int>(backoffMs * jitter);
-    retryAt = Clock::now() + std::chrono::milliseconds(delay);
-    backoffMs = std::min(backoffMs * 2, kLastBackoffMs);
+    retryAt = Clock::now() + backoff.Next();
     if (reason != lastReason) {
       tells.push_back("broker disconnected: " + reason + ", " + std::to_string(spool.Depth()) +
                       " reports in the spool");
@@ -258,28 +215,11 @@ struct Publisher::Impl {
     willOptions.payload.len = static_cast<int>(will.size());
     willOptions.retained = 1;
     willOptions.qos = 1;
-    MQTTAsync_SSLOptions ssl = MQTTAsync_SSLOptions_initializer;
-    ssl.enableServerCertAuth = 1;
-    ssl.verify = 1;  // the host name must be the certificate's
-    ssl.trustStore = b.cafile.empty() ? nullptr : b.cafile.c_str();
-    ssl.keyStore = b.cert.empty() ? nullptr : b.cert.c_str();
-    ssl.privateKey = b.key.empty() ? nullptr : b.key.c_str();
-    ssl.sslVersion = MQTT_SSL_VERSION_TLS_1_2;
-    ssl.ssl_error_cb = OnTlsError;
-    ssl.ssl_error_context = this;
-    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
-    options.keepAliveInterval = setup.keepAliveSeconds;
-    options.cleansession = 1;
-    options.maxInflight = setup.window + 2;
-    options.connectTimeout = kConnectTimeoutSeconds;
-    options.will = &willOptions;
-    options.username = b.user.empty() ? nullptr : b.user.c_str();
-    options.password = b.password.empty() ? nullptr : b.password.c_str();
-    options.ssl = b.tls ? &ssl : nullptr;
-    options.onSuccess = OnConnected;
-    options.onFailure = OnConnectFailed;
-    options.context = this;
-    const int rc = MQTTAsync_connect(client, &options);
+    MqttConnectOptions connect(b, setup.keepAliveSeconds, this, OnConnected, OnConnectFailed,
+                               OnTlsError);
+    connect.options.maxInflight = setup.window + 2;
+    connect.options.will = &willOptions;
+    const int rc = MQTTAsync_connect(client, &connect.options);
     lock.lock();
     if (rc != MQTTASYNC_SUCCESS) Lost("cannot connect: code " + std::to_string(rc));
   }
@@ -322,26 +262,8 @@ struct Publisher::Impl {
       }
       TellAll(lock);
       if (stopping) break;
-      if (state == State::Waiting)
-        wake.wait_until(lock, retryAt);
-      else
-        wake.wait(lock);
+      SleepTillDue(lock, state == State::Waiting);
     }
-  }
-
-  bool Create(std::string& error) {
-    MQTTAsync_createOptions create = MQTTAsync_createOptions_initializer;
-    create.sendWhileDisconnected = 0;
-    const BrokerOptions& b = setup.broker;
-    int rc = MQTTAsync_createWithOptions(&client, b.ServerUri().c_str(), b.clientId.c_str(),
-                                         MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create);
-    if (rc == MQTTASYNC_SUCCESS) rc = MQTTAsync_setCallbacks(client, this, OnConnectionLost, OnMessage, nullptr);
-    if (rc == MQTTASYNC_SUCCESS && b.tls) ListenForHostMismatch(this, OnHostMismatch);
-    if (rc != MQTTASYNC_SUCCESS) {
-      error = "the MQTT client cannot be made (code " + std::to_string(rc) + ")";
-      return false;
-    }
-    return true;
   }
 
   // The offline status, then the disconnect; at most waitMs for both.
@@ -356,11 +278,7 @@ struct Publisher::Impl {
     const bool connected = state == State::Connected;
     state = State::Stopped;
     lock.unlock();
-    if (connected) {
-      MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
-      options.timeout = 1000;
-      MQTTAsync_disconnect(client, &options);
-    }
+    if (connected) DisconnectMqtt(client);
   }
 };
 
@@ -371,7 +289,10 @@ Publisher::~Publisher() { Stop(0); }
 bool Publisher::Start(const PublisherSetup& setup, std::string& error) {
   Impl& p = *impl_;
   p.setup = setup;
-  if (!p.spool.Open(setup.spool, error) || !p.Create(error)) return false;
+  if (!p.spool.Open(setup.spool, error) ||
+      !MakeMqttClient(p.client, p.setup.broker, &p, Impl::OnConnectionLost, Impl::OnMessage,
+                      NoteHostMismatch<Impl>, error))
+    return false;
   p.droppedTold = 0;
   p.thread = std::thread([&p] { p.Run(); });
   return true;
@@ -415,16 +336,9 @@ std::string Publisher::Refusal() const {
 void Publisher::Stop(int waitMs) {
   Impl& p = *impl_;
   if (!p.client) return;
-  {
-    std::lock_guard lock(p.mutex);
-    p.stopping = true;
-    p.wake.notify_all();
-  }
-  if (p.thread.joinable()) p.thread.join();
+  p.EndThread();
   p.SayGoodbye(waitMs);
-  StopListeningForHostMismatch(&p);
-  MQTTAsync_destroy(&p.client);
-  p.client = nullptr;
+  DestroyMqttClient(p.client, &p);
   p.spool.Close();
 }
 

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <random>
 #include <thread>
 
-#include "monitor/feed/tls_trace.h"
+#include "monitor/feed/mqtt_connection.h"
 #include "platform/wait.h"
 
 namespace mon {
@@ -19,43 +18,19 @@ namespace mon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFirstBackoffMs = 1000;
-constexpr int kLastBackoffMs = 60000;
-constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kQos = 1;
-// CONNACK return codes of MQTT 3.1.1 that no retry mends.
-constexpr int kConnackBadCredentials = 4;
-constexpr int kConnackNotAuthorised = 5;
 
 enum class State { Waiting, Connecting, Subscribing, Connected, Refused, Stopped };
 
-std::string FailureText(MQTTAsync_failureData* response) {
-  if (!response) return "no reason given";
-  if (response->code == kConnackBadCredentials) return "bad user name or password";
-  if (response->code == kConnackNotAuthorised) return "not authorised";
-  if (response->message && *response->message) return response->message;
-  return "code " + std::to_string(response->code);
-}
-
 }  // namespace
 
-struct Subscriber::Impl {
+struct Subscriber::Impl : MqttClientState {
   SubscriberSetup setup;
-  MQTTAsync client = nullptr;
-
-  mutable std::mutex mutex;
-  std::condition_variable wake;
-  std::thread thread;
   State state = State::Waiting;
-  bool stopping = false;
-  Clock::time_point retryAt = Clock::now();
-  int backoffMs = kFirstBackoffMs;
-  std::minstd_rand random{std::random_device{}()};
   std::deque<BrokerMessage> queue;
   uint64_t dropped = 0;
   std::string lastError;
   std::string refusal;
-  std::string tlsError;
 
   void WakeOwner() {
     if (setup.wake)
@@ -69,22 +44,19 @@ struct Subscriber::Impl {
     auto* self = static_cast<Impl*>(context);
     std::lock_guard lock(self->mutex);
     self->state = State::Subscribing;
-    self->backoffMs = kFirstBackoffMs;
+    self->backoff.Reset();
     self->wake.notify_all();
   }
   static void OnConnectFailed(void* context, MQTTAsync_failureData* response) {
     auto* self = static_cast<Impl*>(context);
     {
       std::lock_guard lock(self->mutex);
-      const bool credentials = response && (response->code == kConnackBadCredentials ||
-                                            response->code == kConnackNotAuthorised);
-      if (credentials || !self->tlsError.empty()) {
-        self->refusal = credentials ? "the broker refused the login: " + FailureText(response)
-                                    : "the TLS setup with the broker failed: " + self->tlsError;
+      self->refusal = MqttRefusal(response, self->tlsError);
+      if (!self->refusal.empty()) {
         self->lastError = self->refusal;
         self->state = State::Refused;
       } else {
-        self->Lost("cannot connect: " + FailureText(response));
+        self->Lost("cannot connect: " + MqttFailureText(response));
       }
       self->wake.notify_all();
     }
@@ -109,7 +81,7 @@ struct Subscriber::Impl {
     auto* self = static_cast<Impl*>(context);
     {
       std::lock_guard lock(self->mutex);
-      self->lastError = "cannot subscribe: " + FailureText(response);
+      self->lastError = "cannot subscribe: " + MqttFailureText(response);
       if (self->state == State::Subscribing) self->state = State::Connected;
     }
     self->WakeOwner();
@@ -152,46 +124,19 @@ struct Subscriber::Impl {
     return 1;
   }
 
-  // A certificate made out to another host: its reason, as the client tells no other.
-  static void OnHostMismatch(void* context) {
-    auto* self = static_cast<Impl*>(context);
-    std::lock_guard lock(self->mutex);
-    self->tlsError = "the broker's certificate is not made out to " + self->setup.broker.host;
-  }
-
   // --- with the lock held ---
   void Lost(const std::string& reason) {
     state = State::Waiting;
     lastError = reason;
-    const double jitter = std::uniform_real_distribution<double>(0.75, 1.25)(random);
-    retryAt = Clock::now() + std::chrono::milliseconds(static_cast<int>(backoffMs * jitter));
-    backoffMs = std::min(backoffMs * 2, kLastBackoffMs);
+    retryAt = Clock::now() + backoff.Next();
   }
 
   void Connect(std::unique_lock<std::mutex>& lock) {
     state = State::Connecting;
     lock.unlock();
-    const BrokerOptions& b = setup.broker;
-    MQTTAsync_SSLOptions ssl = MQTTAsync_SSLOptions_initializer;
-    ssl.enableServerCertAuth = 1;
-    ssl.verify = 1;  // the host name must be the certificate's
-    ssl.trustStore = b.cafile.empty() ? nullptr : b.cafile.c_str();
-    ssl.keyStore = b.cert.empty() ? nullptr : b.cert.c_str();
-    ssl.privateKey = b.key.empty() ? nullptr : b.key.c_str();
-    ssl.sslVersion = MQTT_SSL_VERSION_TLS_1_2;
-    ssl.ssl_error_cb = OnTlsError;
-    ssl.ssl_error_context = this;
-    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
-    options.keepAliveInterval = setup.keepAliveSeconds;
-    options.cleansession = 1;
-    options.connectTimeout = kConnectTimeoutSeconds;
-    options.username = b.user.empty() ? nullptr : b.user.c_str();
-    options.password = b.password.empty() ? nullptr : b.password.c_str();
-    options.ssl = b.tls ? &ssl : nullptr;
-    options.onSuccess = OnConnected;
-    options.onFailure = OnConnectFailed;
-    options.context = this;
-    const int rc = MQTTAsync_connect(client, &options);
+    MqttConnectOptions connect(setup.broker, setup.keepAliveSeconds, this, OnConnected,
+                               OnConnectFailed, OnTlsError);
+    const int rc = MQTTAsync_connect(client, &connect.options);
     lock.lock();
     if (rc != MQTTASYNC_SUCCESS) Lost("cannot connect: code " + std::to_string(rc));
   }
@@ -225,26 +170,8 @@ struct Subscriber::Impl {
         continue;
       }
       if (stopping) break;
-      if (state == State::Waiting)
-        wake.wait_until(lock, retryAt);
-      else
-        wake.wait(lock);
+      SleepTillDue(lock, state == State::Waiting);
     }
-  }
-
-  bool Create(std::string& error) {
-    MQTTAsync_createOptions create = MQTTAsync_createOptions_initializer;
-    create.sendWhileDisconnected = 0;
-    const BrokerOptions& b = setup.broker;
-    int rc = MQTTAsync_createWithOptions(&client, b.ServerUri().c_str(), b.clientId.c_str(),
-                                         MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create);
-    if (rc == MQTTASYNC_SUCCESS) rc = MQTTAsync_setCallbacks(client, this, OnConnectionLost, OnMessage, nullptr);
-    if (rc == MQTTASYNC_SUCCESS && b.tls) ListenForHostMismatch(this, OnHostMismatch);
-    if (rc != MQTTASYNC_SUCCESS) {
-      error = "the MQTT client cannot be made (code " + std::to_string(rc) + ")";
-      return false;
-    }
-    return true;
   }
 };
 
@@ -259,7 +186,9 @@ bool Subscriber::Start(const SubscriberSetup& setup, std::string& error) {
     error = "nothing to subscribe to";
     return false;
   }
-  if (!s.Create(error)) return false;
+  if (!MakeMqttClient(s.client, s.setup.broker, &s, Impl::OnConnectionLost, Impl::OnMessage,
+                      NoteHostMismatch<Impl>, error))
+    return false;
   s.thread = std::thread([&s] { s.Run(); });
   return true;
 }
@@ -295,26 +224,15 @@ uint64_t Subscriber::Dropped() const {
 void Subscriber::Stop() {
   Impl& s = *impl_;
   if (!s.client) return;
-  {
-    std::lock_guard lock(s.mutex);
-    s.stopping = true;
-    s.wake.notify_all();
-  }
-  if (s.thread.joinable()) s.thread.join();
+  s.EndThread();
   bool connected;
   {
     std::lock_guard lock(s.mutex);
     connected = s.state == State::Connected || s.state == State::Subscribing;
     s.state = State::Stopped;
   }
-  if (connected) {
-    MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
-    options.timeout = 1000;
-    MQTTAsync_disconnect(s.client, &options);
-  }
-  StopListeningForHostMismatch(&s);
-  MQTTAsync_destroy(&s.client);
-  s.client = nullptr;
+  if (connected) DisconnectMqtt(s.client);
+  DestroyMqttClient(s.client, &s);
 }
 
 }  // namespace mon

@@ -180,8 +180,12 @@ bool Spool::Open(const SpoolOptions& options, std::string& error) {
   std::error_code ec;
   fs::create_directories(options_.dir, ec);
   struct stat st {};
-  if (lstat(options_.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (lstat(options_.dir.c_str(), &st) != 0) {
     error = "the spool folder " + options_.dir + " cannot be made: " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = "the spool folder " + options_.dir + " is no folder (a file or a link stands there)";
     return false;
   }
   if (access(options_.dir.c_str(), R_OK | W_OK | X_OK) != 0) {

@@ -192,6 +192,9 @@ TEST_F(SpoolTest, AFolderThatCannotBeWrittenIsRefusedWithItsName) {
   std::string error;
   EXPECT_FALSE(spool.Open(Options(), error));
   EXPECT_NE(error.find(work_.File("spool")), std::string::npos) << error;
+  // The reason is the thing in its place, not an errno that nothing set.
+  EXPECT_NE(error.find("is no folder"), std::string::npos) << error;
+  EXPECT_EQ(error.find("Success"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ bool TakeReport(ChargerRow& row, const JsonValue& report, int64_t nowMs) {
   const JsonValue* values = report.Member("values");
   if (!values || values->kind != JsonValue::Kind::Object) return false;
   // A report that comes twice (at least once delivery) is not news.
-  if (const auto seq = report.NumberMember("seq"); seq && *seq >= 1) {
+  // A seq past what a 64-bit count holds is no seq (the cast would be undefined).
+  if (const auto seq = report.NumberMember("seq"); seq && *seq >= 1 && *seq < 0x1p64) {
     const auto number = static_cast<uint64_t>(*seq);
     if (number == row.lastSeq && row.lastReportMs) return false;
     row.lastSeq = number;

@@ -1,4 +1,5 @@
 #include "monitor/app/main_loop.h"
+#include "monitor/app/monitor_session.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,17 +38,12 @@ constexpr const char* kGenericHelpTopic = "GENERIC";
 
 using host::Scr;
 
-ByteSource& Source() {
-  Receiver& rx = TheReceiver();
-  return rx.links.source ? *rx.links.source : TheSerialDriverSource();
-}
-
-bool IsKind(DeviceKind kind) { return CurrentDeviceKind() == kind; }
+bool IsKind(const TagTableState& tags, DeviceKind kind) { return tags.deviceKind == kind; }
 
 // With a backlog every other pass does only the reception, so the ring drains.
-void UpdateBusyCounter() {
-  LoopDisplayState& display = TheLoopDisplay();
-  if (!TheSettings().timeMode && Source().Count() > kBusyThreshold) {
+void UpdateBusyCounter(MonitorSession& session) {
+  LoopDisplayState& display = session.loopDisplay;
+  if (!session.settings.timeMode && ReceiverSource(session).Count() > kBusyThreshold) {
     display.busyCounter = static_cast<uint8_t>((display.busyCounter + 1) % 4);
   } else {
     display.busyCounter = 0;
@@ -64,12 +60,12 @@ std::string BarText(bool (*star)(int i, int limit), int limit) {
 }
 
 // Time mode: the pass measures its period and the ring's reserve, then waits for it.
-void WriteTimeModeBar(MainLoop& loop) {
-  Receiver& rx = TheReceiver();
+void WriteTimeModeBar(MonitorSession& session, MainLoop& loop) {
+  Receiver& rx = session.receiver;
   int32_t t = host::MillisOfDay();
   loop.loopPeriod = (t - rx.timeoutBase + 2 * loop.loopPeriod) / 3;
   rx.timeoutBase = t;
-  loop.freeRingLevel = ((4096 - Source().Count()) / 10 + loop.freeRingLevel) / 2;
+  loop.freeRingLevel = ((4096 - ReceiverSource(session).Count()) / 10 + loop.freeRingLevel) / 2;
   if (loop.freeRingLevel < loop.loopPeriod) {
     loop.spareLevel =
         ((loop.loopPeriod - loop.freeRingLevel) * 64 / loop.loopPeriod + loop.spareLevel) / 2;
@@ -78,26 +74,26 @@ void WriteTimeModeBar(MainLoop& loop) {
   host::Delay(loop.freeRingLevel);
 }
 
-void WriteDebugLine(MainLoop& loop) {
-  Scr().GotoXY(1, IsKind(DeviceKind::Ztr) ? 2 : 25);
+void WriteDebugLine(MonitorSession& session, MainLoop& loop) {
+  Scr().GotoXY(1, IsKind(session.tags, DeviceKind::Ztr) ? 2 : 25);
   Scr().Write("|");
-  if (TheSettings().timeMode) {
-    WriteTimeModeBar(loop);
+  if (session.settings.timeMode) {
+    WriteTimeModeBar(session, loop);
   } else {
-    Scr().Write(BarText([](int i, int limit) { return i < limit; }, Source().Count() / 64));
+    Scr().Write(BarText([](int i, int limit) { return i < limit; }, ReceiverSource(session).Count() / 64));
   }
-  uint8_t busy = TheLoopDisplay().busyCounter;
+  uint8_t busy = session.loopDisplay.busyCounter;
   Scr().WriteChar(busy != 0 ? static_cast<uint8_t>('0' + busy) : '|');
 }
 
-void StoreDerivedTags(MainLoop& loop) {
+void StoreDerivedTags(MonitorSession& session, MainLoop& loop) {
   // A generic device's slots hold what it sends, whatever their names.
-  if (IsKind(DeviceKind::Generic)) return;
-  SetTagValue("KMHMIT", IsKind(DeviceKind::KdxFahren)
-                            ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue("KMZ"),
+  if (IsKind(session.tags, DeviceKind::Generic)) return;
+  SetTagValue(session.tags, "KMHMIT", IsKind(session.tags, DeviceKind::KdxFahren)
+                            ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue(session.tags, "KMZ"),
                                           loop.stopwatchDistance)
                             : 0.0);
-  SetTagValue("ZEIT", ZeitValue(loop.now, loop.stopwatchStart));
+  SetTagValue(session.tags, "ZEIT", ZeitValue(loop.now, loop.stopwatchStart));
 }
 
 bool LogRowDue(const MainLoop& loop, const Settings& settings) {
@@ -108,25 +104,25 @@ bool LogRowDue(const MainLoop& loop, const Settings& settings) {
 
 // Rows of the data log or lines of the protocol file that a full disk did not take: one
 // mark at the right end of the title row, which the page leaves blank.
-void ShowRowsLostMark() {
-  if (LogRowsLost() + TheProtocolFile().rowsLost == 0) return;
-  Scr().GotoXY(kRowsLostColumn, IsKind(DeviceKind::Ztr) ? 1 : 2);
+void ShowRowsLostMark(MonitorSession& session) {
+  if (LogRowsLost(session.dataLog) + session.protocol.rowsLost == 0) return;
+  Scr().GotoXY(kRowsLostColumn, IsKind(session.tags, DeviceKind::Ztr) ? 1 : 2);
   Scr().Write("!");
 }
 
 // The report was decoded into one table and its profile key chose another, whose page
 // and log columns are set up now but whose table is still empty: its values come with
 // the next report, and only then are they drawn and logged.
-bool ValuesOfAnotherTable(const Receiver& rx) {
-  return rx.decodedProfile != 0 && rx.decodedProfile != ActiveProfile();
+bool ValuesOfAnotherTable(MonitorSession& session, const Receiver& rx) {
+  return rx.decodedProfile != 0 && rx.decodedProfile != session.tags.activeProfile;
 }
 
-void StartLogRow(MainLoop& loop) {
-  const Settings& settings = TheSettings();
+void StartLogRow(MonitorSession& session, MainLoop& loop) {
+  const Settings& settings = session.settings;
   if (settings.logOn && LogRowDue(loop, settings)) {
     loop.lastLogTime = loop.now;
     loop.logLineDue = true;
-    TheLoopHooks().writeLogTime();
+    session.hooks.writeLogTime(session);
     Scr().Write("*");
   } else {
     loop.logLineDue = false;
@@ -134,26 +130,26 @@ void StartLogRow(MainLoop& loop) {
   }
 }
 
-void DrawValues(MainLoop& loop) {
-  const Settings& settings = TheSettings();
-  LoopHooks& hooks = TheLoopHooks();
-  int count = hooks.bannerCount();
+void DrawValues(MonitorSession& session, MainLoop& loop) {
+  const Settings& settings = session.settings;
+  LoopHooks& hooks = session.hooks;
+  int count = hooks.bannerCount(session);
   if (settings.bannerOn) loop.bannerPageSize = count < kBannerPageMax ? count : kBannerPageMax;
   loop.bannerShown = settings.bannerOn && count > 0 &&
                      loop.bannerOffset + loop.bannerPageSize <= count;
   if (loop.bannerShown) {
-    hooks.drawBannerPage(loop.bannerOffset, loop.bannerPageSize);
+    hooks.drawBannerPage(session, loop.bannerOffset, loop.bannerPageSize);
     return;
   }
-  const LinkProfile& profile = ActiveLinkProfile();
+  const LinkProfile& profile = ActiveLinkProfile(session.tags);
   for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
-    if (profile.table[i].order > 0) ShowTag(profile.table[i]);
+    if (profile.table[i].order > 0) ShowTag(session, profile.table[i]);
   }
 }
 
-void StoreKmh() {
-  if (IsKind(DeviceKind::KdxFahren) || IsKind(DeviceKind::KdxFahralt) || IsKind(DeviceKind::Ztr)) {
-    SetTagValue("KMH", GetTagValue("UPM_FEIN") / TheSettings().kmConstant * 60);
+void StoreKmh(MonitorSession& session) {
+  if (IsKind(session.tags, DeviceKind::KdxFahren) || IsKind(session.tags, DeviceKind::KdxFahralt) || IsKind(session.tags, DeviceKind::Ztr)) {
+    SetTagValue(session.tags, "KMH", GetTagValue(session.tags, "UPM_FEIN") / session.settings.kmConstant * 60);
   }
 }
 
@@ -165,15 +161,15 @@ struct KeyLabels {
   KeyLabel f1, f10;
 };
 
-bool LabelsOf(const MainLoop& loop, KeyLabels& labels) {
-  bool english = TheSettings().english;
+bool LabelsOf(MonitorSession& session, const MainLoop& loop, KeyLabels& labels) {
+  bool english = session.settings.english;
   if (loop.bannerShown) {
-    if (TheLoopHooks().bannerWide()) return false;
+    if (session.hooks.bannerWide(session)) return false;
     labels = english ? KeyLabels{{2, 20, "Help <~F1~>"}, {2, 21, "Exit <~F10~>"}}
                      : KeyLabels{{2, 20, "Hilfe <~F1~>"}, {2, 21, "Ende <~F10~>"}};
     return true;
   }
-  switch (CurrentDeviceKind()) {
+  switch (session.tags.deviceKind) {
     case DeviceKind::Vkr:
       labels = {{74, 20, "<~F1~>"}, {73, 24, "<~F10~>"}};
       return true;
@@ -194,9 +190,9 @@ bool LabelsOf(const MainLoop& loop, KeyLabels& labels) {
 }
 
 // The key labels as zones and one poll without waiting.
-uint16_t PollEvents(MainLoop& loop) {
+uint16_t PollEvents(MonitorSession& session, MainLoop& loop) {
   KeyLabels labels;
-  if (LabelsOf(loop, labels)) {
+  if (LabelsOf(session, loop, labels)) {
     tk::AddZone(labels.f1.x, labels.f1.y, keys::kF1, labels.f1.text, loop.zones);
     tk::AddZone(labels.f10.x, labels.f10.y, keys::kF10, labels.f10.text, loop.zones);
   }
@@ -219,22 +215,22 @@ bool DistanceKey(uint16_t key) {
   return key == keys::kF2 || key == keys::kF3 || key == keys::kF4 || key == keys::kF5;
 }
 
-void HandleKey(MainLoop& loop) {
-  if (IsKind(DeviceKind::Generic) && DistanceKey(loop.key)) return;
+void HandleKey(MonitorSession& session, MainLoop& loop) {
+  if (IsKind(session.tags, DeviceKind::Generic) && DistanceKey(loop.key)) return;
   switch (loop.key) {
-    case keys::kF1: ShowDeviceHelp(); break;
-    case keys::kF2: ShowTripOrRestartIt(); break;
-    case keys::kF3: ShowTotalDistance(); break;
-    case keys::kF4: ShowStopwatchOrRestartIt(); break;
-    case keys::kF5: ShowTimeOfDay(); break;
+    case keys::kF1: ShowDeviceHelp(session); break;
+    case keys::kF2: ShowTripOrRestartIt(session); break;
+    case keys::kF3: ShowTotalDistance(session); break;
+    case keys::kF4: ShowStopwatchOrRestartIt(session); break;
+    case keys::kF5: ShowTimeOfDay(session); break;
     default: return;
   }
   loop.key = 0;
 }
 
-bool EndRequested(const MainLoop& loop) {
+bool EndRequested(MonitorSession& session, const MainLoop& loop) {
   if (loop.key == keys::kF10 || host::TerminationRequested()) return true;
-  return TheSettings().testMode && (loop.key == 'N' || loop.key == 'n');
+  return session.settings.testMode && (loop.key == 'N' || loop.key == 'n');
 }
 
 std::string RoundedText(double value) {
@@ -261,31 +257,31 @@ double KmhMitValue(int32_t now, int32_t stopwatchStart, double kmz, double stopw
   return (kmz - stopwatchDistance) * 3600 / elapsed;
 }
 
-void SetUpPage() {
-  const Settings& settings = TheSettings();
-  LoopHooks& hooks = TheLoopHooks();
-  hooks.preparePage();
-  if (settings.logOn) hooks.writeLogHeader();
+void SetUpPage(MonitorSession& session) {
+  const Settings& settings = session.settings;
+  LoopHooks& hooks = session.hooks;
+  hooks.preparePage(session);
+  if (settings.logOn) hooks.writeLogHeader(session);
   // Clear when the banner page will stand over the frame; counting a full page of five
   // here would leave the frame under a banner of fewer than five entries.
-  MainLoop& loop = TheMainLoop();
-  int count = hooks.bannerCount();
+  MainLoop& loop = session.loop;
+  int count = hooks.bannerCount(session);
   int pageSize = count < kBannerPageMax ? count : kBannerPageMax;
   if (settings.bannerOn && count > 0 && loop.bannerOffset + pageSize <= count) Scr().ClrScr();
 }
 
-void ShowDeviceHelp() {
-  SetHelpContext("");
-  switch (CurrentDeviceKind()) {
+void ShowDeviceHelp(MonitorSession& session) {
+  SetHelpContext(session.help, "");
+  switch (session.tags.deviceKind) {
     case DeviceKind::Vkr:
-      SetHelpContext("|VKR|ERR:" + RoundedText(GetTagValue("ERRBITS")) + "|");
-      if (GetTagValue("PENER") != 0) AddHelpKeyword("MORV");
-      ShowStatusHelp();
+      SetHelpContext(session.help, "|VKR|ERR:" + RoundedText(GetTagValue(session.tags, "ERRBITS")) + "|");
+      if (GetTagValue(session.tags, "PENER") != 0) AddHelpKeyword(session.help, "MORV");
+      ShowStatusHelp(session);
       break;
     case DeviceKind::KdxLaden:
-      SetHelpContext("|KDX|LADEN|");
-      AddHelpKeyword("ERR:" + RoundedText(GetTagValue("ERRBITS")));
-      ShowStatusHelp();
+      SetHelpContext(session.help, "|KDX|LADEN|");
+      AddHelpKeyword(session.help, "ERR:" + RoundedText(GetTagValue(session.tags, "ERRBITS")));
+      ShowStatusHelp(session);
       break;
     case DeviceKind::KdxFahren: tk::ShowHelp("KDX_FAHREN"); break;
     case DeviceKind::KdxFahralt: tk::ShowHelp("KDX_FAHRALT"); break;
@@ -295,41 +291,41 @@ void ShowDeviceHelp() {
   }
 }
 
-void ShowTripOrRestartIt() {
-  double& base = TheLoopDisplay().dayDistanceBase;
-  base = base >= 0 ? GetTagValue("KMZ") : -base;
+void ShowTripOrRestartIt(MonitorSession& session) {
+  double& base = session.loopDisplay.dayDistanceBase;
+  base = base >= 0 ? GetTagValue(session.tags, "KMZ") : -base;
 }
 
-void ShowTotalDistance() {
-  double& base = TheLoopDisplay().dayDistanceBase;
+void ShowTotalDistance(MonitorSession& session) {
+  double& base = session.loopDisplay.dayDistanceBase;
   base = -std::fabs(base);
 }
 
-void ShowStopwatchOrRestartIt() {
-  MainLoop& loop = TheMainLoop();
+void ShowStopwatchOrRestartIt(MonitorSession& session) {
+  MainLoop& loop = session.loop;
   if (loop.stopwatchStart >= 0) {
     loop.stopwatchStart = host::SecondsOfYear();
-    loop.stopwatchDistance = GetTagValue("KMZ");
+    loop.stopwatchDistance = GetTagValue(session.tags, "KMZ");
   } else {
     loop.stopwatchStart = -loop.stopwatchStart;
   }
 }
 
-void ShowTimeOfDay() {
-  MainLoop& loop = TheMainLoop();
+void ShowTimeOfDay(MonitorSession& session) {
+  MainLoop& loop = session.loop;
   loop.stopwatchStart = -std::abs(loop.stopwatchStart);
 }
 
-void TurnBannerPage() {
-  const Settings& settings = TheSettings();
-  MainLoop& loop = TheMainLoop();
-  int count = TheLoopHooks().bannerCount();
+void TurnBannerPage(MonitorSession& session) {
+  const Settings& settings = session.settings;
+  MainLoop& loop = session.loop;
+  int count = session.hooks.bannerCount(session);
   if (!settings.bannerOn || count <= 0) return;
   Scr().ClrScr();
   int end = loop.bannerOffset + loop.bannerPageSize;
   if (end == count) {
     loop.bannerOffset += 1;
-    SetUpPage();
+    SetUpPage(session);
   } else if (end > count) {
     loop.bannerOffset = 0;
   } else {
@@ -340,84 +336,84 @@ void TurnBannerPage() {
   }
 }
 
-bool RunPass() {
-  MainLoop& loop = TheMainLoop();
+bool RunPass(MonitorSession& session) {
+  MainLoop& loop = session.loop;
   if (loop.ended) return false;
-  Receiver& rx = TheReceiver();
-  const Settings& settings = TheSettings();
+  Receiver& rx = session.receiver;
+  const Settings& settings = session.settings;
 
-  ReceiveReport();
+  ReceiveReport(session);
   loop.now = host::SecondsOfYear();
   rx.silenceStart = loop.now;
-  UpdateBusyCounter();
-  if (settings.debugMode) WriteDebugLine(loop);
-  uint8_t busy = TheLoopDisplay().busyCounter;
+  UpdateBusyCounter(session);
+  if (settings.debugMode) WriteDebugLine(session, loop);
+  uint8_t busy = session.loopDisplay.busyCounter;
   if (OnlyReceiving(busy)) {
     if (!host::TerminationRequested()) return true;
-    ExitSequence();
+    ExitSequence(session, session.hooks);
     return false;
   }
 
-  StoreDerivedTags(loop);
-  if (ActiveProfile() != LockedProfile()) {
-    SetUpPage();
+  StoreDerivedTags(session, loop);
+  if (session.tags.activeProfile != session.tags.lockedProfile) {
+    SetUpPage(session);
     loop.now = host::SecondsOfYear();  // the marking and questions may have taken a while
   }
-  ShowRowsLostMark();
-  if (IsKind(DeviceKind::Ztr)) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
-  if (ValuesOfAnotherTable(rx)) {
+  ShowRowsLostMark(session);
+  if (IsKind(session.tags, DeviceKind::Ztr)) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
+  if (ValuesOfAnotherTable(session, rx)) {
     loop.logLineDue = false;
   } else {
-    StartLogRow(loop);
-    DrawValues(loop);
-    if (loop.logLineDue) TheLoopHooks().writeLogValues();
+    StartLogRow(session, loop);
+    DrawValues(session, loop);
+    if (loop.logLineDue) session.hooks.writeLogValues(session);
   }
   rx.fill = 0;
-  StoreKmh();
+  StoreKmh(session);
   Scr().GotoXY(80, 25);
   // The report's values go out now, not at the next wait for input.
   host::Present();
 
   loop.key = 0;
   if (busy == 0) {
-    loop.key = PollEvents(loop);
-    if (loop.key == 'S' || loop.key == 's') TheSettings().noSound = true;
+    loop.key = PollEvents(session, loop);
+    if (loop.key == 'S' || loop.key == 's') session.settings.noSound = true;
   }
-  if (settings.testMode && loop.key == 0) SuperviseTest(loop);
-  HandleKey(loop);
+  if (settings.testMode && loop.key == 0) SuperviseTest(session);
+  HandleKey(session, loop);
   if (loop.key == ' ') {
-    TurnBannerPage();
+    TurnBannerPage(session);
     loop.key = 0;
   }
-  if (EndRequested(loop)) {
-    ExitSequence();
+  if (EndRequested(session, loop)) {
+    ExitSequence(session, session.hooks);
     return false;
   }
   return true;
 }
 
-int RunMainLoop() {
-  while (RunPass()) {
+int RunMainLoop(MonitorSession& session) {
+  while (RunPass(session)) {
   }
-  return TheMainLoop().exitCode;
+  return session.loop.exitCode;
 }
 
-void ExitSequence() {
-  MainLoop& loop = TheMainLoop();
+void ExitSequence(ScreenSession& session, const LoopHooks& hooks) {
+  MainLoop& loop = session.loop;
   if (loop.ended) return;
   loop.ended = true;
-  if (DeviceIsOn()) {
-    TheReceiver().silenceStart = loop.now;
-    DeviceOffEvent(loop.now);
+  if (session.deviceEvents.deviceOn) {
+    session.receiver.silenceStart = loop.now;
+    DeviceOffEvent(session.deviceEvents, loop.now);
   }
   tk::CloseWindow(1);
   tk::DeleteWindow(1);
   tk::SelectWindow(0);
   tk::FreeZones(loop.zones);
-  Source().Close();
-  const Settings& settings = TheSettings();
-  if (settings.logOn) TheLoopHooks().closeDataLog();
-  if (settings.protocolFile) CloseProtocolFile();
+  ReceiverSource(session).Close();
+  const Settings& settings = session.settings;
+  if (settings.logOn) hooks.closeDataLog(session);
+  if (settings.protocolFile) CloseProtocolFile(session.protocol);
   bool testEnded = settings.testMode && (loop.key == 'N' || loop.key == 'n');
   loop.exitCode = testEnded ? kTestEndExitCode : 0;
   tk::HideCursor(false);

@@ -24,11 +24,15 @@ WordParts SplitOptionWord(std::string_view word) {
   return {word.substr(0, equals), word.substr(equals + 1), true};
 }
 
-std::string UnknownOptionError(std::string_view word) { return "unknown option " + std::string(word); }
+std::string UnknownOptionError(std::string_view word) {
+  return "unknown option " + std::string(word);
+}
 
 std::string NeedsValueError(std::string_view name) { return std::string(name) + " needs a value"; }
 
-std::string TakesNoValueError(std::string_view name) { return std::string(name) + " takes no value"; }
+std::string TakesNoValueError(std::string_view name) {
+  return std::string(name) + " takes no value";
+}
 
 std::string HelpColumn(std::string_view left, std::string_view right, size_t width) {
   const std::string indent(width + 2, ' ');
@@ -41,7 +45,8 @@ std::string HelpColumn(std::string_view left, std::string_view right, size_t wid
 
 std::string StartedName(const char* argv0, std::string_view fallback) {
   std::string_view path = argv0 ? argv0 : "";
-  if (const size_t slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  if (const size_t slash = path.rfind('/'); slash != std::string_view::npos)
+    path.remove_prefix(slash + 1);
   return std::string(path.empty() ? fallback : path);
 }
 

@@ -80,7 +80,8 @@ std::string HelpColumn(std::string_view left, std::string_view right, size_t wid
 std::string StartedName(const char* argv0, std::string_view fallback);
 
 template <typename Options, size_t N>
-const LinuxWord<Options>* FindLinuxWord(const LinuxWord<Options> (&table)[N], std::string_view name) {
+const LinuxWord<Options>* FindLinuxWord(const LinuxWord<Options> (&table)[N],
+                                        std::string_view name) {
   for (const LinuxWord<Options>& row : table)
     if (row.name == name) return &row;
   return nullptr;
@@ -88,13 +89,15 @@ const LinuxWord<Options>* FindLinuxWord(const LinuxWord<Options> (&table)[N], st
 
 // Applies the table's words of args to options in order; the first bad use ends the parse.
 template <typename Options, size_t N>
-OtherWords ParseLinuxWords(const LinuxWord<Options> (&table)[N], const std::vector<std::string>& args,
-                           WordRules rules, Options& options) {
+OtherWords ParseLinuxWords(const LinuxWord<Options> (&table)[N],
+                           const std::vector<std::string>& args, WordRules rules,
+                           Options& options) {
   OtherWords out;
   for (size_t i = 0; i < args.size() && out.error.empty(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      out.rest.insert(out.rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      out.rest.insert(out.rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      args.end());
       break;
     }
     if (!IsOptionWord(arg, rules.prefix)) {
@@ -104,8 +107,10 @@ OtherWords ParseLinuxWords(const LinuxWord<Options> (&table)[N], const std::vect
     const WordParts parts = SplitOptionWord(arg);
     const LinuxWord<Options>* row = FindLinuxWord(table, parts.name);
     if (!row) {
-      if (rules.others == OtherOptions::Refuse) out.error = UnknownOptionError(arg);
-      else out.unknown.push_back(arg);
+      if (rules.others == OtherOptions::Refuse)
+        out.error = UnknownOptionError(arg);
+      else
+        out.unknown.push_back(arg);
       if (rules.others == OtherOptions::Keep) out.rest.push_back(arg);
       continue;
     }
@@ -115,7 +120,9 @@ OtherWords ParseLinuxWords(const LinuxWord<Options> (&table)[N], const std::vect
     } else if (takesValue && !parts.hasValue && i + 1 >= args.size()) {
       out.error = NeedsValueError(parts.name);
     } else {
-      const std::string value = !takesValue ? "" : parts.hasValue ? std::string(parts.value) : args[++i];
+      const std::string value = !takesValue      ? ""
+                                : parts.hasValue ? std::string(parts.value)
+                                                 : args[++i];
       row->apply(options, value, out.error);
     }
   }

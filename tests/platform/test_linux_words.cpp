@@ -48,28 +48,35 @@ struct Case {
 };
 
 TEST(ParseLinuxWords, CasesInResultOrErrorOut) {
+  // clang-format off
   const Case cases[] = {
       {"value as the next word", {"--name", "ann", "x"}, kRefuse, {false, "ann", "", 0}, {"x"}, {}, ""},
       {"value after =", {"--name=ann", "x"}, kRefuse, {false, "ann", "", 0}, {"x"}, {}, ""},
       {"an empty value after =", {"--name=", "--flag"}, kRefuse, {true, "", "", 0}, {}, {}, ""},
-      {"the next word is the value even with a dash", {"--name", "--flag"}, kRefuse, {false, "--flag", "", 0}, {}, {}, ""},
+      {"the next word is the value even with a dash", {"--name", "--flag"}, kRefuse,
+       {false, "--flag", "", 0}, {}, {}, ""},
       {"a value with = in it", {"--name=a=b"}, kRefuse, {false, "a=b", "", 0}, {}, {}, ""},
       {"no value left", {"--flag", "--name"}, kRefuse, {true, "", "", 0}, {}, {}, "--name needs a value"},
-      {"a switch takes no value", {"--flag=1"}, kRefuse, {false, "", "", 0}, {}, {}, "--flag takes no value"},
-      {"a bad value says why", {"--count", "x2"}, kRefuse, {false, "", "", 0}, {}, {}, "--count needs a number"},
+      {"a switch takes no value", {"--flag=1"}, kRefuse, {}, {}, {}, "--flag takes no value"},
+      {"a bad value says why", {"--count", "x2"}, kRefuse, {}, {}, {}, "--count needs a number"},
       {"a good value", {"--count=12"}, kRefuse, {false, "", "", 12}, {}, {}, ""},
-      {"a short word keeps its =", {"-o=x"}, kRefuse, {false, "", "", 0}, {}, {}, "unknown option -o=x"},
-      {"a short word with its value", {"-o", "x.svg", "in.csv"}, kRefuse, {false, "", "x.svg", 0}, {"in.csv"}, {}, ""},
+      {"a short word keeps its =", {"-o=x"}, kRefuse, {}, {}, {}, "unknown option -o=x"},
+      {"a short word with its value", {"-o", "x.svg", "in.csv"}, kRefuse, {false, "", "x.svg", 0},
+       {"in.csv"}, {}, ""},
       {"a lone dash is a word", {"-", "--flag"}, kRefuse, {true, "", "", 0}, {"-"}, {}, ""},
-      {"-- ends the options", {"--flag", "--", "--name", "-o"}, kRefuse, {true, "", "", 0}, {"--name", "-o"}, {}, ""},
-      {"refused: the first bad word ends it", {"--nope", "--name"}, kRefuse, {false, "", "", 0}, {}, {}, "unknown option --nope"},
-      {"refused: a single dash word", {"-v"}, kRefuse, {false, "", "", 0}, {}, {}, "unknown option -v"},
-      {"kept in place and told", {"E", "--nope=1", "2", "--flag"}, kKeep, {true, "", "", 0}, {"E", "--nope=1", "2"}, {"--nope=1"}, ""},
-      {"dropped and told", {"--nope", "C:\\DIST"}, kDrop, {false, "", "", 0}, {"C:\\DIST"}, {"--nope"}, ""},
-      {"a single dash is no option under --", {"-h", "/?"}, kKeep, {false, "", "", 0}, {"-h", "/?"}, {}, ""},
-      {"-o is no option under --", {"-o", "x"}, kKeep, {false, "", "", 0}, {"-o", "x"}, {}, ""},
-      {"nothing at all", {}, kRefuse, {false, "", "", 0}, {}, {}, ""},
+      {"-- ends the options", {"--flag", "--", "--name", "-o"}, kRefuse, {true, "", "", 0},
+       {"--name", "-o"}, {}, ""},
+      {"refused: the first bad word ends it", {"--nope", "--name"}, kRefuse, {}, {}, {},
+       "unknown option --nope"},
+      {"refused: a single dash word", {"-v"}, kRefuse, {}, {}, {}, "unknown option -v"},
+      {"kept in place and told", {"E", "--nope=1", "2", "--flag"}, kKeep, {true, "", "", 0},
+       {"E", "--nope=1", "2"}, {"--nope=1"}, ""},
+      {"dropped and told", {"--nope", "C:\\DIST"}, kDrop, {}, {"C:\\DIST"}, {"--nope"}, ""},
+      {"a single dash is no option under --", {"-h", "/?"}, kKeep, {}, {"-h", "/?"}, {}, ""},
+      {"-o is no option under --", {"-o", "x"}, kKeep, {}, {"-o", "x"}, {}, ""},
+      {"nothing at all", {}, kRefuse, {}, {}, {}, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Given given;
@@ -112,7 +119,8 @@ TEST(StartedName, IsTheLastPartOfTheStartPath) {
                {"", "fallback"},
                {nullptr, "fallback"},
                {"dir/", "fallback"}};
-  for (const auto& c : cases) EXPECT_EQ(StartedName(c.argv0, "fallback"), c.name) << (c.argv0 ? c.argv0 : "null");
+  for (const auto& c : cases)
+    EXPECT_EQ(StartedName(c.argv0, "fallback"), c.name) << (c.argv0 ? c.argv0 : "null");
 }
 
 }  // namespace

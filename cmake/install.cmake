@@ -71,6 +71,8 @@ if(CM_MAN_PAGES)
   string(JOIN "," pages ${CM_MAN_PAGES})
   add_test(NAME ManPages.FormatWithoutWarnings
     COMMAND ${CMAKE_COMMAND} -DPAGES=${pages} -P ${PROJECT_SOURCE_DIR}/cmake/check_man.cmake)
+  add_test(NAME ManPages.NameTheInstalledCommand
+    COMMAND ${CMAKE_COMMAND} -DPAGES=${pages} -P ${PROJECT_SOURCE_DIR}/cmake/check_man_names.cmake)
 endif()
 
 # The units verified and scored where systemd-analyze is there (no running systemd needed).

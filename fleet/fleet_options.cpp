@@ -2,46 +2,37 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 
+#include "platform/linux_words.h"
 #include "toolkit/string_helpers.h"
 
 namespace fleet {
 namespace {
 
-struct FleetWord {
-  std::string_view name;
-  const char* value;  // how the help writes its value, "" for none
-  const char* english;
-  const char* german;
-  void (*apply)(FleetOptions& o, const std::string& value);
-};
+using FleetWord = host::LinuxWord<FleetOptions>;
+
+template <std::string mon::BrokerWords::*Field>
+constexpr auto SetBroker = host::SetPartText<FleetOptions, mon::BrokerWords, &FleetOptions::broker, Field>;
 
 constexpr FleetWord kFleetWords[] = {
-    {"--help", "", "this text", "dieser Text", [](FleetOptions& o, const std::string&) { o.help = true; }},
+    {"--help", "", "this text", "dieser Text", host::SetFlag<FleetOptions, &FleetOptions::help>},
     {"--version", "", "the program name and version", "Programmname und Version",
-     [](FleetOptions& o, const std::string&) { o.version = true; }},
+     host::SetFlag<FleetOptions, &FleetOptions::version>},
     {"--password-file", " FILE", "the broker password (owner only, chmod 600)",
-     "das Broker-Passwort (nur Eigentümer, chmod 600)",
-     [](FleetOptions& o, const std::string& v) { o.broker.passwordFile = v; }},
+     "das Broker-Passwort (nur Eigentümer, chmod 600)", SetBroker<&mon::BrokerWords::passwordFile>},
     {"--cafile", " FILE", "with mqtts://: CA certificates that the broker must match",
-     "mit mqtts://: CA-Zertifikate zur Prüfung des Brokers",
-     [](FleetOptions& o, const std::string& v) { o.broker.cafile = v; }},
+     "mit mqtts://: CA-Zertifikate zur Prüfung des Brokers", SetBroker<&mon::BrokerWords::cafile>},
     {"--cert", " FILE", "with mqtts://: the client certificate (with --key)",
-     "mit mqtts://: das Client-Zertifikat (mit --key)",
-     [](FleetOptions& o, const std::string& v) { o.broker.cert = v; }},
+     "mit mqtts://: das Client-Zertifikat (mit --key)", SetBroker<&mon::BrokerWords::cert>},
     {"--key", " FILE", "with mqtts://: the client certificate's private key",
-     "mit mqtts://: der private Schlüssel des Client-Zertifikats",
-     [](FleetOptions& o, const std::string& v) { o.broker.key = v; }},
+     "mit mqtts://: der private Schlüssel des Client-Zertifikats", SetBroker<&mon::BrokerWords::key>},
     {"--client-id", " ID", "the MQTT client id (fleet-HOST-ROOT-PID)", "die MQTT-Client-ID (fleet-HOST-ROOT-PID)",
-     [](FleetOptions& o, const std::string& v) { o.broker.clientId = v; }},
+     SetBroker<&mon::BrokerWords::clientId>},
 };
 
-const FleetWord* FindWord(std::string_view word) {
-  for (const FleetWord& w : kFleetWords)
-    if (w.name == word) return &w;
-  return nullptr;
-}
+constexpr size_t kWordColumn = 18;
 
 // E and D as the monitor takes them: any case, also with a leading "/".
 bool TakeLanguage(FleetOptions& o, std::string word) {
@@ -53,53 +44,46 @@ bool TakeLanguage(FleetOptions& o, std::string word) {
   return true;
 }
 
+// The words that are no option: the language and the one URL.
 void TakeWord(FleetOptions& o, const std::string& word) {
   if (TakeLanguage(o, word)) return;
-  if (word.starts_with("-")) {
-    o.error = "unknown option " + word + " (see fleet --help)";
-  } else if (!o.broker.url.empty()) {
+  if (!o.broker.url.empty()) {
     o.error = "one broker URL only: " + word;
   } else {
     o.broker.url = word;
   }
 }
 
-std::string Column(const std::string& left, std::string_view right) {
-  constexpr size_t kWidth = 18;
-  std::string line = "  " + left;
-  line += left.size() < kWidth ? std::string(kWidth - left.size(), ' ') : "\n" + std::string(kWidth + 2, ' ');
-  return line + std::string(right) + "\n";
-}
-
 }  // namespace
 
 FleetOptions ParseFleetOptions(int argc, const char* const* argv) {
   FleetOptions o;
-  for (int i = 1; i < argc && o.error.empty(); ++i) {
-    const std::string word = argv[i];
-    const FleetWord* own = FindWord(word);
-    if (!own) TakeWord(o, word);
-    else if (*own->value && i + 1 >= argc) o.error = word + " needs a value";
-    else own->apply(o, *own->value ? argv[++i] : "");
-  }
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const host::OtherWords other = host::ParseLinuxWords(kFleetWords, args, {"-", host::OtherOptions::Refuse}, o);
+  o.error = other.error;
+  for (size_t i = 0; i < other.rest.size() && o.error.empty(); ++i) TakeWord(o, other.rest[i]);
   if (o.error.empty() && !o.help && !o.version && o.broker.url.empty())
     o.error = "needs the broker URL mqtt[s]://[USER@]HOST[:PORT]/ROOT";
   return o;
 }
 
-std::string FleetHelpText(bool german) {
-  std::string text =
-      german ? "Aufruf: fleet [E|D] [OPTION...] mqtt[s]://[USER@]HOST[:PORT]/ROOT\n"
+std::string FleetHelpText(bool german, std::string_view program) {
+  const auto Column = [](std::string_view left, std::string_view right) {
+    return host::HelpColumn(left, right, kWordColumn);
+  };
+  std::string text = std::string(german ? "Aufruf: " : "Usage: ") + std::string(program);
+  text +=
+      german ? " [E|D] [OPTION...] mqtt[s]://[USER@]HOST[:PORT]/ROOT\n"
                "Zeigt alle Ladegeräte, die unter ROOT/NAME/ an den Broker senden, in einer\n"
                "Tabelle; RETURN öffnet die Seiten eines Ladegeräts (monitor --remote).\n\n"
                "Optionen:\n"
-             : "Usage: fleet [E|D] [OPTION...] mqtt[s]://[USER@]HOST[:PORT]/ROOT\n"
+             : " [E|D] [OPTION...] mqtt[s]://[USER@]HOST[:PORT]/ROOT\n"
                "Shows every charger that publishes under ROOT/NAME/ on the broker in one\n"
                "table; RETURN opens a charger's pages (monitor --remote).\n\n"
                "Options:\n";
   text += Column("E", german ? "englische Texte" : "English texts");
   text += Column("D", german ? "deutsche Texte (Vorgabe)" : "German texts (default)");
-  for (const FleetWord& w : kFleetWords) text += Column(std::string(w.name) + w.value, german ? w.german : w.english);
+  text += host::LinuxWordsHelp(kFleetWords, german, kWordColumn);
   text += german ? "\nUmgebung:\n" : "\nEnvironment:\n";
   text += Column(mon::kPasswordVariable, german ? "das Broker-Passwort (ohne --password-file)"
                                                 : "the broker password (without --password-file)");

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/feed/broker_options.h"
@@ -18,8 +19,8 @@ struct FleetOptions {
 };
 
 FleetOptions ParseFleetOptions(int argc, const char* const* argv);
-// The text of fleet --help (UTF-8).
-std::string FleetHelpText(bool german);
+// The text of fleet --help (UTF-8), its usage line under the name the program was started by.
+std::string FleetHelpText(bool german, std::string_view program = "fleet");
 // The broker options for the subscriber: the URL's prefix is the root (no wildcard, no empty
 // level); the client id without --client-id is fleet-HOST-ROOT-PID.
 bool MakeFleetBroker(const FleetOptions& options, const char* environmentPassword, mon::BrokerOptions& broker,

@@ -10,6 +10,7 @@
 #include "fleet/fleet_options.h"
 #include "fleet/fleet_view.h"
 #include "fleet/remote_pages.h"
+#include "platform/linux_words.h"
 #include "platform/program_info.h"
 #include "platform/terminal.h"
 #include "toolkit/markup_dialog.h"
@@ -42,7 +43,8 @@ void StartToolkit(bool english) {
 int FleetMain(int argc, const char* const* argv) {
   const FleetOptions options = ParseFleetOptions(argc, argv);
   if (options.help) {
-    std::fputs(FleetHelpText(host::GermanHelp()).c_str(), stdout);
+    const std::string program = host::StartedName(argc > 0 ? argv[0] : nullptr, "fleet");
+    std::fputs(FleetHelpText(host::GermanHelp(), program).c_str(), stdout);
     return 0;
   }
   if (options.version) {

@@ -1,21 +1,39 @@
 #include "install/install_help.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
+#include "platform/linux_words.h"
 #include "platform/program_info.h"
 
 namespace inst {
 
 namespace {
 
-constexpr const char* kEnglish =
-    "Usage: install [Directory] [D|E] [REPLACE] [UPDATE] [DEINSTALL] [1|2|3|4]\n"
+using InstallWord = host::LinuxWord<LinuxWords>;
+
+constexpr InstallWord kInstallWords[] = {
+    {"--help", "", "this text", "dieser Text", host::SetFlag<LinuxWords, &LinuxWords::help>},
+    {"--version", "", "the program name and version", "Programmname und Version",
+     host::SetFlag<LinuxWords, &LinuxWords::version>},
+};
+
+constexpr size_t kWordColumn = 14;
+
+struct HelpTexts {
+  const char* usageHead;
+  const char* summary;  // up to the Linux options
+  const char* rest;     // after them
+};
+
+constexpr const char* kUsageTail = " [Directory] [D|E] [REPLACE] [UPDATE] [DEINSTALL] [1|2|3|4]\n";
+
+constexpr HelpTexts kEnglish = {
+    "Usage: ",
     "Installs the programs of a distribution folder, driven by its INSTALL.INI.\n"
     "\n"
-    "Linux options:\n"
-    "  --help        this text\n"
-    "  --version     the program name and version\n"
+    "Linux options:\n",
     "\n"
     "Words (any case, also with a leading \"/\"):\n"
     "  Directory     a path with a drive or \"\\\" names the distribution folder (the\n"
@@ -44,15 +62,13 @@ constexpr const char* kEnglish =
     "  0   a normal end, or the usage text\n"
     "  1   a directory that cannot be created, or a file that cannot be copied\n"
     "  2   bad use: no terminal on standard input and output\n"
-    "  other  the DOS error number of an unexpected file error\n";
+    "  other  the DOS error number of an unexpected file error\n"};
 
-constexpr const char* kGerman =
-    "Aufruf: install [Directory] [D|E] [REPLACE] [UPDATE] [DEINSTALL] [1|2|3|4]\n"
+constexpr HelpTexts kGerman = {
+    "Aufruf: ",
     "Installiert die Programme eines Distributionsordners nach seiner INSTALL.INI.\n"
     "\n"
-    "Linux-Optionen:\n"
-    "  --help        dieser Text\n"
-    "  --version     Programmname und Version\n"
+    "Linux-Optionen:\n",
     "\n"
     "Wörter (beliebige Schreibweise, auch mit \"/\" davor):\n"
     "  Directory     ein Pfad mit Laufwerk oder \"\\\" nennt den Distributionsordner\n"
@@ -81,37 +97,41 @@ constexpr const char* kGerman =
     "  0   ein normales Ende, oder der Hilfetext\n"
     "  1   ein Verzeichnis kann nicht angelegt, eine Datei nicht kopiert werden\n"
     "  2   falscher Aufruf: kein Terminal an Standardein- und -ausgabe\n"
-    "  andere  die DOS-Fehlernummer eines unerwarteten Dateifehlers\n";
+    "  andere  die DOS-Fehlernummer eines unerwarteten Dateifehlers\n"};
 
 }  // namespace
 
 LinuxWords SplitLinuxWords(int argc, const char* const* argv) {
   LinuxWords words;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "--help") {
-      words.help = true;
-    } else if (word == "--version") {
-      words.version = true;
-    } else if (word.starts_with("--")) {
-      words.unknown.emplace_back(word);
-    } else {
-      words.arguments.emplace_back(word);
-    }
-  }
+  words.program = host::StartedName(argc > 0 ? argv[0] : nullptr, "install");
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  // Other "--" words are told and left out: none may become the distribution directory.
+  host::OtherWords other = host::ParseLinuxWords(kInstallWords, args, {"--", host::OtherOptions::Drop}, words);
+  words.unknown = std::move(other.unknown);
+  words.arguments = std::move(other.rest);
+  words.error = std::move(other.error);
   return words;
 }
 
-std::string InstallHelpText(bool german) { return german ? kGerman : kEnglish; }
+std::string InstallHelpText(bool german, std::string_view program) {
+  const HelpTexts& t = german ? kGerman : kEnglish;
+  return t.usageHead + std::string(program) + kUsageTail + t.summary +
+         host::LinuxWordsHelp(kInstallWords, german, kWordColumn) + t.rest;
+}
 
 bool InstallerMayRun(const LinuxWords& words, int& exitCode) {
   exitCode = 0;
   if (words.help) {
-    std::fputs(InstallHelpText(host::GermanHelp()).c_str(), stdout);
+    std::fputs(InstallHelpText(host::GermanHelp(), words.program).c_str(), stdout);
     return false;
   }
   if (words.version) {
     std::fputs(host::VersionLine("install").c_str(), stdout);
+    return false;
+  }
+  if (!words.error.empty()) {
+    std::fprintf(stderr, "install: %s; see install --help\n", words.error.c_str());
+    exitCode = host::kUsageExitCode;
     return false;
   }
   for (const std::string& word : words.unknown)

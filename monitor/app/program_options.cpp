@@ -17,85 +17,77 @@
 #include "monitor/app/startup.h"
 #include "monitor/core/settings.h"
 #include "platform/dos_error.h"
+#include "platform/linux_words.h"
 #include "platform/program_info.h"
 
 namespace mon {
 
 namespace {
 
-struct LinuxWord {
-  std::string_view name;
-  const char* value;  // how the help writes its value, "" for none
-  const char* english;
-  const char* german;
-  void (*apply)(ProgramOptions& o, const std::string& value);
-};
+using LinuxWord = host::LinuxWord<ProgramOptions>;
+using host::SetFlag;
+using host::SetText;
+
+template <std::string BrokerWords::*Field>
+constexpr auto SetBroker = host::SetPartText<ProgramOptions, BrokerWords, &ProgramOptions::broker, Field>;
 
 // A whole number of seconds from 1 to a day, or LOGSEC for the data log's interval.
-void ApplyJsonEvery(ProgramOptions& o, const std::string& value) {
+bool ApplyJsonEvery(ProgramOptions& o, const std::string& value, std::string& error) {
   constexpr int kLongest = 86400;
   const auto sameLetter = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
   if (std::equal(value.begin(), value.end(), std::string_view("LOGSEC").begin(),
                  std::string_view("LOGSEC").end(), sameLetter)) {
     o.jsonEvery = kJsonEveryLogInterval;
-    return;
+    return true;
   }
   int seconds = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
   if (ec != std::errc() || end != value.data() + value.size() || seconds < 1 || seconds > kLongest) {
-    o.error = "--json-every needs a number of seconds from 1 to 86400, or LOGSEC";
-    return;
+    error = "--json-every needs a number of seconds from 1 to 86400, or LOGSEC";
+    return false;
   }
   o.jsonEvery = seconds;
+  return true;
 }
 
 constexpr LinuxWord kLinuxWords[] = {
-    {"--help", "", "this text", "dieser Text",
-     [](ProgramOptions& o, const std::string&) { o.help = true; }},
+    {"--help", "", "this text", "dieser Text", SetFlag<ProgramOptions, &ProgramOptions::help>},
     {"--version", "", "the program name and version", "Programmname und Version",
-     [](ProgramOptions& o, const std::string&) { o.version = true; }},
+     SetFlag<ProgramOptions, &ProgramOptions::version>},
     {"--headless", "", "no terminal: reception and logs only, events on stderr",
      "ohne Terminal: nur Empfang und Logs, Ereignisse auf stderr",
-     [](ProgramOptions& o, const std::string&) { o.headless = true; }},
+     SetFlag<ProgramOptions, &ProgramOptions::headless>},
     {"--json", "", "with --headless: one JSON object per report on stdout",
-     "mit --headless: ein JSON-Objekt je Meldung auf stdout",
-     [](ProgramOptions& o, const std::string&) { o.json = true; }},
+     "mit --headless: ein JSON-Objekt je Meldung auf stdout", SetFlag<ProgramOptions, &ProgramOptions::json>},
     {"--json-every", " N", "with --json: one line every N seconds (LOGSEC: the log's)",
      "mit --json: eine Zeile alle N Sekunden (LOGSEC: wie das Log)", ApplyJsonEvery},
     {"--user", " NAME", "with --headless: the user name of the on/off log (CHECKUSER)",
-     "mit --headless: der Benutzername des Ein/Aus-Logs (CHECKUSER)",
-     [](ProgramOptions& o, const std::string& v) { o.user = v; }},
+     "mit --headless: der Benutzername des Ein/Aus-Logs (CHECKUSER)", SetText<ProgramOptions, &ProgramOptions::user>},
     {"--publish", " URL", "with --headless: each report to a broker, URL\n"
-     "                  mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
+     "mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
      "mit --headless: jede Meldung an einen Broker, URL\n"
-     "                  mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
-     [](ProgramOptions& o, const std::string& v) { o.broker.url = v; }},
+     "mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
+     SetBroker<&BrokerWords::url>},
     {"--remote", " URL", "the pages of a charger publishing to a broker (read only),\n"
-     "                  URL as --publish; with its password and TLS words",
+     "URL as --publish; with its password and TLS words",
      "die Seiten eines Ladegeräts an einem Broker (nur lesend),\n"
-     "                  URL wie bei --publish; mit dessen Passwort- und TLS-Wörtern",
-     [](ProgramOptions& o, const std::string& v) { o.remote = v; }},
+     "URL wie bei --publish; mit dessen Passwort- und TLS-Wörtern",
+     SetText<ProgramOptions, &ProgramOptions::remote>},
     {"--spool", " DIR", "with --publish: folder of unacknowledged reports (MQTTSPOOL)",
-     "mit --publish: Ordner unbestätigter Meldungen (MQTTSPOOL)",
-     [](ProgramOptions& o, const std::string& v) { o.spool = v; }},
+     "mit --publish: Ordner unbestätigter Meldungen (MQTTSPOOL)", SetText<ProgramOptions, &ProgramOptions::spool>},
     {"--spool-max", " SIZE", "with --publish: spool limit (64M); past it the oldest go",
      "mit --publish: Spool-Grenze (64M); darüber gehen die ältesten",
-     [](ProgramOptions& o, const std::string& v) { o.spoolMax = v; }},
+     SetText<ProgramOptions, &ProgramOptions::spoolMax>},
     {"--password-file", " FILE", "with --publish: the broker password (owner only, chmod 600)",
-     "mit --publish: das Broker-Passwort (nur Eigentümer, chmod 600)",
-     [](ProgramOptions& o, const std::string& v) { o.broker.passwordFile = v; }},
+     "mit --publish: das Broker-Passwort (nur Eigentümer, chmod 600)", SetBroker<&BrokerWords::passwordFile>},
     {"--cafile", " FILE", "with mqtts://: CA certificates that the broker must match",
-     "mit mqtts://: CA-Zertifikate zur Prüfung des Brokers",
-     [](ProgramOptions& o, const std::string& v) { o.broker.cafile = v; }},
+     "mit mqtts://: CA-Zertifikate zur Prüfung des Brokers", SetBroker<&BrokerWords::cafile>},
     {"--cert", " FILE", "with mqtts://: the client certificate (with --key)",
-     "mit mqtts://: das Client-Zertifikat (mit --key)",
-     [](ProgramOptions& o, const std::string& v) { o.broker.cert = v; }},
+     "mit mqtts://: das Client-Zertifikat (mit --key)", SetBroker<&BrokerWords::cert>},
     {"--key", " FILE", "with mqtts://: the client certificate's private key",
-     "mit mqtts://: der private Schlüssel des Client-Zertifikats",
-     [](ProgramOptions& o, const std::string& v) { o.broker.key = v; }},
+     "mit mqtts://: der private Schlüssel des Client-Zertifikats", SetBroker<&BrokerWords::key>},
     {"--client-id", " ID", "with --publish: the MQTT client id (monitor-HOST-PREFIX)",
-     "mit --publish: die MQTT-Client-ID (monitor-HOST-PREFIX)",
-     [](ProgramOptions& o, const std::string& v) { o.broker.clientId = v; }},
+     "mit --publish: die MQTT-Client-ID (monitor-HOST-PREFIX)", SetBroker<&BrokerWords::clientId>},
 };
 
 struct HelpRow {
@@ -118,29 +110,10 @@ constexpr HelpRow kEnvironment[] = {
      "deutsche Hilfe, wenn er mit \"de\" beginnt (oder LC_MESSAGES)"},
 };
 
-const LinuxWord* FindLinuxWord(std::string_view word) {
-  for (const LinuxWord& w : kLinuxWords)
-    if (w.name == word) return &w;
-  return nullptr;
-}
-
-// Words are padded into columns by their count of characters, not of bytes.
-size_t Utf8Length(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Column(std::string_view left, std::string_view right, size_t width) {
-  std::string line = "  " + std::string(left);
-  const size_t used = Utf8Length(left);
-  // A long entry puts its meaning on a line of its own.
-  line += used < width ? std::string(width - used, ' ') : "\n" + std::string(width + 2, ' ');
-  return line + std::string(right) + "\n";
-}
-
 struct HelpTexts {
-  const char* usage;
+  const char* usageHead;      // the continuation lines are indented by its width
+  const char* usageTails[3];  // each after the program's name
+  const char* summary;
   const char* linuxHead;
   const char* wordsHead;
   const char* wordsNote;
@@ -155,9 +128,9 @@ struct HelpTexts {
 };
 
 const HelpTexts kEnglish = {
-    "Usage: monitor [WORD...]\n"
-    "       monitor --headless [--json [--json-every N]] [--user NAME] [WORD...]\n"
-    "       monitor --remote mqtt[s]://[USER@]HOST[:PORT]/PREFIX [WORD...]\n"
+    "Usage: ",
+    {" [WORD...]", " --headless [--json [--json-every N]] [--user NAME] [WORD...]",
+     " --remote mqtt[s]://[USER@]HOST[:PORT]/PREFIX [WORD...]"},
     "Shows and logs the reports of a VKR or MORV charger on a serial port.\n",
     "Linux options:\n",
     "Option words (any case; NAME:value or NAME=value, also with a leading /):\n",
@@ -182,9 +155,9 @@ const HelpTexts kEnglish = {
 };
 
 const HelpTexts kGerman = {
-    "Aufruf: monitor [WORT...]\n"
-    "        monitor --headless [--json [--json-every N]] [--user NAME] [WORT...]\n"
-    "        monitor --remote mqtt[s]://[USER@]HOST[:PORT]/PREFIX [WORT...]\n"
+    "Aufruf: ",
+    {" [WORT...]", " --headless [--json [--json-every N]] [--user NAME] [WORT...]",
+     " --remote mqtt[s]://[USER@]HOST[:PORT]/PREFIX [WORT...]"},
     "Zeigt und protokolliert die Meldungen eines VKR- oder MORV-Ladegeräts an einer\n"
     "seriellen Schnittstelle.\n",
     "Linux-Optionen:\n",
@@ -211,24 +184,30 @@ const HelpTexts kGerman = {
 
 constexpr size_t kWordColumn = 16;
 
+std::string UsagePart(const HelpTexts& t, std::string_view program) {
+  std::string text;
+  for (const char* tail : t.usageTails) {
+    text += text.empty() ? t.usageHead : std::string(std::string_view(t.usageHead).size(), ' ');
+    text += std::string(program) + tail + "\n";
+  }
+  return text + t.summary;
+}
+
 std::string LinuxOptionsPart(const HelpTexts& t, bool german) {
-  std::string text = t.linuxHead;
-  for (const LinuxWord& w : kLinuxWords)
-    text += Column(std::string(w.name) + w.value, german ? w.german : w.english, kWordColumn);
-  return text;
+  return t.linuxHead + host::LinuxWordsHelp(kLinuxWords, german, kWordColumn);
 }
 
 std::string OptionWordsPart(const HelpTexts& t, bool german) {
   std::string text = t.wordsHead;
   for (const OptionWordHelp& line : OptionWordsHelp(!german))
-    text += Column(line.words, line.meaning, kWordColumn);
+    text += host::HelpColumn(line.words, line.meaning, kWordColumn);
   return text + t.wordsNote;
 }
 
 std::string EnvironmentPart(const HelpTexts& t, bool german) {
   std::string text = t.environmentHead;
   for (const HelpRow& row : kEnvironment)
-    text += Column(row.name, german ? row.german : row.english, kWordColumn);
+    text += host::HelpColumn(row.name, german ? row.german : row.english, kWordColumn);
   return text;
 }
 
@@ -269,18 +248,12 @@ bool StartRemote(MonitorSession& session, const ProgramOptions& o, std::string& 
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
   ProgramOptions o;
   o.words.push_back(argc > 0 ? argv[0] : "monitor");
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    const LinuxWord* own = FindLinuxWord(word);
-    if (!own) {
-      if (word.starts_with("--")) o.unknown.push_back(word);
-      o.words.push_back(word);
-    } else if (*own->value && i + 1 >= argc) {
-      o.error = word + " needs a value";
-    } else {
-      own->apply(o, *own->value ? argv[++i] : "");
-    }
-  }
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  // Other "--" words stay among the option words, where they match nothing.
+  host::OtherWords other = host::ParseLinuxWords(kLinuxWords, args, {"--", host::OtherOptions::Keep}, o);
+  o.words.insert(o.words.end(), other.rest.begin(), other.rest.end());
+  o.unknown = std::move(other.unknown);
+  o.error = std::move(other.error);
   if (o.error.empty() && !o.headless && (o.json || !o.user.empty()))
     o.error = std::string(o.json ? "--json" : "--user") + " needs --headless";
   if (o.error.empty() && o.jsonEvery != 0 && !o.json) o.error = "--json-every needs --json";
@@ -290,9 +263,9 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
   return o;
 }
 
-std::string MonitorHelpText(bool german) {
+std::string MonitorHelpText(bool german, std::string_view program) {
   const HelpTexts& t = german ? kGerman : kEnglish;
-  return std::string(t.usage) + "\n" + LinuxOptionsPart(t, german) + "\n" +
+  return UsagePart(t, program) + "\n" + LinuxOptionsPart(t, german) + "\n" +
          OptionWordsPart(t, german) + "\n" + EnvironmentPart(t, german) + "\n" + t.filesHead +
          t.files + "\n" + OptionFilePart(t) + "\n" + t.exitHead + ExitCodesHelp(german);
 }
@@ -301,7 +274,8 @@ int MonitorMain(int argc, const char* const* argv) {
   const ProgramOptions options = ParseProgramOptions(argc, argv);
   host::SetIoErrorExitCodes(ExitCodeOfDosError);
   if (options.help) {
-    std::fputs(MonitorHelpText(host::GermanHelp()).c_str(), stdout);
+    const std::string program = host::StartedName(argc > 0 ? argv[0] : nullptr, "monitor");
+    std::fputs(MonitorHelpText(host::GermanHelp(), program).c_str(), stdout);
     return 0;
   }
   if (options.version) {

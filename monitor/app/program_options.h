@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/feed/broker_options.h"
@@ -29,8 +30,8 @@ struct ProgramOptions {
 
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv);
 
-// The text of monitor --help (UTF-8).
-std::string MonitorHelpText(bool german);
+// The text of monitor --help (UTF-8), its usage lines under the name the program was started by.
+std::string MonitorHelpText(bool german, std::string_view program = "monitor");
 
 // The whole program: --help, --version, the terminal check, then the interactive or the
 // headless monitor. Returns the exit code.

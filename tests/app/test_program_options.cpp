@@ -66,6 +66,26 @@ TEST(ParseProgramOptions, JsonEveryTakesSecondsOrTheLogInterval) {
             kJsonEveryLogInterval);
 }
 
+TEST(ParseProgramOptions, LongWordsTakeTheirValueAfterAnEqualsSign) {
+  const ProgramOptions o = Parsed({"--headless", "--user=ann", "--json", "--json-every=LOGSEC", "LOG"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.user, "ann");
+  EXPECT_EQ(o.jsonEvery, kJsonEveryLogInterval);
+  EXPECT_EQ(o.words, (std::vector<std::string>{"monitor", "LOG"}));
+  EXPECT_EQ(Parsed({"--headless=1"}).error, "--headless takes no value");
+}
+
+TEST(MonitorHelpText, UsageLinesNameTheProgramAsItWasStarted) {
+  for (bool german : {false, true}) {
+    const std::string text = MonitorHelpText(german, "charger-monitor");
+    const std::string head = german ? "Aufruf: " : "Usage: ";
+    EXPECT_EQ(text.rfind(head + "charger-monitor [", 0), 0u);
+    const std::string indent(head.size(), ' ');
+    EXPECT_NE(text.find("\n" + indent + "charger-monitor --headless "), std::string::npos);
+    EXPECT_NE(text.find("\n" + indent + "charger-monitor --remote "), std::string::npos);
+  }
+}
+
 TEST(MonitorHelpText, ListsTheTableInBothLanguages) {
   for (bool german : {false, true}) {
     const std::string text = MonitorHelpText(german);

@@ -35,7 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WordsCase{{"mqtt://h/r"}, ""}, WordsCase{{"/e", "mqtt://h/r"}, ""}, WordsCase{{"--help"}, ""},
                     WordsCase{{}, "needs the broker URL"}, WordsCase{{"mqtt://h/r", "mqtt://h/s"}, "one broker URL"},
                     WordsCase{{"--verbose", "mqtt://h/r"}, "unknown option --verbose"},
-                    WordsCase{{"mqtt://h/r", "--cafile"}, "--cafile needs a value"}));
+                    WordsCase{{"mqtt://h/r", "--cafile"}, "--cafile needs a value"},
+                    WordsCase{{"--cafile=ca.pem", "mqtt://h/r"}, ""},
+                    WordsCase{{"--help=x"}, "--help takes no value"}));
+
+TEST(FleetHelpText, TheUsageLineNamesTheProgramAsItWasStarted) {
+  EXPECT_EQ(fleet::FleetHelpText(false, "charger-fleet").rfind("Usage: charger-fleet [E|D] ", 0), 0u);
+  EXPECT_EQ(fleet::FleetHelpText(true, "charger-fleet").rfind("Aufruf: charger-fleet [E|D] ", 0), 0u);
+}
 
 TEST(FleetWords, ThePagesGetTheLanguageAndTheFilesButNeverThePassword) {
   const fleet::FleetOptions o = Parse({"d", "--password-file", "/home/t/pw", "--cafile", "ca.pem", "--client-id", "x",

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "install/command_line.h"
+#include "install/install_help.h"
 #include "install/list_items.h"
 #include "install/usage_text.h"
 
@@ -124,6 +125,38 @@ TEST(InstallUsage, LanguageAndTitle) {
   EXPECT_EQ(english[1], "INSTALL [Directory] [D|E]");
   EXPECT_EQ(english[5], "  [Directory] = Directory for the installation of Monitor.");
   EXPECT_EQ(english.back(), "");
+}
+
+TEST(InstallLinuxWords, AreTakenOutBeforeAnyWordCanNameTheDistribution) {
+  const struct {
+    std::vector<const char*> argv;
+    bool help, version;
+    std::vector<std::string> unknown, arguments;
+    std::string error;
+  } cases[] = {
+      {{"install", "--help", "C:\\DIST"}, true, false, {}, {"C:\\DIST"}, ""},
+      {{"install", "--verbose", "E", "--x=C:\\"}, false, false, {"--verbose", "--x=C:\\"}, {"E"}, ""},
+      {{"install", "/?", "--version"}, false, true, {}, {"/?"}, ""},
+      {{"install", "--version=1"}, false, false, {}, {}, "--version takes no value"},
+      {{"install"}, false, false, {}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    const inst::LinuxWords words = inst::SplitLinuxWords(static_cast<int>(c.argv.size()), c.argv.data());
+    SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "");
+    EXPECT_EQ(words.help, c.help);
+    EXPECT_EQ(words.version, c.version);
+    EXPECT_EQ(words.unknown, c.unknown);
+    EXPECT_EQ(words.arguments, c.arguments);
+    EXPECT_EQ(words.error, c.error);
+  }
+}
+
+TEST(InstallHelpText, TheUsageLineNamesTheProgramAsItWasStarted) {
+  const char* argv[] = {"/usr/bin/charger-install"};
+  const std::string program = inst::SplitLinuxWords(1, argv).program;
+  EXPECT_EQ(program, "charger-install");
+  EXPECT_EQ(inst::InstallHelpText(false, program).rfind("Usage: charger-install [Directory] ", 0), 0u);
+  EXPECT_EQ(inst::InstallHelpText(true, program).rfind("Aufruf: charger-install [Directory] ", 0), 0u);
 }
 
 }  // namespace

@@ -71,4 +71,17 @@ TEST(SimOptions, WrongCommandLinesSayWhy) {
   }
 }
 
+TEST(SimOptions, LongWordsTakeTheirValueAfterAnEqualsSignAndEveryWordIsOne) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(vkrsim::ParseOptions({"--out=x.bin", "--seed=7"}, o, error)) << error;
+  EXPECT_EQ(o.target, "x.bin");
+  EXPECT_EQ(o.seed, 7u);
+  EXPECT_FALSE(vkrsim::ParseOptions({"--out", "x", "extra"}, o, error));
+  EXPECT_EQ(error, "unknown option extra");
+  EXPECT_FALSE(vkrsim::ParseOptions({"--pty=1"}, o, error));
+  EXPECT_EQ(error, "--pty takes no value");
+  EXPECT_EQ(vkrsim::HelpText("charger-vkrsim").rfind("usage: charger-vkrsim (--pty ", 0), 0u);
+}
+
 }  // namespace

@@ -1,64 +1,49 @@
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/linux_words.h"
 #include "platform/program_info.h"
 
-// Command lines of the offline tools: a table of options, one row per word with its action,
-// and the other words (the input files) in order.
+// Command lines of the offline tools: a table of options, one row per word with its action
+// and help line, and the other words (the input files) in order.
 namespace tools {
 
 template <typename Options>
-struct OptionSpec {
-  const char* name;
-  bool takesValue;
-  // False with a one-line reason for a wrong value.
-  bool (*apply)(Options& options, const std::string& value, std::string& error);
-};
+using OptionSpec = host::LinuxWord<Options>;
 
-template <typename Options, size_t N>
-bool ParseCommandLine(const std::vector<std::string>& args, const OptionSpec<Options> (&table)[N],
-                      Options& options, std::vector<std::string>& words, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') {
-      words.push_back(arg);
-      continue;
-    }
-    const OptionSpec<Options>* spec = nullptr;
-    for (const auto& row : table) {
-      if (arg == row.name) spec = &row;
-    }
-    if (spec == nullptr) {
-      error = "unknown option " + arg;
-      return false;
-    }
-    if (spec->takesValue && i + 1 >= args.size()) {
-      error = arg + " needs a value";
-      return false;
-    }
-    const std::string value = spec->takesValue ? args[++i] : "";
-    if (!spec->apply(options, value, error)) return false;
-  }
-  return true;
-}
+// Words that start with "-" are options (a lone "-" is the standard input); the rest files.
+constexpr host::WordRules kToolWords = {"-", host::OtherOptions::Refuse};
+// The column of the options' meanings in the tools' help.
+constexpr size_t kHelpColumn = 17;
 
 // Options with `input`, `help` and `version`: the table's options and exactly one input file.
 template <typename Options, size_t N>
 bool ParseToolOptions(const std::vector<std::string>& args, const OptionSpec<Options> (&table)[N],
                       Options& options, const char* missingInput, std::string& error) {
   options = Options{};
-  std::vector<std::string> files;
-  if (!ParseCommandLine(args, table, options, files, error)) return false;
+  const host::OtherWords files = host::ParseLinuxWords(table, args, kToolWords, options);
+  error = files.error;
+  if (!error.empty()) return false;
   if (options.help || options.version) return true;
-  if (files.size() != 1) {
-    error = files.empty() ? missingInput : "give only one input file";
+  if (files.rest.size() != 1) {
+    error = files.rest.empty() ? missingInput : "give only one input file";
     return false;
   }
-  options.input = files[0];
+  options.input = files.rest[0];
   return true;
+}
+
+// A tool's help: the usage line under the name it was started by, what it does, the lines
+// of its options and the notes after them.
+template <typename Options, size_t N>
+std::string ToolHelp(std::string_view program, const char* usage, const char* about,
+                     const OptionSpec<Options> (&table)[N], const char* notes) {
+  return "usage: " + std::string(program) + usage + "\n" + about + "\n" +
+         host::LinuxWordsHelp(table, false, kHelpColumn) + "\n" + notes;
 }
 
 constexpr int kExitUsage = 2;
@@ -68,9 +53,10 @@ constexpr int kExitUsage = 2;
 template <typename Options>
 int StartTool(const char* tool, int argc, char** argv, Options& options,
               bool (*parse)(const std::vector<std::string>&, Options&, std::string&),
-              const std::string& help) {
+              std::string (*helpText)(std::string_view program)) {
+  const std::string help = helpText(host::StartedName(argc > 0 ? argv[0] : nullptr, tool));
   std::string error;
-  if (!parse(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  if (!parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), options, error)) {
     std::fprintf(stderr, "%s: %s\n%s", tool, error.c_str(), help.c_str());
     return kExitUsage;
   }

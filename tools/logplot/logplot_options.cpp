@@ -58,26 +58,26 @@ bool SetBound(AxisBound& bound, const char* option, const std::string& value, st
   return read;
 }
 
+// In the order of the help; --to is told with --from, -h not at all.
 constexpr tools::OptionSpec<PlotOptions> kOptions[] = {
-    {"--help", false, [](PlotOptions& o, const std::string&, std::string&) { return o.help = true; }},
-    {"-h", false, [](PlotOptions& o, const std::string&, std::string&) { return o.help = true; }},
-    {"--version", false, [](PlotOptions& o, const std::string&, std::string&) { return o.version = true; }},
-    {"--columns", true,
+    {"--columns", " A,B", "only these columns, in this order", nullptr,
      [](PlotOptions& o, const std::string& v, std::string& e) { return SplitColumns(v, o.columns, e); }},
-    {"--title", true,
-     [](PlotOptions& o, const std::string& v, std::string&) {
-       o.title = v;
-       return true;
-     }},
-    {"--from", true,
-     [](PlotOptions& o, const std::string& v, std::string& e) { return SetBound(o.from, "--from", v, e); }},
-    {"--to", true,
+    {"--title", " TEXT", "the chart's title (default: the log's file name)", nullptr,
+     host::SetText<PlotOptions, &PlotOptions::title>},
+    {"--from", " T, --to T",
+     "only the rows from T and up to T (both included): a time\n"
+     "of the log, hh:mm or hh:mm:ss; on day D of a log of several\n"
+     "days D/hh:mm[:ss] (day 1 is the first, as the axis labels\n"
+     "count: the log has no dates, each midnight passed starts\n"
+     "the next day); a report number for protdecode's CSV",
+     nullptr, [](PlotOptions& o, const std::string& v, std::string& e) { return SetBound(o.from, "--from", v, e); }},
+    {"--to", " T", "", nullptr,
      [](PlotOptions& o, const std::string& v, std::string& e) { return SetBound(o.to, "--to", v, e); }},
-    {"-o", true,
-     [](PlotOptions& o, const std::string& v, std::string&) {
-       o.output = v;
-       return true;
-     }},
+    {"-o", " FILE", "write the SVG to FILE instead of stdout", nullptr,
+     host::SetText<PlotOptions, &PlotOptions::output>},
+    {"--help", "", "this text", nullptr, host::SetFlag<PlotOptions, &PlotOptions::help>},
+    {"--version", "", "the program name and version", nullptr, host::SetFlag<PlotOptions, &PlotOptions::version>},
+    {"-h", "", "", nullptr, host::SetFlag<PlotOptions, &PlotOptions::help>},
 };
 
 }  // namespace
@@ -86,24 +86,12 @@ bool ParseOptions(const std::vector<std::string>& args, PlotOptions& o, std::str
   return tools::ParseToolOptions(args, kOptions, o, "give the data log to draw", error);
 }
 
-std::string HelpText() {
-  return
-      "usage: logplot [options] LOGFILE\n"
+std::string HelpText(std::string_view program) {
+  return tools::ToolHelp(program, " [options] LOGFILE",
       "Draws a data log (the monitor's CSV, or the CSV of protdecode) as one SVG chart: a\n"
       "panel per column on a shared time axis (report numbers for protdecode's CSV).\n"
-      "LOGFILE - reads stdin.\n"
-      "\n"
-      "  --columns A,B    only these columns, in this order\n"
-      "  --title TEXT     the chart's title (default: the log's file name)\n"
-      "  --from T, --to T only the rows from T and up to T (both included): a time\n"
-      "                   of the log, hh:mm or hh:mm:ss; on day D of a log of several\n"
-      "                   days D/hh:mm[:ss] (day 1 is the first, as the axis labels\n"
-      "                   count: the log has no dates, each midnight passed starts\n"
-      "                   the next day); a report number for protdecode's CSV\n"
-      "  -o FILE          write the SVG to FILE instead of stdout\n"
-      "  --help           this text\n"
-      "  --version        the program name and version\n"
-      "\n"
+      "LOGFILE - reads stdin.\n",
+      kOptions,
       "Points on one pixel column are thinned to their minimum and maximum while the\n"
       "log is read, so a log of any length takes little memory. The line breaks where\n"
       "a step between rows is more than 10 times the log's median step (at least\n"
@@ -111,7 +99,7 @@ std::string HelpText() {
       "(a value too wide for its picture) are left out and counted on stderr; a column\n"
       "asked for by name that holds only text is left out with the reason on stderr.\n"
       "Exit codes: 0 drawn; 2 an unreadable file, no rows (in the range), no column\n"
-      "with numbers, an unknown column or wrong options.\n";
+      "with numbers, an unknown column or wrong options.\n");
 }
 
 }  // namespace logplot

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The chart maker's command line.
@@ -26,6 +27,6 @@ struct PlotOptions {
 
 // False with a one-line reason for a wrong command line.
 bool ParseOptions(const std::vector<std::string>& args, PlotOptions& options, std::string& error);
-std::string HelpText();
+std::string HelpText(std::string_view program = "logplot");
 
 }  // namespace logplot

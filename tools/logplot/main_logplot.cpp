@@ -112,7 +112,7 @@ void TellLeftOut(const logplot::DataLog& log, const logplot::LogInput& input) {
 
 int main(int argc, char** argv) {
   logplot::PlotOptions options;
-  const int code = tools::StartTool("logplot", argc, argv, options, logplot::ParseOptions, logplot::HelpText());
+  const int code = tools::StartTool("logplot", argc, argv, options, logplot::ParseOptions, logplot::HelpText);
   if (code >= 0) return code;
   std::string error;
   logplot::LogInput input;

@@ -61,7 +61,7 @@ void TellDamage(const protdecode::DecodeOptions& options, const protdecode::Capt
 
 int main(int argc, char** argv) {
   protdecode::DecodeOptions options;
-  const int code = tools::StartTool("protdecode", argc, argv, options, protdecode::ParseOptions, protdecode::HelpText());
+  const int code = tools::StartTool("protdecode", argc, argv, options, protdecode::ParseOptions, protdecode::HelpText);
   if (code >= 0) return code;
   std::string error;
   protdecode::CaptureInput input;

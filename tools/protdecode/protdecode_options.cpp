@@ -26,29 +26,32 @@ bool AddProfile(DecodeOptions& o, const std::string& path, bool only, std::strin
   return true;
 }
 
+// In the order of the help; -h is not in it.
 constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
-    {"--help", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
-    {"-h", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
-    {"--version", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.version = true; }},
-    {"--text", false,
+    {"--text", "", "read FILE as a protocol file (hex text)", nullptr,
      [](DecodeOptions& o, const std::string&, std::string& e) { return SetForm(o, InputForm::Text, e); }},
-    {"--binary", false,
-     [](DecodeOptions& o, const std::string&, std::string& e) { return SetForm(o, InputForm::Binary, e); }},
-    {"--tags", true,
-     [](DecodeOptions& o, const std::string& v, std::string&) {
-       o.tagFile = v;
-       return true;
-     }},
-    {"--profile", true,
-     [](DecodeOptions& o, const std::string& v, std::string& e) { return AddProfile(o, v, false, e); }},
-    {"--only-profile", true,
-     [](DecodeOptions& o, const std::string& v, std::string& e) { return AddProfile(o, v, true, e); }},
-    {"--json", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.json = true; }},
-    {"-o", true,
-     [](DecodeOptions& o, const std::string& v, std::string&) {
-       o.output = v;
-       return true;
-     }},
+    {"--binary", "",
+     "read FILE as a binary capture (as vkrsim --out writes it)\n"
+     "(without either, the content decides)",
+     nullptr, [](DecodeOptions& o, const std::string&, std::string& e) { return SetForm(o, InputForm::Binary, e); }},
+    {"--tags", " TAGFILE",
+     "the tags a tag file marks (the monitor's .TAG syntax);\n"
+     "without it every tag of the profile",
+     nullptr, host::SetText<DecodeOptions, &DecodeOptions::tagFile>},
+    {"--profile", " FILE",
+     "a profile file (docs/profiles.md) after the built-in VKR and\n"
+     "MORV, as the monitor's PROFILE option; may be given again",
+     nullptr, [](DecodeOptions& o, const std::string& v, std::string& e) { return AddProfile(o, v, false, e); }},
+    {"--only-profile", " FILE",
+     "decode with this profile file alone, without VKR and MORV\n"
+     "(no report is then lost to their attempts first); may be\n"
+     "given again, not together with --profile",
+     nullptr, [](DecodeOptions& o, const std::string& v, std::string& e) { return AddProfile(o, v, true, e); }},
+    {"--json", "", "JSON lines instead of CSV", nullptr, host::SetFlag<DecodeOptions, &DecodeOptions::json>},
+    {"-o", " FILE", "write to FILE instead of stdout", nullptr, host::SetText<DecodeOptions, &DecodeOptions::output>},
+    {"--help", "", "this text", nullptr, host::SetFlag<DecodeOptions, &DecodeOptions::help>},
+    {"--version", "", "the program name and version", nullptr, host::SetFlag<DecodeOptions, &DecodeOptions::version>},
+    {"-h", "", "", nullptr, host::SetFlag<DecodeOptions, &DecodeOptions::help>},
 };
 
 }  // namespace
@@ -57,32 +60,15 @@ bool ParseOptions(const std::vector<std::string>& args, DecodeOptions& o, std::s
   return tools::ParseToolOptions(args, kOptions, o, "give the protocol file or capture to decode", error);
 }
 
-std::string HelpText() {
-  return
-      "usage: protdecode [options] FILE\n"
+std::string HelpText(std::string_view program) {
+  return tools::ToolHelp(program, " [options] FILE",
       "Decodes a protocol file (Protfile.DAT) or a binary capture of the charger line into\n"
       "the data log's CSV, one row per valid report, numbered in the first column (NR).\n"
-      "FILE - reads stdin.\n"
-      "\n"
-      "  --text           read FILE as a protocol file (hex text)\n"
-      "  --binary         read FILE as a binary capture (as vkrsim --out writes it)\n"
-      "                   (without either, the content decides)\n"
-      "  --tags TAGFILE   the tags a tag file marks (the monitor's .TAG syntax);\n"
-      "                   without it every tag of the profile\n"
-      "  --profile FILE   a profile file (docs/profiles.md) after the built-in VKR and\n"
-      "                   MORV, as the monitor's PROFILE option; may be given again\n"
-      "  --only-profile FILE\n"
-      "                   decode with this profile file alone, without VKR and MORV\n"
-      "                   (no report is then lost to their attempts first); may be\n"
-      "                   given again, not together with --profile\n"
-      "  --json           JSON lines instead of CSV\n"
-      "  -o FILE          write to FILE instead of stdout\n"
-      "  --help           this text\n"
-      "  --version        the program name and version\n"
-      "\n"
+      "FILE - reads stdin.\n",
+      kOptions,
       "A summary goes to stderr: reports per profile, invalid reports, bytes skipped.\n"
       "Exit codes: 0 decoded; 1 decoded up to damage in the protocol file (told on stderr);\n"
-      "2 no input (missing, unreadable or empty file, unreadable tag file, wrong options).\n";
+      "2 no input (missing, unreadable or empty file, unreadable tag file, wrong options).\n");
 }
 
 }  // namespace protdecode

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/protdecode/protocol_text.h"
@@ -21,6 +22,6 @@ struct DecodeOptions {
 
 // False with a one-line reason for a wrong command line.
 bool ParseOptions(const std::vector<std::string>& args, DecodeOptions& options, std::string& error);
-std::string HelpText();
+std::string HelpText(std::string_view program = "protdecode");
 
 }  // namespace protdecode

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_info.h"
+#include "tools/common/tool_options.h"
 #include "tools/vkrsim/sim_options.h"
 #include "tools/vkrsim/sim_output.h"
 #include "tools/vkrsim/simulator.h"
@@ -36,21 +36,10 @@ bool InstallEndSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
   vkrsim::SimOptions options;
+  const int start = tools::StartTool("vkrsim", argc, argv, options, vkrsim::ParseOptions, vkrsim::HelpText);
+  if (start >= 0) return start;
   std::string error;
-  if (!vkrsim::ParseOptions(args, options, error)) {
-    std::fprintf(stderr, "vkrsim: %s\n%s", error.c_str(), vkrsim::HelpText().c_str());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(vkrsim::HelpText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs(host::VersionLine("vkrsim").c_str(), stdout);
-    return 0;
-  }
   if (!InstallEndSignals()) {
     std::perror("vkrsim: pipe");
     return 1;

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "monitor/core/profile_file.h"
+#include "platform/linux_words.h"
+#include "tools/common/tool_options.h"
 
 namespace vkrsim {
 namespace {
@@ -78,91 +80,105 @@ bool LoadProfileFile(SimOptions& o, const std::string& path, std::string& error)
   return true;
 }
 
-struct OptionSpec {
-  const char* name;
-  bool takesValue;
-  bool (*apply)(SimOptions& o, const std::string& v, std::string& error);
-};
+using Option = host::LinuxWord<SimOptions>;
 
-constexpr OptionSpec kOptions[] = {
-    {"--help", false, [](SimOptions& o, const std::string&, std::string&) { return o.help = true; }},
-    {"-h", false, [](SimOptions& o, const std::string&, std::string&) { return o.help = true; }},
-    {"--version", false,
-     [](SimOptions& o, const std::string&, std::string&) { return o.version = true; }},
-    {"--pty", false,
+bool SetProfile(SimOptions& o, const std::string& v, std::string& e) {
+  if (v != "vkr" && v != "morv") return Fail(e, "--profile is vkr or morv");
+  o.profile = v == "vkr" ? 1 : 2;
+  return true;
+}
+
+bool SetKm(SimOptions& o, const std::string& v, std::string& e) {
+  uint64_t km = 0;
+  if (!ToUnsigned(v, km) || km <= 600 || km >= 32767) return Fail(e, "--km needs a whole number 601 .. 32766");
+  o.kmConstant = static_cast<int>(km);
+  return true;
+}
+
+// In the order of the help; -h is not in it.
+constexpr Option kOptions[] = {
+    {"--pty", "",
+     "open a pseudo-terminal; its path is the first line on stdout.\n"
+     "While no program has the other side open the stream goes on\n"
+     "and its bytes are lost, as on a line nobody listens to; a\n"
+     "program may open the path again at any time.",
+     nullptr,
      [](SimOptions& o, const std::string&, std::string& e) { return SetSink(o, SinkKind::Pty, "", e); }},
-    {"--device", true,
+    {"--device", " PATH",
+     "write to a serial device, raw 9600 baud, 8 data bits, even\n"
+     "parity, 1 stop bit (with --profile-file: the file's settings)",
+     nullptr,
      [](SimOptions& o, const std::string& v, std::string& e) { return SetSink(o, SinkKind::Device, v, e); }},
-    {"--out", true,
+    {"--out", " FILE",
+     "write to a file, - for stdout; with --pty: send on the pty\n"
+     "and keep in FILE what the pty took, to compare with what\n"
+     "arrived (bytes lost while nobody listened are not in it)",
+     nullptr,
      [](SimOptions& o, const std::string& v, std::string& e) { return SetSink(o, SinkKind::File, v, e); }},
-    {"--profile", true,
-     [](SimOptions& o, const std::string& v, std::string& e) {
-       if (v != "vkr" && v != "morv") return Fail(e, "--profile is vkr or morv");
-       o.profile = v == "vkr" ? 1 : 2;
-       return true;
-     }},
-    {"--profile-file", true, LoadProfileFile},
-    {"--km", true,
-     [](SimOptions& o, const std::string& v, std::string& e) {
-       uint64_t km = 0;
-       if (!ToUnsigned(v, km) || km <= 600 || km >= 32767) return Fail(e, "--km needs a whole number 601 .. 32766");
-       o.kmConstant = static_cast<int>(km);
-       return true;
-     }},
-    {"--fast", false, [](SimOptions& o, const std::string&, std::string&) { return o.fast = true; }},
-    {"--reports", true,
+    {"--profile", " P", "vkr (default) or morv (sends a non-zero PENER)", nullptr, SetProfile},
+    {"--profile-file", " F",
+     "in place of --profile: play the device a monitor profile\n"
+     "file describes (docs/profiles.md) with the file's line\n"
+     "settings and report layout: a drive cycle for the driving\n"
+     "kinds (motor speed up and down, distance, currents,\n"
+     "temperatures), a charge of a standing vehicle otherwise",
+     nullptr, LoadProfileFile},
+    {"--km", " N",
+     "motor turns per km of the drive (default 6000, as the\n"
+     "monitor's KM option)",
+     nullptr, SetKm},
+    {"--fast", "",
+     "no line pacing: as fast as the reader takes the bytes\n"
+     "(pauses of --gap are kept on a pty or device, dropped in a file)",
+     nullptr, host::SetFlag<SimOptions, &SimOptions::fast>},
+    {"--reports", " N", "stop after N reports (not with --replay)", nullptr,
      [](SimOptions& o, const std::string& v, std::string& e) {
        return ToUnsigned(v, o.reports) || Fail(e, "--reports needs a whole number");
      }},
-    {"--seconds", true,
+    {"--seconds", " N",
+     "stop after N seconds of line time, at the end of the report\n"
+     "under way then (a replay stops within 16 bytes of it)",
+     nullptr,
      [](SimOptions& o, const std::string& v, std::string& e) {
        return ToNumber(v, o.seconds) || Fail(e, "--seconds needs a number");
      }},
-    {"--noise", true,
+    {"--noise", " P",
+     "damage each report with probability P (a byte changed, a byte\n"
+     "lost, or the closing frame marker changed)",
+     nullptr,
      [](SimOptions& o, const std::string& v, std::string& e) {
-       return (ToNumber(v, o.noise) && o.noise <= 1) ||
-              Fail(e, "--noise needs a probability from 0 to 1");
+       return (ToNumber(v, o.noise) && o.noise <= 1) || Fail(e, "--noise needs a probability from 0 to 1");
      }},
-    {"--gap", true,
+    {"--gap", " S,N", "S seconds of silence after every N reports", nullptr,
      [](SimOptions& o, const std::string& v, std::string& e) {
        return ParseGap(v, o) || Fail(e, "--gap needs S,N (seconds, reports)");
      }},
-    {"--hot", false, [](SimOptions& o, const std::string&, std::string&) { return o.hot = true; }},
-    {"--seed", true,
+    {"--hot", "",
+     "the power stage overheats: T_END climbs from 20 s on; above\n"
+     "115 C (about 38 s) F_OUT drops by 10 %; above 118 C from 90 s on",
+     nullptr, host::SetFlag<SimOptions, &SimOptions::hot>},
+    {"--seed", " N", "seed of the charge's jitter, status bits and noise (default 1)", nullptr,
      [](SimOptions& o, const std::string& v, std::string& e) {
        return ToUnsigned(v, o.seed) || Fail(e, "--seed needs a whole number");
      }},
-    {"--protfile", false, [](SimOptions& o, const std::string&, std::string&) { return o.protfile = true; }},
-    {"--replay", true,
-     [](SimOptions& o, const std::string& v, std::string&) {
-       o.replay = v;
-       return true;
-     }},
+    {"--protfile", "", "write the Protfile.DAT text form instead of bytes", nullptr,
+     host::SetFlag<SimOptions, &SimOptions::protfile>},
+    {"--replay", " FILE", "play back a binary capture or a Protfile.DAT text file", nullptr,
+     host::SetText<SimOptions, &SimOptions::replay>},
+    {"--help", "", "this text", nullptr, host::SetFlag<SimOptions, &SimOptions::help>},
+    {"--version", "", "the program name and version", nullptr, host::SetFlag<SimOptions, &SimOptions::version>},
+    {"-h", "", "", nullptr, host::SetFlag<SimOptions, &SimOptions::help>},
 };
-
-const OptionSpec* FindOption(const std::string& name) {
-  for (const auto& spec : kOptions)
-    if (name == spec.name) return &spec;
-  return nullptr;
-}
 
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
   o = SimOptions{};
-  for (size_t i = 0; i < args.size(); ++i) {
-    const OptionSpec* spec = FindOption(args[i]);
-    if (!spec) {
-      error = "unknown option " + args[i];
-      return false;
-    }
-    if (spec->takesValue && i + 1 >= args.size()) {
-      error = args[i] + " needs a value";
-      return false;
-    }
-    const std::string value = spec->takesValue ? args[++i] : "";
-    if (!spec->apply(o, value, error)) return false;
-  }
+  // Every word is an option: the simulator reads no file of its own.
+  const host::OtherWords other = host::ParseLinuxWords(kOptions, args, tools::kToolWords, o);
+  error = other.error;
+  if (error.empty() && !other.rest.empty()) error = host::UnknownOptionError(other.rest.front());
+  if (!error.empty()) return false;
   if (!o.help && !o.version && o.sink == SinkKind::None) {
     error = "give one of --pty, --device PATH or --out FILE";
     return false;
@@ -170,46 +186,12 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
   return true;
 }
 
-std::string HelpText() {
-  return
-      "usage: vkrsim (--pty [--out FILE] | --device PATH | --out FILE|-) [options]\n"
+std::string HelpText(std::string_view program) {
+  return tools::ToolHelp(program, " (--pty [--out FILE] | --device PATH | --out FILE|-) [options]",
       "Sends the report stream of a VKR or MORV charger, or of a device that a\n"
-      "profile file describes.\n"
-      "\n"
-      "  --pty            open a pseudo-terminal; its path is the first line on stdout.\n"
-      "                   While no program has the other side open the stream goes on\n"
-      "                   and its bytes are lost, as on a line nobody listens to; a\n"
-      "                   program may open the path again at any time.\n"
-      "  --device PATH    write to a serial device, raw 9600 baud, 8 data bits, even\n"
-      "                   parity, 1 stop bit (with --profile-file: the file's settings)\n"
-      "  --out FILE       write to a file, - for stdout; with --pty: send on the pty\n"
-      "                   and keep in FILE what the pty took, to compare with what\n"
-      "                   arrived (bytes lost while nobody listened are not in it)\n"
-      "  --profile P      vkr (default) or morv (sends a non-zero PENER)\n"
-      "  --profile-file F in place of --profile: play the device a monitor profile\n"
-      "                   file describes (docs/profiles.md) with the file's line\n"
-      "                   settings and report layout: a drive cycle for the driving\n"
-      "                   kinds (motor speed up and down, distance, currents,\n"
-      "                   temperatures), a charge of a standing vehicle otherwise\n"
-      "  --km N           motor turns per km of the drive (default 6000, as the\n"
-      "                   monitor's KM option)\n"
-      "  --fast           no line pacing: as fast as the reader takes the bytes\n"
-      "                   (pauses of --gap are kept on a pty or device, dropped in a file)\n"
-      "  --reports N      stop after N reports (not with --replay)\n"
-      "  --seconds N      stop after N seconds of line time, at the end of the report\n"
-      "                   under way then (a replay stops within 16 bytes of it)\n"
-      "  --noise P        damage each report with probability P (a byte changed, a byte\n"
-      "                   lost, or the closing frame marker changed)\n"
-      "  --gap S,N        S seconds of silence after every N reports\n"
-      "  --hot            the power stage overheats: T_END climbs from 20 s on; above\n"
-      "                   115 C (about 38 s) F_OUT drops by 10 %; above 118 C from 90 s on\n"
-      "  --seed N         seed of the charge's jitter, status bits and noise (default 1)\n"
-      "  --protfile       write the Protfile.DAT text form instead of bytes\n"
-      "  --replay FILE    play back a binary capture or a Protfile.DAT text file\n"
-      "  --help           this text\n"
-      "  --version        the program name and version\n"
-      "\n"
-      "SIGINT and SIGTERM end the program cleanly with exit code 0.\n";
+      "profile file describes.\n",
+      kOptions,
+      "SIGINT and SIGTERM end the program cleanly with exit code 0.\n");
 }
 
 }  // namespace vkrsim

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/core/tag_table.h"
@@ -35,6 +36,6 @@ struct SimOptions {
 
 // False with a one-line reason for a wrong command line.
 bool ParseOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error);
-std::string HelpText();
+std::string HelpText(std::string_view program = "vkrsim");
 
 }  // namespace vkrsim

@@ -409,6 +409,9 @@ void ExitSequence() {
   if (DeviceIsOn()) {
     TheReceiver().silenceStart = loop.now;
     DeviceOffEvent(loop.now);
+    ReceiverEvent off = EventOf(ReceiverEventKind::DeviceOff);
+    off.since = loop.now;
+    PublishReceiverEvent(off);
   }
   tk::CloseWindow(1);
   tk::DeleteWindow(1);

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "monitor/core/device_events.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/settings.h"
 #include "platform/clock.h"
-#include "platform/screen.h"
 #include "platform/wait.h"
 #include "toolkit/input_events.h"
 
@@ -24,7 +24,6 @@ constexpr int kProtocolFlushMs = 200;
 // After this many attempts in a row without a byte the window is primed regardless, so
 // that an unusual profile chain cannot keep re-decoding the same buffer.
 constexpr int kMaxIdleAttempts = 8;
-constexpr int kZtrReportWords = 14;
 
 // Geometry of the active profile's reports.
 struct Frame {
@@ -40,7 +39,6 @@ struct Pass {
   Receiver& rx;
   Settings& settings;
   ByteSource& source;
-  host::Screen& screen;
   Frame frame;
   bool tookByte = false;
   bool lineChanged = false;  // the connection changed during this attempt
@@ -81,8 +79,18 @@ void ForgetCollected(Pass& p) {
   p.lineChanged = true;
 }
 
+void Tell(const Pass& p, const ReceiverEvent& event) { Publish(p.rx.links.listeners, event); }
+
+void TellProfileSwitch(const Pass& p) {
+  ReceiverEvent event = EventOf(ReceiverEventKind::ProfileSwitch);
+  event.profile = ActiveProfile();
+  Tell(p, event);
+}
+
 void NoteLineChange(Pass& p) {
-  if (p.source.TakeLineChange()) ForgetCollected(p);
+  if (!p.source.TakeLineChange()) return;
+  ForgetCollected(p);
+  Tell(p, EventOf(ReceiverEventKind::LineChanged));
 }
 
 bool TakeByte(Pass& p, uint8_t& byte) {
@@ -132,8 +140,9 @@ bool TimeoutCheck(Pass& p) {
   const int32_t now = host::MillisOfDay();
   if (TimeoutElapsed(p.rx, now) <= st.timeoutMs) return false;
 
-  p.screen.Write("\r");
-  p.screen.Write(st.comPort == 1 ? ">>>Timeout<<<" : "<<<Timeout>>>");
+  ReceiverEvent timeout = EventOf(ReceiverEventKind::Timeout);
+  timeout.port = st.comPort;
+  Tell(p, timeout);
   p.rx.timeoutBase = now;
   st.comPort = st.comPort == 1 ? 2 : 1;
   LockedProfile() = 0;
@@ -144,6 +153,9 @@ bool TimeoutCheck(Pass& p) {
       p.source.Open(st.comPort, active.baud, active.parity, kDataBits, active.stopBits);
   p.rx.appliedProfile = opened ? ActiveProfile() : int16_t{0};
   p.rx.invalid = true;
+  ReceiverEvent change = EventOf(opened ? ReceiverEventKind::PortSwitched : ReceiverEventKind::PortFailed);
+  change.port = st.comPort;
+  Tell(p, change);
   return true;
 }
 
@@ -172,6 +184,9 @@ void SilenceCheck(Pass& p) {
     p.rx.silenceStart = now;  // the year turned; count the silence from here
   } else if (quiet > kSilenceSeconds) {
     DeviceOffEvent(p.rx.silenceStart);
+    ReceiverEvent off = EventOf(ReceiverEventKind::DeviceOff);
+    off.since = p.rx.silenceStart;
+    Tell(p, off);
   }
 }
 
@@ -203,22 +218,23 @@ int IdleWaitMs(const Pass& p) {
 
 // Nothing waits in the ring: the checks, then a wait until `need` bytes wait, a key comes
 // or the next check is due.
-// Another device under the port's name, told at the cursor as a timeout is.
-void ShowLineNotice(Pass& p) {
-  const std::string notice = p.source.LineNotice();
+// Another device under the port's name.
+void TellLineNotice(Pass& p) {
+  std::string notice = p.source.LineNotice();
   if (notice.empty()) return;
-  p.screen.Write("\r");
-  p.screen.Write(notice);
+  ReceiverEvent told = EventOf(ReceiverEventKind::LineNotice);
+  told.text = std::move(notice);
+  Tell(p, told);
 }
 
 bool Idle(Pass& p, int need) {
-  ShowLineNotice(p);
+  TellLineNotice(p);
   const bool wasOn = DeviceIsOn();
   const bool switched = TimeoutCheck(p);
   SilenceCheck(p);
   FlushProtocolFileIfOlder(kProtocolFlushMs);
-  // A switch or a device going off is seen by the abort test before a wait that may last
-  // until the next timeout: a headless run logs it there, and must not log it 10 s late.
+  // A switch or a device going off may be answered by an abort (a run that ends): it is
+  // seen before a wait that may last until the next timeout.
   if ((switched || wasOn != DeviceIsOn()) && RefreshAbort(p)) return switched;
   const int wait = IdleWaitMs(p);
   const auto& idle = p.rx.links.idle;
@@ -315,13 +331,7 @@ void SwitchProfile(Pass& p) {
   ApplyLineSettings(p);
   p.rx.failures = 0;
   p.frame = FrameOf(ActiveLinkProfile());
-}
-
-void WriteResyncDebug(Pass& p) {
-  const LinkProfile& active = ActiveLinkProfile();
-  const int row = (LockedProfile() != 0 && active.reportWords == kZtrReportWords) ? 2 : 25;
-  p.screen.GotoXY(68, row);
-  p.screen.Write(" " + std::to_string(p.rx.resyncs) + "rs@" + std::to_string(active.baud));
+  TellProfileSwitch(p);
 }
 
 void Resynchronise(Pass& p) {
@@ -329,7 +339,10 @@ void Resynchronise(Pass& p) {
   int pos = 0;
   while (pos + window < p.rx.fill && !MarkerAt(p, pos)) ++pos;
   ++p.rx.resyncs;
-  if (p.settings.debugMode) WriteResyncDebug(p);
+  ReceiverEvent resync = EventOf(ReceiverEventKind::Resync);
+  resync.profile = ActiveProfile();
+  resync.count = p.rx.resyncs;
+  Tell(p, resync);
   RemoveFront(p.rx, pos);
 }
 
@@ -345,6 +358,7 @@ void Outcome(Pass& p) {
   if (!DeviceIsOn() && !RefreshAbort(p)) {
     p.source.CheckOwner();
     DeviceOnEvent();
+    Tell(p, EventOf(ReceiverEventKind::DeviceOn));
   }
 }
 
@@ -401,7 +415,7 @@ void UpdateDrivingFlags(Receiver& rx) {
 
 // A charger whose PENER word is 0 is shown with the VKR table, one that sends a value
 // there with the MORV table.
-void ApplyProfileKey() {
+void ApplyProfileKey(const Pass& p) {
   if (CurrentDeviceKind() != DeviceKind::Vkr) return;
   const TagRecord& pener = ActiveLinkProfile().table[kPenerSlot];
   int target = ActiveProfile();
@@ -410,7 +424,9 @@ void ApplyProfileKey() {
   } else if (pener.value != 0 && pener.reference == 0) {
     ++target;
   }
-  if (target >= 1 && target <= ProfileCount()) ActiveProfile() = static_cast<int16_t>(target);
+  if (target == ActiveProfile() || target < 1 || target > ProfileCount()) return;
+  ActiveProfile() = static_cast<int16_t>(target);
+  TellProfileSwitch(p);
 }
 
 // The profile key chose another table: the same report, decoded with it, gives that
@@ -436,6 +452,14 @@ Receiver& TheReceiver() {
 }
 
 void ResetReceiver() { TheReceiver() = Receiver{}; }
+
+void SubscribeToReceiver(ReceiverListener listener) {
+  TheReceiver().links.listeners.push_back(std::move(listener));
+}
+
+void PublishReceiverEvent(const ReceiverEvent& event) {
+  Publish(TheReceiver().links.listeners, event);
+}
 
 std::string_view LastReportBytes() {
   const Receiver& rx = TheReceiver();
@@ -463,7 +487,7 @@ int SkipCount(int waiting, bool timeMode) {
 void ReceiveReport() {
   Receiver& rx = TheReceiver();
   ByteSource& source = rx.links.source ? *rx.links.source : TheSerialDriverSource();
-  Pass p{rx, TheSettings(), source, host::ActiveScreen(), {}};
+  Pass p{rx, TheSettings(), source, {}};
   rx.abortSeen = false;
   int skips = SkipCount(source.Count(), p.settings.timeMode);
   do {
@@ -473,7 +497,7 @@ void ReceiveReport() {
   UpdateDrivingFlags(rx);
   if (!rx.invalid) {
     rx.decodedProfile = ActiveProfile();
-    ApplyProfileKey();
+    ApplyProfileKey(p);
     DecodeIntoChosenTable(p);
   }
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "monitor/core/device_events.h"
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/settings.h"
 #include "platform/clock.h"
@@ -407,16 +408,15 @@ void Attempt(Pass& p, int& skips) {
 
 void UpdateDrivingFlags(Receiver& rx) {
   UpdateDeviceKind();
-  const DeviceKind kind = CurrentDeviceKind();
-  rx.driving = kind == DeviceKind::KdxFahren || kind == DeviceKind::KdxFahralt ||
-               kind == DeviceKind::Ztr;
-  rx.drivingWithSpeed = kind == DeviceKind::KdxFahralt || kind == DeviceKind::Ztr;
+  const DeviceKindRow& kind = CurrentKindRow();
+  rx.driving = kind.driving;
+  rx.drivingWithSpeed = kind.drivingWithSpeed;
 }
 
 // A charger whose PENER word is 0 is shown with the VKR table, one that sends a value
 // there with the MORV table.
 void ApplyProfileKey(const Pass& p) {
-  if (CurrentDeviceKind() != DeviceKind::Vkr) return;
+  if (!CurrentKindRow().profileKey) return;
   const TagRecord& pener = ActiveLinkProfile().table[kPenerSlot];
   int target = ActiveProfile();
   if (pener.value == 0 && pener.reference != 0) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
@@ -18,11 +19,11 @@ void ShowAtCursor(const std::string& text) {
   scr.Write(text);
 }
 
-// The motor controller's page has its debug line at the top.
+// The debug line of a page with its rows at the top stands on row 2.
 void ShowResync(const ReceiverEvent& event) {
   if (!TheSettings().debugMode) return;
   const LinkProfile& profile = Profile(event.profile);
-  const bool top = LockedProfile() != 0 && DeviceKindOf(profile.reportWords) == DeviceKind::Ztr;
+  const bool top = LockedProfile() != 0 && DeviceKindRowOf(DeviceKindOf(profile.reportWords)).topRows;
   host::Screen& scr = host::ActiveScreen();
   scr.GotoXY(kResyncColumn, top ? 2 : 25);
   scr.Write(" " + std::to_string(event.count) + "rs@" + std::to_string(profile.baud));

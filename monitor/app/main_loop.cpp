@@ -36,9 +36,14 @@ constexpr int kRowsLostColumn = 78;
 
 using host::Scr;
 
-ByteSource& Source() {
-  Receiver& rx = TheReceiver();
-  return rx.links.source ? *rx.links.source : TheSerialDriverSource();
+ByteSource& Source() { return ReceiverSource(); }
+
+// Entries on one banner page: all of them, at most five.
+int BannerPageSize(int entries) { return entries < kBannerPageMax ? entries : kBannerPageMax; }
+
+// The page from the offset is a whole one.
+bool BannerPageFits(const Settings& settings, int offset, int pageSize, int entries) {
+  return settings.bannerOn && entries > 0 && offset + pageSize <= entries;
 }
 
 // The rows of the title and the debug line.
@@ -139,9 +144,8 @@ void DrawValues(MainLoop& loop) {
   const Settings& settings = TheSettings();
   LoopHooks& hooks = TheLoopHooks();
   int count = hooks.bannerCount();
-  if (settings.bannerOn) loop.bannerPageSize = count < kBannerPageMax ? count : kBannerPageMax;
-  loop.bannerShown = settings.bannerOn && count > 0 &&
-                     loop.bannerOffset + loop.bannerPageSize <= count;
+  if (settings.bannerOn) loop.bannerPageSize = BannerPageSize(count);
+  loop.bannerShown = BannerPageFits(settings, loop.bannerOffset, loop.bannerPageSize, count);
   if (loop.bannerShown) {
     hooks.drawBannerPage(loop.bannerOffset, loop.bannerPageSize);
     return;
@@ -257,8 +261,7 @@ void SetUpPage() {
   // here would leave the frame under a banner of fewer than five entries.
   MainLoop& loop = TheMainLoop();
   int count = hooks.bannerCount();
-  int pageSize = count < kBannerPageMax ? count : kBannerPageMax;
-  if (settings.bannerOn && count > 0 && loop.bannerOffset + pageSize <= count) Scr().ClrScr();
+  if (BannerPageFits(settings, loop.bannerOffset, BannerPageSize(count), count)) Scr().ClrScr();
 }
 
 void ShowDeviceHelp() {

@@ -453,6 +453,11 @@ Receiver& TheReceiver() {
 
 void ResetReceiver() { TheReceiver() = Receiver{}; }
 
+ByteSource& ReceiverSource() {
+  Receiver& rx = TheReceiver();
+  return rx.links.source ? *rx.links.source : TheSerialDriverSource();
+}
+
 void SubscribeToReceiver(ReceiverListener listener) {
   TheReceiver().links.listeners.push_back(std::move(listener));
 }
@@ -486,7 +491,7 @@ int SkipCount(int waiting, bool timeMode) {
 
 void ReceiveReport() {
   Receiver& rx = TheReceiver();
-  ByteSource& source = rx.links.source ? *rx.links.source : TheSerialDriverSource();
+  ByteSource& source = ReceiverSource();
   Pass p{rx, TheSettings(), source, {}};
   rx.abortSeen = false;
   int skips = SkipCount(source.Count(), p.settings.timeMode);

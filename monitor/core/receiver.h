@@ -61,6 +61,8 @@ struct Receiver {
 Receiver& TheReceiver();
 // A fresh record with the serial driver as source.
 void ResetReceiver();
+// Where the receiver takes its bytes: links.source, or the serial driver without one.
+ByteSource& ReceiverSource();
 // The listener hears every event of the receiver from now on.
 void SubscribeToReceiver(ReceiverListener listener);
 // Tells the receiver's listeners of an event that happened outside it (the end of the run).

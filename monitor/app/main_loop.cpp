@@ -392,9 +392,7 @@ void ExitSequence() {
   if (DeviceIsOn()) {
     TheReceiver().silenceStart = loop.now;
     DeviceOffEvent(loop.now);
-    ReceiverEvent off = EventOf(ReceiverEventKind::DeviceOff);
-    off.since = loop.now;
-    PublishReceiverEvent(off);
+    PublishReceiverEvent({.kind = ReceiverEventKind::DeviceOff, .since = loop.now});
   }
   tk::CloseWindow(1);
   tk::DeleteWindow(1);

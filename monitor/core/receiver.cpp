@@ -83,15 +83,13 @@ void ForgetCollected(Pass& p) {
 void Tell(const Pass& p, const ReceiverEvent& event) { Publish(p.rx.links.listeners, event); }
 
 void TellProfileSwitch(const Pass& p) {
-  ReceiverEvent event = EventOf(ReceiverEventKind::ProfileSwitch);
-  event.profile = ActiveProfile();
-  Tell(p, event);
+  Tell(p, {.kind = ReceiverEventKind::ProfileSwitch, .profile = ActiveProfile()});
 }
 
 void NoteLineChange(Pass& p) {
   if (!p.source.TakeLineChange()) return;
   ForgetCollected(p);
-  Tell(p, EventOf(ReceiverEventKind::LineChanged));
+  Tell(p, {.kind = ReceiverEventKind::LineChanged});
 }
 
 bool TakeByte(Pass& p, uint8_t& byte) {
@@ -141,9 +139,7 @@ bool TimeoutCheck(Pass& p) {
   const int32_t now = host::MillisOfDay();
   if (TimeoutElapsed(p.rx, now) <= st.timeoutMs) return false;
 
-  ReceiverEvent timeout = EventOf(ReceiverEventKind::Timeout);
-  timeout.port = st.comPort;
-  Tell(p, timeout);
+  Tell(p, {.kind = ReceiverEventKind::Timeout, .port = st.comPort});
   p.rx.timeoutBase = now;
   st.comPort = st.comPort == 1 ? 2 : 1;
   LockedProfile() = 0;
@@ -154,9 +150,8 @@ bool TimeoutCheck(Pass& p) {
       p.source.Open(st.comPort, active.baud, active.parity, kDataBits, active.stopBits);
   p.rx.appliedProfile = opened ? ActiveProfile() : int16_t{0};
   p.rx.invalid = true;
-  ReceiverEvent change = EventOf(opened ? ReceiverEventKind::PortSwitched : ReceiverEventKind::PortFailed);
-  change.port = st.comPort;
-  Tell(p, change);
+  Tell(p, {.kind = opened ? ReceiverEventKind::PortSwitched : ReceiverEventKind::PortFailed,
+           .port = st.comPort});
   return true;
 }
 
@@ -185,9 +180,7 @@ void SilenceCheck(Pass& p) {
     p.rx.silenceStart = now;  // the year turned; count the silence from here
   } else if (quiet > kSilenceSeconds) {
     DeviceOffEvent(p.rx.silenceStart);
-    ReceiverEvent off = EventOf(ReceiverEventKind::DeviceOff);
-    off.since = p.rx.silenceStart;
-    Tell(p, off);
+    Tell(p, {.kind = ReceiverEventKind::DeviceOff, .since = p.rx.silenceStart});
   }
 }
 
@@ -222,10 +215,7 @@ int IdleWaitMs(const Pass& p) {
 // Another device under the port's name.
 void TellLineNotice(Pass& p) {
   std::string notice = p.source.LineNotice();
-  if (notice.empty()) return;
-  ReceiverEvent told = EventOf(ReceiverEventKind::LineNotice);
-  told.text = std::move(notice);
-  Tell(p, told);
+  if (!notice.empty()) Tell(p, {.kind = ReceiverEventKind::LineNotice, .text = std::move(notice)});
 }
 
 bool Idle(Pass& p, int need) {
@@ -340,10 +330,7 @@ void Resynchronise(Pass& p) {
   int pos = 0;
   while (pos + window < p.rx.fill && !MarkerAt(p, pos)) ++pos;
   ++p.rx.resyncs;
-  ReceiverEvent resync = EventOf(ReceiverEventKind::Resync);
-  resync.profile = ActiveProfile();
-  resync.count = p.rx.resyncs;
-  Tell(p, resync);
+  Tell(p, {.kind = ReceiverEventKind::Resync, .profile = ActiveProfile(), .count = p.rx.resyncs});
   RemoveFront(p.rx, pos);
 }
 
@@ -359,7 +346,7 @@ void Outcome(Pass& p) {
   if (!DeviceIsOn() && !RefreshAbort(p)) {
     p.source.CheckOwner();
     DeviceOnEvent();
-    Tell(p, EventOf(ReceiverEventKind::DeviceOn));
+    Tell(p, {.kind = ReceiverEventKind::DeviceOn});
   }
 }
 

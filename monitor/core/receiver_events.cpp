@@ -2,12 +2,6 @@
 
 namespace mon {
 
-ReceiverEvent EventOf(ReceiverEventKind kind) {
-  ReceiverEvent event;
-  event.kind = kind;
-  return event;
-}
-
 void Publish(const ReceiverListeners& listeners, const ReceiverEvent& event) {
   for (const ReceiverListener& listener : listeners) listener(event);
 }

@@ -26,16 +26,10 @@ struct ReceiverEvent {
   int16_t profile = 0;
   uint16_t count = 0;
   int32_t since = 0;
-  std::string text;
+  std::string text{};
 };
 
-// An event of this kind, its other fields at their defaults.
-ReceiverEvent EventOf(ReceiverEventKind kind);
-
 using ReceiverListener = std::function<void(const ReceiverEvent&)>;
-// An event of this kind, its other fields at their defaults.
-ReceiverEvent EventOf(ReceiverEventKind kind);
-
 using ReceiverListeners = std::vector<ReceiverListener>;
 
 // Tells every listener, in the order they subscribed.

@@ -18,8 +18,8 @@ struct DeviceKindRow {
   int reportWords = 0;  // data words of its reports; 0: any other size
   // Its page has title and debug line at the top (row 1 and 2) instead of rows 2 and 25.
   bool topRows = false;
-  bool driving = false;           // KMH from the motor's speed
-  bool drivingWithSpeed = false;  // its reports carry the speed of the vehicle
+  bool driving = false;           // a vehicle's: KMH from the motor's speed, bars on the page
+  bool drivingWithSpeed = false;  // and a tick bar of T_END
   bool tripAverage = false;       // KMHMIT from the stopwatch's distance
   bool derivedTags = false;       // ZEIT and KMHMIT are stored (its slots are named as ours)
   bool distanceKeys = false;      // F2..F5: trip, total, stopwatch, time of day

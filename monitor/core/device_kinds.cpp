@@ -22,17 +22,17 @@ constexpr std::array<DeviceKindRow, 6> kRows = {{
     {.kind = DeviceKind::KdxFahralt, .reportWords = 24,
      .driving = true, .drivingWithSpeed = true, .derivedTags = true, .distanceKeys = true,
      .f1 = {57, 24, " ~F1~,"}, .f10 = {74, 24, " ~F10~ "},
-     .helpTopic = "KDX_FAHRALT"},
+     .markingLabelsOf = DeviceKind::KdxFahren, .helpTopic = "KDX_FAHRALT"},
     {.kind = DeviceKind::Ztr, .reportWords = 14,
      .topRows = true, .driving = true, .drivingWithSpeed = true, .derivedTags = true,
      .distanceKeys = true,
      .f1 = {52, 1, " help = ~F1~, "}, .f10 = {75, 1, " ~F10~ "},
      .helpTopic = "ZTR"},
     // Slots named by its profile alone; no help of its own: a topic the document lacks
-    // shows its start topic. Its labels stand where the motor controller's do.
+    // shows its start topic. Its labels stand where the motor controller's do, on row 1.
     {.kind = DeviceKind::Generic, .reportWords = 0,
      .f1 = {52, 1, " help = ~F1~, "}, .f10 = {75, 1, " ~F10~ "},
-     .helpTopic = "GENERIC"},
+     .markingLabelsOf = DeviceKind::Ztr, .helpTopic = "GENERIC"},
 }};
 // clang-format on
 

@@ -25,6 +25,8 @@ struct DeviceKindRow {
   bool distanceKeys = false;      // F2..F5: trip, total, stopwatch, time of day
   bool profileKey = false;        // its PENER word chooses between the VKR and MORV tables
   KeyLabelPlace f1, f10;          // the key labels of the page
+  // The kind whose key labels of the marking it shares; None: its own.
+  DeviceKind markingLabelsOf = DeviceKind::None;
   // F1: the status help with this context, or else the help topic of that name.
   const char* statusContext = nullptr;
   const char* helpTopic = nullptr;

@@ -109,14 +109,36 @@ void NoteReopen() {
 }
 
 // Cheap enough for every call of the receiver's abort test.
-void NoteLinkEvents() {
-  HeadlessState& h = gHeadless;
+void NoteAbortTest() {
   NoteReopen();
   // Each wait of the loop ends in time for the next kick, so silence is no hang.
   host::ServiceWatchdogKick();
+}
+
+// The port, the line and the device as the driver has them now, told as they changed.
+void NoteLinkState() {
+  HeadlessState& h = gHeadless;
   NotePort(h);
   NoteLine(h);
   NoteDevice(h);
+}
+
+// Told at once, not only after the pass: a wait may last until the next timeout.
+void NoteReceiverEvent(const ReceiverEvent& event) {
+  switch (event.kind) {
+    case ReceiverEventKind::PortSwitched:
+    case ReceiverEventKind::PortFailed:
+    case ReceiverEventKind::DeviceOn:
+    case ReceiverEventKind::DeviceOff:
+    case ReceiverEventKind::LineChanged:
+    case ReceiverEventKind::LineNotice: NoteLinkState(); break;
+    default: break;
+  }
+}
+
+void NoteLinkEvents() {
+  NoteAbortTest();
+  NoteLinkState();
 }
 
 void NoteWriteError(int& told, const host::DosFile& file, const std::string& name) {
@@ -309,9 +331,10 @@ void InstallHeadlessHooks() {
   TheOnOffLog().nameSource = [] { return gHeadless.user; };
   TheReceiver().links.source = &CountedLine();
   TheReceiver().links.abortPending = [] {
-    NoteLinkEvents();
+    NoteAbortTest();
     return host::TerminationRequested();
   };
+  SubscribeToReceiver(NoteReceiverEvent);
 }
 
 bool PrepareHeadless(int& exitCode) {

@@ -7,6 +7,7 @@
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/test_mode.h"
 #include "monitor/core/device_events.h"
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/help_context.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
@@ -32,17 +33,22 @@ constexpr int kBusyThreshold = 825;
 constexpr int kBannerPageMax = 5;
 constexpr int kDebugBarCells = 65;
 constexpr int kRowsLostColumn = 78;
-// The generic page has no help of its own: a topic the document lacks shows its start topic.
-constexpr const char* kGenericHelpTopic = "GENERIC";
 
 using host::Scr;
 
-ByteSource& Source() {
-  Receiver& rx = TheReceiver();
-  return rx.links.source ? *rx.links.source : TheSerialDriverSource();
+ByteSource& Source() { return ReceiverSource(); }
+
+// Entries on one banner page: all of them, at most five.
+int BannerPageSize(int entries) { return entries < kBannerPageMax ? entries : kBannerPageMax; }
+
+// The page from the offset is a whole one.
+bool BannerPageFits(const Settings& settings, int offset, int pageSize, int entries) {
+  return settings.bannerOn && entries > 0 && offset + pageSize <= entries;
 }
 
-bool IsKind(DeviceKind kind) { return CurrentDeviceKind() == kind; }
+// The rows of the title and the debug line.
+int TitleRow() { return CurrentKindRow().topRows ? 1 : 2; }
+int DebugRow() { return CurrentKindRow().topRows ? 2 : 25; }
 
 // With a backlog every other pass does only the reception, so the ring drains.
 void UpdateBusyCounter() {
@@ -79,7 +85,7 @@ void WriteTimeModeBar(MainLoop& loop) {
 }
 
 void WriteDebugLine(MainLoop& loop) {
-  Scr().GotoXY(1, IsKind(DeviceKind::Ztr) ? 2 : 25);
+  Scr().GotoXY(1, DebugRow());
   Scr().Write("|");
   if (TheSettings().timeMode) {
     WriteTimeModeBar(loop);
@@ -92,8 +98,8 @@ void WriteDebugLine(MainLoop& loop) {
 
 void StoreDerivedTags(MainLoop& loop) {
   // A generic device's slots hold what it sends, whatever their names.
-  if (IsKind(DeviceKind::Generic)) return;
-  SetTagValue("KMHMIT", IsKind(DeviceKind::KdxFahren)
+  if (!CurrentKindRow().derivedTags) return;
+  SetTagValue("KMHMIT", CurrentKindRow().tripAverage
                             ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue("KMZ"),
                                           loop.stopwatchDistance)
                             : 0.0);
@@ -110,7 +116,7 @@ bool LogRowDue(const MainLoop& loop, const Settings& settings) {
 // mark at the right end of the title row, which the page leaves blank.
 void ShowRowsLostMark() {
   if (LogRowsLost() + TheProtocolFile().rowsLost == 0) return;
-  Scr().GotoXY(kRowsLostColumn, IsKind(DeviceKind::Ztr) ? 1 : 2);
+  Scr().GotoXY(kRowsLostColumn, TitleRow());
   Scr().Write("!");
 }
 
@@ -138,9 +144,8 @@ void DrawValues(MainLoop& loop) {
   const Settings& settings = TheSettings();
   LoopHooks& hooks = TheLoopHooks();
   int count = hooks.bannerCount();
-  if (settings.bannerOn) loop.bannerPageSize = count < kBannerPageMax ? count : kBannerPageMax;
-  loop.bannerShown = settings.bannerOn && count > 0 &&
-                     loop.bannerOffset + loop.bannerPageSize <= count;
+  if (settings.bannerOn) loop.bannerPageSize = BannerPageSize(count);
+  loop.bannerShown = BannerPageFits(settings, loop.bannerOffset, loop.bannerPageSize, count);
   if (loop.bannerShown) {
     hooks.drawBannerPage(loop.bannerOffset, loop.bannerPageSize);
     return;
@@ -152,7 +157,7 @@ void DrawValues(MainLoop& loop) {
 }
 
 void StoreKmh() {
-  if (IsKind(DeviceKind::KdxFahren) || IsKind(DeviceKind::KdxFahralt) || IsKind(DeviceKind::Ztr)) {
+  if (CurrentKindRow().driving) {
     SetTagValue("KMH", GetTagValue("UPM_FEIN") / TheSettings().kmConstant * 60);
   }
 }
@@ -173,24 +178,10 @@ bool LabelsOf(const MainLoop& loop, KeyLabels& labels) {
                      : KeyLabels{{2, 20, "Hilfe <~F1~>"}, {2, 21, "Ende <~F10~>"}};
     return true;
   }
-  switch (CurrentDeviceKind()) {
-    case DeviceKind::Vkr:
-      labels = {{74, 20, "<~F1~>"}, {73, 24, "<~F10~>"}};
-      return true;
-    case DeviceKind::KdxLaden:
-      labels = {{54, 4, " ~F1~,"}, {75, 4, " ~F10~"}};
-      return true;
-    case DeviceKind::KdxFahren:
-    case DeviceKind::KdxFahralt:
-      labels = {{57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}};
-      return true;
-    case DeviceKind::Ztr:
-    case DeviceKind::Generic:
-      labels = {{52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}};
-      return true;
-    default:
-      return false;
-  }
+  const DeviceKindRow& kind = CurrentKindRow();
+  if (kind.f1.text == nullptr || kind.f10.text == nullptr) return false;
+  labels = {{kind.f1.x, kind.f1.y, kind.f1.text}, {kind.f10.x, kind.f10.y, kind.f10.text}};
+  return true;
 }
 
 // The key labels as zones and one poll without waiting.
@@ -220,7 +211,7 @@ bool DistanceKey(uint16_t key) {
 }
 
 void HandleKey(MainLoop& loop) {
-  if (IsKind(DeviceKind::Generic) && DistanceKey(loop.key)) return;
+  if (!CurrentKindRow().distanceKeys && DistanceKey(loop.key)) return;
   switch (loop.key) {
     case keys::kF1: ShowDeviceHelp(); break;
     case keys::kF2: ShowTripOrRestartIt(); break;
@@ -270,28 +261,20 @@ void SetUpPage() {
   // here would leave the frame under a banner of fewer than five entries.
   MainLoop& loop = TheMainLoop();
   int count = hooks.bannerCount();
-  int pageSize = count < kBannerPageMax ? count : kBannerPageMax;
-  if (settings.bannerOn && count > 0 && loop.bannerOffset + pageSize <= count) Scr().ClrScr();
+  if (BannerPageFits(settings, loop.bannerOffset, BannerPageSize(count), count)) Scr().ClrScr();
 }
 
 void ShowDeviceHelp() {
   SetHelpContext("");
-  switch (CurrentDeviceKind()) {
-    case DeviceKind::Vkr:
-      SetHelpContext("|VKR|ERR:" + RoundedText(GetTagValue("ERRBITS")) + "|");
-      if (GetTagValue("PENER") != 0) AddHelpKeyword("MORV");
-      ShowStatusHelp();
-      break;
-    case DeviceKind::KdxLaden:
-      SetHelpContext("|KDX|LADEN|");
-      AddHelpKeyword("ERR:" + RoundedText(GetTagValue("ERRBITS")));
-      ShowStatusHelp();
-      break;
-    case DeviceKind::KdxFahren: tk::ShowHelp("KDX_FAHREN"); break;
-    case DeviceKind::KdxFahralt: tk::ShowHelp("KDX_FAHRALT"); break;
-    case DeviceKind::Ztr: tk::ShowHelp("ZTR"); break;
-    case DeviceKind::Generic: tk::ShowHelp(kGenericHelpTopic); break;
-    default: break;
+  const DeviceKindRow& kind = CurrentKindRow();
+  if (kind.statusContext != nullptr) {
+    SetHelpContext(kind.statusContext);
+    AddHelpKeyword("ERR:" + RoundedText(GetTagValue("ERRBITS")));
+    // A charger that sends a PENER value is a MORV.
+    if (kind.profileKey && GetTagValue("PENER") != 0) AddHelpKeyword("MORV");
+    ShowStatusHelp();
+  } else if (kind.helpTopic != nullptr) {
+    tk::ShowHelp(kind.helpTopic);
   }
 }
 
@@ -364,7 +347,7 @@ bool RunPass() {
     loop.now = host::SecondsOfYear();  // the marking and questions may have taken a while
   }
   ShowRowsLostMark();
-  if (IsKind(DeviceKind::Ztr)) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
+  if (CurrentKindRow().topRows) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
   if (ValuesOfAnotherTable(rx)) {
     loop.logLineDue = false;
   } else {
@@ -409,6 +392,7 @@ void ExitSequence() {
   if (DeviceIsOn()) {
     TheReceiver().silenceStart = loop.now;
     DeviceOffEvent(loop.now);
+    PublishReceiverEvent({.kind = ReceiverEventKind::DeviceOff, .since = loop.now});
   }
   tk::CloseWindow(1);
   tk::DeleteWindow(1);

@@ -14,6 +14,7 @@
 #include "monitor/screens/help_document.h"
 #include "monitor/screens/onoff_log.h"
 #include "monitor/screens/page_preparation.h"
+#include "monitor/screens/receiver_display.h"
 #include "monitor/screens/status_help.h"
 #include "monitor/serial/async.h"
 #include "platform/clock.h"
@@ -134,6 +135,7 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
     ReopenLogsIfAsked();
     return tk::AbortPending() || host::TerminationRequested();
   };
+  SubscribeReceiverDisplay();
   MainLoop& loop = TheMainLoop();
   loop.stopwatchStart = 0;
   loop.stopwatchDistance = 0;

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "monitor/core/device_events.h"
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/settings.h"
 #include "platform/clock.h"
-#include "platform/screen.h"
 #include "platform/wait.h"
 #include "toolkit/input_events.h"
 
@@ -24,7 +25,6 @@ constexpr int kProtocolFlushMs = 200;
 // After this many attempts in a row without a byte the window is primed regardless, so
 // that an unusual profile chain cannot keep re-decoding the same buffer.
 constexpr int kMaxIdleAttempts = 8;
-constexpr int kZtrReportWords = 14;
 
 // Geometry of the active profile's reports.
 struct Frame {
@@ -40,7 +40,6 @@ struct Pass {
   Receiver& rx;
   Settings& settings;
   ByteSource& source;
-  host::Screen& screen;
   Frame frame;
   bool tookByte = false;
   bool lineChanged = false;  // the connection changed during this attempt
@@ -81,8 +80,16 @@ void ForgetCollected(Pass& p) {
   p.lineChanged = true;
 }
 
+void Tell(const Pass& p, const ReceiverEvent& event) { Publish(p.rx.links.listeners, event); }
+
+void TellProfileSwitch(const Pass& p) {
+  Tell(p, {.kind = ReceiverEventKind::ProfileSwitch, .profile = ActiveProfile()});
+}
+
 void NoteLineChange(Pass& p) {
-  if (p.source.TakeLineChange()) ForgetCollected(p);
+  if (!p.source.TakeLineChange()) return;
+  ForgetCollected(p);
+  Tell(p, {.kind = ReceiverEventKind::LineChanged});
 }
 
 bool TakeByte(Pass& p, uint8_t& byte) {
@@ -132,8 +139,7 @@ bool TimeoutCheck(Pass& p) {
   const int32_t now = host::MillisOfDay();
   if (TimeoutElapsed(p.rx, now) <= st.timeoutMs) return false;
 
-  p.screen.Write("\r");
-  p.screen.Write(st.comPort == 1 ? ">>>Timeout<<<" : "<<<Timeout>>>");
+  Tell(p, {.kind = ReceiverEventKind::Timeout, .port = st.comPort});
   p.rx.timeoutBase = now;
   st.comPort = st.comPort == 1 ? 2 : 1;
   LockedProfile() = 0;
@@ -144,6 +150,8 @@ bool TimeoutCheck(Pass& p) {
       p.source.Open(st.comPort, active.baud, active.parity, kDataBits, active.stopBits);
   p.rx.appliedProfile = opened ? ActiveProfile() : int16_t{0};
   p.rx.invalid = true;
+  Tell(p, {.kind = opened ? ReceiverEventKind::PortSwitched : ReceiverEventKind::PortFailed,
+           .port = st.comPort});
   return true;
 }
 
@@ -172,6 +180,7 @@ void SilenceCheck(Pass& p) {
     p.rx.silenceStart = now;  // the year turned; count the silence from here
   } else if (quiet > kSilenceSeconds) {
     DeviceOffEvent(p.rx.silenceStart);
+    Tell(p, {.kind = ReceiverEventKind::DeviceOff, .since = p.rx.silenceStart});
   }
 }
 
@@ -203,22 +212,20 @@ int IdleWaitMs(const Pass& p) {
 
 // Nothing waits in the ring: the checks, then a wait until `need` bytes wait, a key comes
 // or the next check is due.
-// Another device under the port's name, told at the cursor as a timeout is.
-void ShowLineNotice(Pass& p) {
-  const std::string notice = p.source.LineNotice();
-  if (notice.empty()) return;
-  p.screen.Write("\r");
-  p.screen.Write(notice);
+// Another device under the port's name.
+void TellLineNotice(Pass& p) {
+  std::string notice = p.source.LineNotice();
+  if (!notice.empty()) Tell(p, {.kind = ReceiverEventKind::LineNotice, .text = std::move(notice)});
 }
 
 bool Idle(Pass& p, int need) {
-  ShowLineNotice(p);
+  TellLineNotice(p);
   const bool wasOn = DeviceIsOn();
   const bool switched = TimeoutCheck(p);
   SilenceCheck(p);
   FlushProtocolFileIfOlder(kProtocolFlushMs);
-  // A switch or a device going off is seen by the abort test before a wait that may last
-  // until the next timeout: a headless run logs it there, and must not log it 10 s late.
+  // A switch or a device going off may be answered by an abort (a run that ends): it is
+  // seen before a wait that may last until the next timeout.
   if ((switched || wasOn != DeviceIsOn()) && RefreshAbort(p)) return switched;
   const int wait = IdleWaitMs(p);
   const auto& idle = p.rx.links.idle;
@@ -315,13 +322,7 @@ void SwitchProfile(Pass& p) {
   ApplyLineSettings(p);
   p.rx.failures = 0;
   p.frame = FrameOf(ActiveLinkProfile());
-}
-
-void WriteResyncDebug(Pass& p) {
-  const LinkProfile& active = ActiveLinkProfile();
-  const int row = (LockedProfile() != 0 && active.reportWords == kZtrReportWords) ? 2 : 25;
-  p.screen.GotoXY(68, row);
-  p.screen.Write(" " + std::to_string(p.rx.resyncs) + "rs@" + std::to_string(active.baud));
+  TellProfileSwitch(p);
 }
 
 void Resynchronise(Pass& p) {
@@ -329,7 +330,7 @@ void Resynchronise(Pass& p) {
   int pos = 0;
   while (pos + window < p.rx.fill && !MarkerAt(p, pos)) ++pos;
   ++p.rx.resyncs;
-  if (p.settings.debugMode) WriteResyncDebug(p);
+  Tell(p, {.kind = ReceiverEventKind::Resync, .profile = ActiveProfile(), .count = p.rx.resyncs});
   RemoveFront(p.rx, pos);
 }
 
@@ -345,6 +346,7 @@ void Outcome(Pass& p) {
   if (!DeviceIsOn() && !RefreshAbort(p)) {
     p.source.CheckOwner();
     DeviceOnEvent();
+    Tell(p, {.kind = ReceiverEventKind::DeviceOn});
   }
 }
 
@@ -393,16 +395,15 @@ void Attempt(Pass& p, int& skips) {
 
 void UpdateDrivingFlags(Receiver& rx) {
   UpdateDeviceKind();
-  const DeviceKind kind = CurrentDeviceKind();
-  rx.driving = kind == DeviceKind::KdxFahren || kind == DeviceKind::KdxFahralt ||
-               kind == DeviceKind::Ztr;
-  rx.drivingWithSpeed = kind == DeviceKind::KdxFahralt || kind == DeviceKind::Ztr;
+  const DeviceKindRow& kind = CurrentKindRow();
+  rx.driving = kind.driving;
+  rx.drivingWithSpeed = kind.drivingWithSpeed;
 }
 
 // A charger whose PENER word is 0 is shown with the VKR table, one that sends a value
 // there with the MORV table.
-void ApplyProfileKey() {
-  if (CurrentDeviceKind() != DeviceKind::Vkr) return;
+void ApplyProfileKey(const Pass& p) {
+  if (!CurrentKindRow().profileKey) return;
   const TagRecord& pener = ActiveLinkProfile().table[kPenerSlot];
   int target = ActiveProfile();
   if (pener.value == 0 && pener.reference != 0) {
@@ -410,7 +411,9 @@ void ApplyProfileKey() {
   } else if (pener.value != 0 && pener.reference == 0) {
     ++target;
   }
-  if (target >= 1 && target <= ProfileCount()) ActiveProfile() = static_cast<int16_t>(target);
+  if (target == ActiveProfile() || target < 1 || target > ProfileCount()) return;
+  ActiveProfile() = static_cast<int16_t>(target);
+  TellProfileSwitch(p);
 }
 
 // The profile key chose another table: the same report, decoded with it, gives that
@@ -437,6 +440,19 @@ Receiver& TheReceiver() {
 
 void ResetReceiver() { TheReceiver() = Receiver{}; }
 
+ByteSource& ReceiverSource() {
+  Receiver& rx = TheReceiver();
+  return rx.links.source ? *rx.links.source : TheSerialDriverSource();
+}
+
+void SubscribeToReceiver(ReceiverListener listener) {
+  TheReceiver().links.listeners.push_back(std::move(listener));
+}
+
+void PublishReceiverEvent(const ReceiverEvent& event) {
+  Publish(TheReceiver().links.listeners, event);
+}
+
 std::string_view LastReportBytes() {
   const Receiver& rx = TheReceiver();
   if (rx.invalid) return {};
@@ -462,8 +478,8 @@ int SkipCount(int waiting, bool timeMode) {
 
 void ReceiveReport() {
   Receiver& rx = TheReceiver();
-  ByteSource& source = rx.links.source ? *rx.links.source : TheSerialDriverSource();
-  Pass p{rx, TheSettings(), source, host::ActiveScreen(), {}};
+  ByteSource& source = ReceiverSource();
+  Pass p{rx, TheSettings(), source, {}};
   rx.abortSeen = false;
   int skips = SkipCount(source.Count(), p.settings.timeMode);
   do {
@@ -473,7 +489,7 @@ void ReceiveReport() {
   UpdateDrivingFlags(rx);
   if (!rx.invalid) {
     rx.decodedProfile = ActiveProfile();
-    ApplyProfileKey();
+    ApplyProfileKey(p);
     DecodeIntoChosenTable(p);
   }
 }

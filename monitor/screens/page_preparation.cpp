@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/banner.h"
@@ -71,10 +72,8 @@ const std::vector<KindZones>& MarkingKeyZones() {
 const std::vector<KeyZone> kFallbackZones = {{1, 1, keys::kEsc, ""}};
 
 const std::vector<KeyZone>& KeyZonesOf(DeviceKind kind, bool english) {
-  // The generic page has its key labels where the motor controller's are, on row 1.
-  const DeviceKind shared = kind == DeviceKind::KdxFahralt ? DeviceKind::KdxFahren
-                            : kind == DeviceKind::Generic  ? DeviceKind::Ztr
-                                                           : kind;
+  const DeviceKind like = DeviceKindRowOf(kind).markingLabelsOf;
+  const DeviceKind shared = like != DeviceKind::None ? like : kind;
   for (const KindZones& k : MarkingKeyZones())
     if (k.kind == shared) return english ? k.english : k.german;
   return kFallbackZones;
@@ -88,7 +87,7 @@ std::string_view Hint(bool english) {
                    "berspringen.  ";
 }
 
-bool IsZtr() { return CurrentDeviceKind() == DeviceKind::Ztr; }
+bool IsZtr() { return CurrentKindRow().topRows; }
 
 uint16_t FieldKey(int slot) { return static_cast<uint16_t>(kFieldKeyBase + slot); }
 

@@ -274,3 +274,19 @@ TEST_F(ReceiverReports, AbortInsideAReportDecodesNothing) {
 
 }  // namespace
 }  // namespace mon::testing
+
+namespace mon::testing {
+namespace {
+
+// The main loop counts the backlog where the receiver reads.
+TEST(ReceiverSource, IsTheLinkedSourceOrElseTheSerialDriver) {
+  ResetReceiver();
+  EXPECT_EQ(&ReceiverSource(), &TheSerialDriverSource());
+  MemoryByteSource memory;
+  TheReceiver().links.source = &memory;
+  EXPECT_EQ(&ReceiverSource(), &memory);
+  ResetReceiver();
+}
+
+}  // namespace
+}  // namespace mon::testing

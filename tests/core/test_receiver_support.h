@@ -11,6 +11,7 @@
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
+#include "monitor/screens/receiver_display.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
@@ -89,6 +90,7 @@ class ReceiverTest : public ::testing::Test {
     rx.links.source = &source;
     rx.links.abortPending = [this] { return abort; };
     rx.links.idle = [](int ms) { host::AdvanceFakeClock(ms); };
+    SubscribeReceiverDisplay();
     rx.appliedProfile = ActiveProfile();
     rx.timeoutBase = host::MillisOfDay();
     source.openPort = 1;

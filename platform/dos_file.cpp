@@ -129,7 +129,7 @@ int DosFile::Adopt(int fd, const char* mode) {
     return DosErrorFromErrno(err);
   }
   std::string_view m = mode;
-  readable_ = m == "rb" || m == "r+b";
+  readable_ = m == "rb";
   writable_ = m != "rb";
   append_ = m == "ab";
   endsKnown_ = false;
@@ -206,7 +206,6 @@ int DosFile::Create(std::string_view dosPath) { return Open(dosPath, "wb", false
 int DosFile::CreateForAppend(std::string_view dosPath) { return Open(dosPath, "tab", false); }
 int DosFile::OpenRead(std::string_view dosPath) { return Open(dosPath, "rb", true); }
 int DosFile::OpenAppend(std::string_view dosPath) { return Open(dosPath, "ab", false); }
-int DosFile::OpenReadWrite(std::string_view dosPath) { return Open(dosPath, "r+b", true); }
 
 bool DosFile::ReadLine(std::string& line, size_t maxLen) {
   line.clear();

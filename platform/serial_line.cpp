@@ -166,8 +166,7 @@ struct SerialReader {
     }
     if (s.baud <= 0) return 0;
     const int bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
-    return static_cast<int>(
-        std::min<int64_t>(int64_t{quiet} * bits * 1000 / s.baud, kMaxQuietMs));
+    return static_cast<int>(std::min<int64_t>(int64_t{quiet} * bits * 1000 / s.baud, kMaxQuietMs));
   }
 
   // True when a stop was requested within the time.

@@ -58,6 +58,7 @@ bool SetBound(AxisBound& bound, const char* option, const std::string& value, st
   return read;
 }
 
+// clang-format off
 constexpr tools::OptionSpec<PlotOptions> kOptions[] = {
     {"--help", false, [](PlotOptions& o, const std::string&, std::string&) { return o.help = true; }},
     {"-h", false, [](PlotOptions& o, const std::string&, std::string&) { return o.help = true; }},
@@ -79,6 +80,7 @@ constexpr tools::OptionSpec<PlotOptions> kOptions[] = {
        return true;
      }},
 };
+// clang-format on
 
 }  // namespace
 

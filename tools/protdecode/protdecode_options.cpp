@@ -26,6 +26,7 @@ bool AddProfile(DecodeOptions& o, const std::string& path, bool only, std::strin
   return true;
 }
 
+// clang-format off
 constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
     {"--help", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
     {"-h", false, [](DecodeOptions& o, const std::string&, std::string&) { return o.help = true; }},
@@ -50,6 +51,7 @@ constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
        return true;
      }},
 };
+// clang-format on
 
 }  // namespace
 

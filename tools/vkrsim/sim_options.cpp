@@ -84,6 +84,7 @@ struct OptionSpec {
   bool (*apply)(SimOptions& o, const std::string& v, std::string& error);
 };
 
+// clang-format off
 constexpr OptionSpec kOptions[] = {
     {"--help", false, [](SimOptions& o, const std::string&, std::string&) { return o.help = true; }},
     {"-h", false, [](SimOptions& o, const std::string&, std::string&) { return o.help = true; }},
@@ -139,6 +140,7 @@ constexpr OptionSpec kOptions[] = {
        return true;
      }},
 };
+// clang-format on
 
 const OptionSpec* FindOption(const std::string& name) {
   for (const auto& spec : kOptions)

@@ -92,7 +92,7 @@ int DosFile::Open(std::string_view dosPath, const char* mode, bool mustExist) {
   error_ = writeError_ = 0;
   dosName_ = std::string(dosPath);
   Resolved r = ResolvePath(dosPath, mustExist);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   return OpenHost(r.hostPath, mode);
 }
 
@@ -141,7 +141,7 @@ int DosFile::CreateReplacing(std::string_view dosPath) {
   error_ = writeError_ = 0;
   dosName_ = std::string(dosPath);
   Resolved r = ResolvePath(dosPath, false);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   const size_t slash = r.hostPath.rfind('/');
   const int dirFd = open(r.hostPath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return DosErrorFromErrno(errno);

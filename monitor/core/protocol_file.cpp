@@ -59,8 +59,6 @@ int CreateProtocolFile(std::string_view dosPath) {
   return err;
 }
 
-bool ProtocolFileOpen() { return TheProtocolFile().file.IsOpen(); }
-
 void ProtocolWriteByte(uint8_t byte) {
   ProtocolFile& pf = TheProtocolFile();
   if (!pf.file.IsOpen()) return;

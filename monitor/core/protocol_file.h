@@ -29,7 +29,6 @@ void ResetProtocolFile();
 
 // Creates or empties the file and sets the count to 0; returns the DOS error code.
 int CreateProtocolFile(std::string_view dosPath = kProtocolFileName);
-bool ProtocolFileOpen();
 // Appends one byte as text; nothing happens while the file is closed.
 void ProtocolWriteByte(uint8_t byte);
 // Hands the pending text to the operating system.

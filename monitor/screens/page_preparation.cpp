@@ -49,6 +49,7 @@ struct KindZones {
 };
 
 const std::vector<KindZones>& MarkingKeyZones() {
+  // clang-format off
   static const std::vector<KindZones> table = {
       {DeviceKind::Vkr,
        {{74, 20, keys::kF1, "<~F1~>"}, {73, 24, keys::kEsc, "<~ESC~>"}},
@@ -65,6 +66,7 @@ const std::vector<KindZones>& MarkingKeyZones() {
        {{52, 1, keys::kF1, " help = ~F1~, "}, {64, 1, keys::kEsc, " leave with ~ESC~  "}},
        {{52, 1, keys::kF1, " Hilfe = ~F1~ "}, {64, 1, keys::kEsc, " Verlassen = ~ESC~ "}}},
   };
+  // clang-format on
   return table;
 }
 
@@ -82,9 +84,11 @@ const std::vector<KeyZone>& KeyZonesOf(DeviceKind kind, bool english) {
 constexpr uint16_t kPassKeys[] = {'x', 'o', '1', '0'};
 
 std::string_view Hint(bool english) {
+  // clang-format off
   return english ? " Mark fields with RETURN-key, skip other fields with the tabulator.         "
                  : " Um Felder zu markieren RETURN dr\x81" "cken, andere mit Tabulator \x81"
                    "berspringen.  ";
+  // clang-format on
 }
 
 bool IsZtr() { return CurrentKindRow().topRows; }

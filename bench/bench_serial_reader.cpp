@@ -20,9 +20,9 @@ namespace {
 constexpr auto kWall = std::chrono::seconds(5);
 constexpr double kByteRate = 9600.0 / 11;
 
-double ThreadCpuSeconds(std::thread& t) {
+double ThreadCpuSeconds(pthread_t thread) {
   clockid_t id;
-  if (pthread_getcpuclockid(t.native_handle(), &id) != 0) return 0;
+  if (pthread_getcpuclockid(thread, &id) != 0) return 0;
   timespec ts{};
   clock_gettime(id, &ts);
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
@@ -60,7 +60,7 @@ void MeasureReader(benchmark::State& state) {
     state.SkipWithError("Async_Open failed");
     return;
   }
-  std::thread& reader = driver.line.reader;
+  const pthread_t reader = driver.line.ReaderThread();
   for (auto _ : state) {
     std::atomic<bool> stop{false};
     std::thread feeder;

@@ -4,6 +4,7 @@ namespace fleet {
 namespace {
 
 // Lines are separated by CR; a topic's name line ends with CR LF.
+// clang-format off
 const char kEnglishDocument[] =
     "\x00"
     "<:H:11><:B:62>" "\r"
@@ -28,7 +29,9 @@ const char kEnglishDocument[] =
     "         the head shows the columns of the selected row's kind" "\r"
     "age      time since the last report "
     "\x1A";
+// clang-format on
 
+// clang-format off
 const char kGermanDocument[] =
     "\x00"
     "<:H:11><:B:64>" "\r"
@@ -53,6 +56,7 @@ const char kGermanDocument[] =
     "         der Kopf zeigt die Spalten der Art der gew\x84hlten Zeile" "\r"
     "Alter    Zeit seit der letzten Meldung "
     "\x1A";
+// clang-format on
 
 }  // namespace
 

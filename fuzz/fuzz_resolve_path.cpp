@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::ChangeDir((data[0] & 2) ? "C:\\DOS\\SUB" : "C:\\");
   std::string path(reinterpret_cast<const char*>(data + 1), size - 1);
   host::Resolved r = host::ResolvePath(path, mustExist);
-  if (r.ok()) {
+  if (r.Ok()) {
     if (r.drive < 0) __builtin_trap();
     const std::string root = host::DriveRoot(static_cast<char>('A' + r.drive));
     if (!root.empty() && !Inside(r.hostPath, root)) __builtin_trap();

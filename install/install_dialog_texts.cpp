@@ -18,6 +18,7 @@ constexpr DialogTexts kEnglish{
     "Program should use the following comport:",
 };
 
+// clang-format off
 constexpr DialogTexts kGerman{
     "Installieren mit ~B~atchfile    ",
     "Installieren und ~P~ATH anpassen",
@@ -31,6 +32,7 @@ constexpr DialogTexts kGerman{
     "Die alte Software-Version in diesem Verzeichnis w\x81rde \x81" "berschrieben !",
     "Programm soll folgenden Anschluss benutzen:",
 };
+// clang-format on
 
 }  // namespace
 

@@ -68,7 +68,7 @@ int ConfinedDir::Open(std::string_view dosDir) {
   CloseAll();
   ledOut_ = false;
   const Resolved r = ResolvePath(dosDir, true);
-  if (!r.ok()) return r.error == dos_error::kFileNotFound ? dos_error::kPathNotFound : r.error;
+  if (!r.Ok()) return r.error == dos_error::kFileNotFound ? dos_error::kPathNotFound : r.error;
   base_ = open(r.hostPath.c_str(), kDirFlags);
   if (base_ < 0) return DosErrorFromErrno(errno);
   fd_ = base_;

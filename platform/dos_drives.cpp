@@ -198,7 +198,7 @@ int ChangeDir(std::string_view dosPath) {
   if (dosPath.empty()) return dos_error::kPathNotFound;
   Resolved r = ResolvePath(dosPath, true);
   if (r.error == dos_error::kFileNotFound) return dos_error::kPathNotFound;
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   if (!IsHostDirectory(r.hostPath)) return dos_error::kPathNotFound;
   if (r.drive == s.current - 'A') {
     if (chdir(r.hostPath.c_str()) != 0) return DosErrorFromErrno(errno);

@@ -18,7 +18,7 @@ namespace {
 
 int StatPath(std::string_view dosPath, struct stat& st, Resolved& r) {
   r = ResolvePath(dosPath, true);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   if (stat(r.hostPath.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   return dos_error::kOk;
 }
@@ -34,11 +34,11 @@ SearchRec DotEntry(const std::string& name, const std::string& hostPath) {
 
 }  // namespace
 
-bool FileExists(std::string_view dosPath) { return ResolvePath(dosPath, true).ok(); }
+bool FileExists(std::string_view dosPath) { return ResolvePath(dosPath, true).Ok(); }
 
 int EraseFile(std::string_view dosPath) {
   Resolved r = ResolvePath(dosPath, true);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   if (IsHostDirectory(r.hostPath)) return dos_error::kAccessDenied;
   if (unlink(r.hostPath.c_str()) != 0) return DosErrorFromErrno(errno);
   return dos_error::kOk;
@@ -46,9 +46,9 @@ int EraseFile(std::string_view dosPath) {
 
 int RenameFile(std::string_view from, std::string_view to) {
   Resolved source = ResolvePath(from, true);
-  if (!source.ok()) return source.error;
+  if (!source.Ok()) return source.error;
   Resolved target = ResolvePath(to, false);
-  if (!target.ok()) return target.error;
+  if (!target.Ok()) return target.error;
   if (source.drive != target.drive) return dos_error::kNotSameDevice;
   struct stat st{};
   // DOS never replaces an existing entry by a rename.
@@ -63,7 +63,7 @@ int RenameFile(std::string_view from, std::string_view to) {
 
 int MakeDir(std::string_view dosPath) {
   Resolved r = ResolvePath(dosPath, false);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   if (mkdir(r.hostPath.c_str(), 0777) != 0) return DosErrorFromErrno(errno);
   return dos_error::kOk;
 }
@@ -71,14 +71,14 @@ int MakeDir(std::string_view dosPath) {
 int RemoveDir(std::string_view dosPath) {
   Resolved r = ResolvePath(dosPath, true);
   if (r.error == dos_error::kFileNotFound) return dos_error::kPathNotFound;
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   if (rmdir(r.hostPath.c_str()) != 0) return DosErrorFromErrno(errno);
   return dos_error::kOk;
 }
 
 int GetFileAttr(std::string_view dosPath, uint8_t& attr) {
   Resolved r = ResolvePath(dosPath, true);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   SearchRec rec;
   int error = 0;
   if (!StatEntry(r.hostPath, rec, &error)) return error;
@@ -112,7 +112,7 @@ int GetFileTime(std::string_view dosPath, uint32_t& packed) {
 
 int SetFileTime(std::string_view dosPath, uint32_t packed) {
   Resolved r = ResolvePath(dosPath, true);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   timespec times[2] = {{0, UTIME_OMIT}, {EpochFromDosTime(packed), 0}};
   if (utimensat(AT_FDCWD, r.hostPath.c_str(), times, 0) != 0) return DosErrorFromErrno(errno);
   return dos_error::kOk;
@@ -135,7 +135,7 @@ int DirSearch::FindFirst(std::string_view dosPattern, uint8_t attrMask, SearchRe
   if (pattern.empty()) return dos_error::kPathNotFound;
   Resolved dir = ResolvePath(dirPart, true);
   if (dir.error == dos_error::kFileNotFound) return dos_error::kPathNotFound;
-  if (!dir.ok()) return dir.error;
+  if (!dir.Ok()) return dir.error;
   if (!IsHostDirectory(dir.hostPath)) return dos_error::kPathNotFound;
   bool wantDirs = (attrMask & dos_attr::kDirectory) != 0;
   if (!HasWildcards(pattern) && pattern != "." && pattern != "..") {

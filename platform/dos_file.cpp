@@ -92,7 +92,7 @@ int DosFile::Open(std::string_view dosPath, const char* mode, bool mustExist) {
   error_ = writeError_ = 0;
   dosName_ = std::string(dosPath);
   Resolved r = ResolvePath(dosPath, mustExist);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   return OpenHost(r.hostPath, mode);
 }
 
@@ -129,7 +129,7 @@ int DosFile::Adopt(int fd, const char* mode) {
     return DosErrorFromErrno(err);
   }
   std::string_view m = mode;
-  readable_ = m == "rb" || m == "r+b";
+  readable_ = m == "rb";
   writable_ = m != "rb";
   append_ = m == "ab";
   endsKnown_ = false;
@@ -141,7 +141,7 @@ int DosFile::CreateReplacing(std::string_view dosPath) {
   error_ = writeError_ = 0;
   dosName_ = std::string(dosPath);
   Resolved r = ResolvePath(dosPath, false);
-  if (!r.ok()) return r.error;
+  if (!r.Ok()) return r.error;
   const size_t slash = r.hostPath.rfind('/');
   const int dirFd = open(r.hostPath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return DosErrorFromErrno(errno);
@@ -206,7 +206,6 @@ int DosFile::Create(std::string_view dosPath) { return Open(dosPath, "wb", false
 int DosFile::CreateForAppend(std::string_view dosPath) { return Open(dosPath, "tab", false); }
 int DosFile::OpenRead(std::string_view dosPath) { return Open(dosPath, "rb", true); }
 int DosFile::OpenAppend(std::string_view dosPath) { return Open(dosPath, "ab", false); }
-int DosFile::OpenReadWrite(std::string_view dosPath) { return Open(dosPath, "r+b", true); }
 
 bool DosFile::ReadLine(std::string& line, size_t maxLen) {
   line.clear();

@@ -34,7 +34,6 @@ class DosFile {
   int CreateForAppend(std::string_view dosPath);
   int OpenRead(std::string_view dosPath);
   int OpenAppend(std::string_view dosPath);  // create when missing
-  int OpenReadWrite(std::string_view dosPath);
   // Reads a file named by its host path, for a file found beside a program that lies outside
   // every mapped drive.
   int OpenHostRead(const std::string& hostPath);
@@ -75,7 +74,6 @@ class DosFile {
   // no regular file (a device, a FIFO), whose size says nothing of what it holds.
   int GetSize(int64_t& size);
   const std::string& Name() const { return dosName_; }
-  std::FILE* Handle() { return fp_; }
 
  private:
   int Open(std::string_view dosPath, const char* mode, bool mustExist);

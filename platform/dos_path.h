@@ -22,7 +22,7 @@ PathParts SplitPath(std::string_view dosPath);
 struct Resolved {
   std::string hostPath;
   int error = 0;
-  bool ok() const { return error == 0; }
+  bool Ok() const { return error == 0; }
   // Filled on success: the drive and the host names below its root.
   int drive = -1;
   std::vector<std::string> parts;

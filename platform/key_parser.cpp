@@ -14,6 +14,7 @@ constexpr size_t kMaxSequence = 32;
 
 // Sequences after ESC, as xterm, VT220, rxvt and the Linux console send them.
 const std::map<std::string, uint16_t, std::less<>>& SequenceTable() {
+  // clang-format off
   static const std::map<std::string, uint16_t, std::less<>> table = {
       // xterm
       {"OP", keys::kF1}, {"OQ", keys::kF2}, {"OR", keys::kF3}, {"OS", keys::kF4},
@@ -33,6 +34,7 @@ const std::map<std::string, uint16_t, std::less<>>& SequenceTable() {
       {"[[A", keys::kF1}, {"[[B", keys::kF2}, {"[[C", keys::kF3}, {"[[D", keys::kF4},
       {"[[E", keys::kF5},
   };
+  // clang-format on
   return table;
 }
 

@@ -150,198 +150,201 @@ constexpr size_t kGatherBelow = 16;
 constexpr int kQuietTail = 32;
 constexpr int kMaxQuietMs = 1000;
 
-// The line time of the bytes nobody needs yet, less the tail; 0 when there is nothing to
-// sleep through.
-int QuietMs(SerialLine& line) {
-  const int quiet = line.quietBytes.load() - kQuietTail;
-  if (quiet <= 0) return 0;
-  SerialSettings s;
-  {
-    std::lock_guard lock(line.fdMutex);  // the main thread may program new settings
-    s = line.settings;
+}  // namespace
+
+// The reader thread and what it shares with the calls of the main thread.
+struct SerialReader {
+  // The line time of the bytes nobody needs yet, less the tail; 0 when there is nothing to
+  // sleep through.
+  static int QuietMs(SerialLine& line) {
+    const int quiet = line.quietBytes.load() - kQuietTail;
+    if (quiet <= 0) return 0;
+    SerialSettings s;
+    {
+      std::lock_guard lock(line.fdMutex);  // the main thread may program new settings
+      s = line.settings;
+    }
+    if (s.baud <= 0) return 0;
+    const int bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
+    return static_cast<int>(std::min<int64_t>(int64_t{quiet} * bits * 1000 / s.baud, kMaxQuietMs));
   }
-  if (s.baud <= 0) return 0;
-  const int bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
-  return static_cast<int>(std::min<int64_t>(int64_t{quiet} * bits * 1000 / s.baud, kMaxQuietMs));
-}
 
-// True when a stop was requested within the time.
-bool WaitForStop(SerialLine& line, int milliseconds) {
-  pollfd p{line.stopPipe[0], POLLIN, 0};
-  int r = poll(&p, 1, milliseconds);
-  return r > 0;
-}
+  // True when a stop was requested within the time.
+  static bool WaitForStop(SerialLine& line, int milliseconds) {
+    pollfd p{line.stopPipe[0], POLLIN, 0};
+    int r = poll(&p, 1, milliseconds);
+    return r > 0;
+  }
 
-// restoreMode false: the terminal is another process's now, and keeps its mode.
-void DropDevice(SerialLine& line, bool restoreMode = true) {
-  std::lock_guard lock(line.fdMutex);
-  // Fails quietly when unplugged.
-  if (line.fd >= 0) ReleaseFd(line.fd, restoreMode ? line.found.get() : nullptr);
-  line.fd = -1;
-  line.connected = false;
-  if (line.connectionChanged) line.connectionChanged();
-}
+  // restoreMode false: the terminal is another process's now, and keeps its mode.
+  static void DropDevice(SerialLine& line, bool restoreMode = true) {
+    std::lock_guard lock(line.fdMutex);
+    // Fails quietly when unplugged.
+    if (line.fd >= 0) ReleaseFd(line.fd, restoreMode ? line.found.get() : nullptr);
+    line.fd = -1;
+    line.connected = false;
+    if (line.connectionChanged) line.connectionChanged();
+  }
 
-// Another device under the name is told once, until the name leads elsewhere again.
-void NoteOtherDevice(SerialLine& line, bool found) {
-  if (found == line.otherDevice) return;
-  line.otherDevice = found;
-  if (!found) return;
-  ++line.otherDeviceFinds;
-  if (line.connectionChanged) line.connectionChanged();
-}
+  // Another device under the name is told once, until the name leads elsewhere again.
+  static void NoteOtherDevice(SerialLine& line, bool found) {
+    if (found == line.otherDevice) return;
+    line.otherDevice = found;
+    if (!found) return;
+    ++line.otherDeviceFinds;
+    if (line.connectionChanged) line.connectionChanged();
+  }
 
-// Takes the device back only when it passes every check of the first open; otherwise the
-// reader waits quietly and tries again later.
-void TryReopen(SerialLine& line) {
-  std::lock_guard lock(line.fdMutex);
-  SerialError error;
-  std::string text;
-  SerialSettings readBack;
-  termios found{};
-  SerialIdentity identity;
-  const OpenChecks checks{line.procRoot, line.roots, &line.identity};
-  int fd = OpenDevice(line.path, checks, line.settings, error, text, readBack, found, identity);
-  ++line.reopenTries;
-  NoteOtherDevice(line, error == SerialError::OtherDevice);
-  if (fd < 0) return;
-  *line.found = found;
-  line.fd = fd;
-  line.readBack = readBack;
-  line.connected = true;
-  ++line.reconnects;
-  if (line.connectionChanged) line.connectionChanged();
-}
+  // Takes the device back only when it passes every check of the first open; otherwise the
+  // reader waits quietly and tries again later.
+  static void TryReopen(SerialLine& line) {
+    std::lock_guard lock(line.fdMutex);
+    SerialError error;
+    std::string text;
+    SerialSettings readBack;
+    termios found{};
+    SerialIdentity identity;
+    const OpenChecks checks{line.procRoot, line.roots, &line.identity};
+    int fd = OpenDevice(line.path, checks, line.settings, error, text, readBack, found, identity);
+    ++line.reopenTries;
+    NoteOtherDevice(line, error == SerialError::OtherDevice);
+    if (fd < 0) return;
+    *line.found = found;
+    line.fd = fd;
+    line.readBack = readBack;
+    line.connected = true;
+    ++line.reconnects;
+    if (line.connectionChanged) line.connectionChanged();
+  }
 
-// Returns false when the device went away.
-bool ReadAvailable(SerialLine& line, int fd, size_t& got) {
-  uint8_t buffer[1024];
-  ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n > 0) {
-    got = static_cast<size_t>(n);
-    if (line.sink) line.sink(buffer, static_cast<size_t>(n));
-    line.bytesRead += static_cast<uint64_t>(n);
+  // Returns false when the device went away.
+  static bool ReadAvailable(SerialLine& line, int fd, size_t& got) {
+    uint8_t buffer[1024];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      got = static_cast<size_t>(n);
+      if (line.sink) line.sink(buffer, static_cast<size_t>(n));
+      line.bytesRead += static_cast<uint64_t>(n);
+      return true;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    return false;  // 0 (end) or EIO: unplugged
+  }
+
+  static int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // A shell may make the line its terminal after the open (root can): then it is let go.
+  // Returns false when it was.
+  static bool CheckOwner(SerialLine& line, int fd) {
+    ++line.ownerChecks;
+    unsigned long long rdev = 0;
+    if (OpenedTerminal(fd, rdev) && !TerminalInUse(rdev, line.procRoot)) return true;
+    ++line.ownerLosses;
+    DropDevice(line, false);
+    return false;
+  }
+
+  // Checks the open device when a check is asked for or due; false when it was let go.
+  static bool OwnerCheckDue(SerialLine& line, int fd, int64_t& due) {
+    const int64_t now = NowMs();
+    if (!line.ownerCheckAsked.exchange(false) && now < due) return true;
+    due = now + line.ownerCheckMs;
+    return CheckOwner(line, fd);
+  }
+
+  // Serves the open device until a park or the end is asked for.
+  static void ServeLine(SerialLine& line) {
+    int64_t checkDue = NowMs() + line.ownerCheckMs;
+    for (;;) {
+      int fd = line.fd;  // only this thread changes fd while the reader runs
+      if (fd < 0) {
+        if (WaitForStop(line, line.reopenIntervalMs)) return;
+        TryReopen(line);
+        checkDue = NowMs() + line.ownerCheckMs;
+        continue;
+      }
+      if (!OwnerCheckDue(line, fd, checkDue)) continue;
+      pollfd p[2] = {{fd, POLLIN, 0}, {line.stopPipe[0], POLLIN, 0}};
+      const int64_t untilCheck = std::max<int64_t>(checkDue - NowMs(), 0);
+      int r = poll(p, 2, static_cast<int>(untilCheck));
+      if (r == 0) continue;  // a check is due
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        DropDevice(line);
+        continue;
+      }
+      if (p[1].revents) return;
+      bool alive = true;
+      if (p[0].revents & POLLIN) {
+        size_t got = 0;
+        alive = ReadAvailable(line, fd, got);
+        // Let a few bytes gather when they come one by one: a UART that hands over every
+        // byte on its own would otherwise wake the reader 873 times a second at 9600 baud.
+        // While the consumer needs none of the next bytes, sleep through their line time.
+        int sleepMs = alive && got > 0 && got < kGatherBelow ? kGatherMs : 0;
+        if (alive && got > 0) sleepMs = std::max(sleepMs, QuietMs(line));
+        if (sleepMs > 0 && WaitForStop(line, sleepMs)) return;
+      } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        alive = false;
+      }
+      if (!alive) DropDevice(line);
+    }
+  }
+
+  // Takes the wake byte, tells the closer the reader is parked and waits for the next order;
+  // false when the line ends.
+  static bool Park(SerialLine& line) {
+    char wake;
+    while (read(line.stopPipe[0], &wake, 1) < 0 && errno == EINTR) {
+    }
+    std::unique_lock lock(line.orderMutex);
+    line.parked = true;
+    line.orderChanged.notify_all();
+    line.orderChanged.wait(lock, [&] { return line.order != SerialLine::ReaderOrder::Park; });
+    if (line.order == SerialLine::ReaderOrder::End) return false;
+    line.parked = false;
     return true;
   }
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-  return false;  // 0 (end) or EIO: unplugged
-}
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// A shell may make the line its terminal after the open (root can): then it is let go.
-// Returns false when it was.
-bool CheckOwner(SerialLine& line, int fd) {
-  ++line.ownerChecks;
-  unsigned long long rdev = 0;
-  if (OpenedTerminal(fd, rdev) && !TerminalInUse(rdev, line.procRoot)) return true;
-  ++line.ownerLosses;
-  DropDevice(line, false);
-  return false;
-}
-
-// Checks the open device when a check is asked for or due; false when it was let go.
-bool OwnerCheckDue(SerialLine& line, int fd, int64_t& due) {
-  const int64_t now = NowMs();
-  if (!line.ownerCheckAsked.exchange(false) && now < due) return true;
-  due = now + line.ownerCheckMs;
-  return CheckOwner(line, fd);
-}
-
-// Serves the open device until a park or the end is asked for.
-void ServeLine(SerialLine& line) {
-  int64_t checkDue = NowMs() + line.ownerCheckMs;
-  for (;;) {
-    int fd = line.fd;  // only this thread changes fd while the reader runs
-    if (fd < 0) {
-      if (WaitForStop(line, line.reopenIntervalMs)) return;
-      TryReopen(line);
-      checkDue = NowMs() + line.ownerCheckMs;
-      continue;
-    }
-    if (!OwnerCheckDue(line, fd, checkDue)) continue;
-    pollfd p[2] = {{fd, POLLIN, 0}, {line.stopPipe[0], POLLIN, 0}};
-    const int64_t untilCheck = std::max<int64_t>(checkDue - NowMs(), 0);
-    int r = poll(p, 2, static_cast<int>(untilCheck));
-    if (r == 0) continue;  // a check is due
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      DropDevice(line);
-      continue;
-    }
-    if (p[1].revents) return;
-    bool alive = true;
-    if (p[0].revents & POLLIN) {
-      size_t got = 0;
-      alive = ReadAvailable(line, fd, got);
-      // Let a few bytes gather when they come one by one: a UART that hands over every
-      // byte on its own would otherwise wake the reader 873 times a second at 9600 baud.
-      // While the consumer needs none of the next bytes, sleep through their line time.
-      int sleepMs = alive && got > 0 && got < kGatherBelow ? kGatherMs : 0;
-      if (alive && got > 0) sleepMs = std::max(sleepMs, QuietMs(line));
-      if (sleepMs > 0 && WaitForStop(line, sleepMs)) return;
-    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      alive = false;
-    }
-    if (!alive) DropDevice(line);
+  static void ReaderLoop(SerialLine& line) {
+    do ServeLine(line);
+    while (Park(line));
   }
-}
 
-// Takes the wake byte, tells the closer the reader is parked and waits for the next order;
-// false when the line ends.
-bool Park(SerialLine& line) {
-  char wake;
-  while (read(line.stopPipe[0], &wake, 1) < 0 && errno == EINTR) {
+  // Asks the reader for a park or its end and waits until it holds nothing of the device.
+  static void OrderReader(SerialLine& line, SerialLine::ReaderOrder order) {
+    std::unique_lock lock(line.orderMutex);
+    line.order = order;
+    if (line.parked) {
+      line.orderChanged.notify_all();
+      return;
+    }
+    char stop = 1;
+    while (write(line.stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    line.orderChanged.wait(lock, [&] { return line.parked; });
   }
-  std::unique_lock lock(line.orderMutex);
-  line.parked = true;
-  line.orderChanged.notify_all();
-  line.orderChanged.wait(lock, [&] { return line.order != SerialLine::ReaderOrder::Park; });
-  if (line.order == SerialLine::ReaderOrder::End) return false;
-  line.parked = false;
-  return true;
-}
 
-void ReaderLoop(SerialLine& line) {
-  do ServeLine(line);
-  while (Park(line));
-}
-
-// Asks the reader for a park or its end and waits until it holds nothing of the device.
-void OrderReader(SerialLine& line, SerialLine::ReaderOrder order) {
-  std::unique_lock lock(line.orderMutex);
-  line.order = order;
-  if (line.parked) {
+  static void ResumeReader(SerialLine& line) {
+    std::lock_guard lock(line.orderMutex);
+    line.order = SerialLine::ReaderOrder::Run;
     line.orderChanged.notify_all();
-    return;
   }
-  char stop = 1;
-  while (write(line.stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+
+  static void StartReader(SerialLine& line) {
+    ++line.readerStarts;
+    // The reader takes no signals: they belong to the main program's orderly end.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    line.reader = std::thread(ReaderLoop, std::ref(line));
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
-  line.orderChanged.wait(lock, [&] { return line.parked; });
-}
-
-void ResumeReader(SerialLine& line) {
-  std::lock_guard lock(line.orderMutex);
-  line.order = SerialLine::ReaderOrder::Run;
-  line.orderChanged.notify_all();
-}
-
-void StartReader(SerialLine& line) {
-  ++line.readerStarts;
-  // The reader takes no signals: they belong to the main program's orderly end.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  line.reader = std::thread(ReaderLoop, std::ref(line));
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-}
-
-}  // namespace
+};
 
 unsigned SerialSpeedFor(int baud) {
   speed_t best = kSpeeds[0].speed;
@@ -555,9 +558,9 @@ bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSetti
   line.connected = true;
   line.open = true;
   if (line.reader.joinable()) {
-    ResumeReader(line);
+    SerialReader::ResumeReader(line);
   } else {
-    StartReader(line);
+    SerialReader::StartReader(line);
   }
   return true;
 }
@@ -582,8 +585,8 @@ void SerialLineCheckOwner(SerialLine& line) {
 
 void SerialLineClose(SerialLine& line) {
   if (!line.open) return;
-  OrderReader(line, SerialLine::ReaderOrder::Park);
-  DropDevice(line);
+  SerialReader::OrderReader(line, SerialLine::ReaderOrder::Park);
+  SerialReader::DropDevice(line);
   line.found.reset();
   line.sink = nullptr;
   line.open = false;
@@ -594,7 +597,7 @@ SerialLine::SerialLine() = default;
 SerialLine::~SerialLine() {
   SerialLineClose(*this);
   if (reader.joinable()) {
-    OrderReader(*this, ReaderOrder::End);
+    SerialReader::OrderReader(*this, ReaderOrder::End);
     reader.join();
   }
   for (int& fd : stopPipe)

@@ -41,7 +41,8 @@ std::string ComDevicePath(int port);
 // Called from the reader thread with the bytes of one read, in arrival order.
 using SerialSink = std::function<void(const uint8_t* data, size_t size)>;
 
-struct SerialLine {
+class SerialLine {
+ public:
   std::string path;
   SerialSettings settings;           // as requested
   SerialSettings readBack;           // as the device reported after programming
@@ -56,24 +57,10 @@ struct SerialLine {
   // Called from the reader when the device goes away or comes back (connected changed).
   std::function<void()> connectionChanged;
 
-  std::mutex fdMutex;                // guards fd against the reader's close and reopen
-  int fd = -1;
-  std::unique_ptr<termios> found;    // the device's mode at open, put back at every close
-  int stopPipe[2] = {-1, -1};         // wakes the reader for a park or its end
-  std::thread reader;
-  // The reader outlives a close and serves the next open (a port switch): in between it
-  // is parked, holding nothing. It ends with the line.
-  enum class ReaderOrder { Run, Park, End };
-  std::mutex orderMutex;
-  std::condition_variable orderChanged;
-  ReaderOrder order = ReaderOrder::Run;
-  bool parked = false;
-  bool open = false;
   std::atomic<int> readerStarts{0};  // reader threads started, for tests
   std::atomic<bool> connected{false};
   std::atomic<int> reconnects{0};    // how often the device came back after going away
   std::atomic<int> reopenTries{0};   // how often a vanished device was tried again
-  std::atomic<bool> ownerCheckAsked{false};
   std::atomic<int> ownerChecks{0};   // checks of the open device, for tests
   std::atomic<int> ownerLosses{0};   // devices let go because a process took them as terminal
   // The name now leads to another device, which is left alone; counted each time it is found.
@@ -88,6 +75,34 @@ struct SerialLine {
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
   ~SerialLine();
+
+  // The reader thread, for measurements of its CPU time.
+  std::thread::native_handle_type ReaderThread() { return reader.native_handle(); }
+
+ private:
+  // The reader thread's side, and the calls below, share the device and the thread.
+  friend struct SerialReader;
+  friend bool SerialLineOpen(SerialLine& line, const std::string& path,
+                             const SerialSettings& settings, SerialSink sink);
+  friend bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings);
+  friend void SerialLineCheckOwner(SerialLine& line);
+  friend void SerialLineClose(SerialLine& line);
+  friend bool SerialLineIsOpen(const SerialLine& line);
+
+  std::mutex fdMutex;                // guards fd against the reader's close and reopen
+  int fd = -1;
+  std::unique_ptr<termios> found;    // the device's mode at open, put back at every close
+  int stopPipe[2] = {-1, -1};         // wakes the reader for a park or its end
+  std::thread reader;
+  // The reader outlives a close and serves the next open (a port switch): in between it
+  // is parked, holding nothing. It ends with the line.
+  enum class ReaderOrder { Run, Park, End };
+  std::mutex orderMutex;
+  std::condition_variable orderChanged;
+  ReaderOrder order = ReaderOrder::Run;
+  bool parked = false;
+  bool open = false;
+  std::atomic<bool> ownerCheckAsked{false};
 };
 
 // Opens the device: read only, no controlling tty, non-blocking, exclusive (flock and

@@ -9,12 +9,14 @@ struct EngineHelpLines {
   std::string_view choose, back, leave, returned;
 };
 
+// clang-format off
 constexpr EngineHelpLines kGerman{
     "Thema mit Cursor-Tasten und RETURN oder mit der Mouse w\x84hlen. ",
     "Mit Alt-F1 zur\x81" "ck zur letzten Hilfe. ",
     "Hilfe mit ESC verlassen.",
     "Werte in eckigen Klammern werden an das Programm zur\x81" "ckgegeben.",
 };
+// clang-format on
 
 constexpr EngineHelpLines kEnglish{
     "Choose your theme with cursor and RETURN or with the mouse. ",

@@ -54,6 +54,7 @@ struct Texts {
   const char* overwrite;
 };
 
+// clang-format off
 constexpr Texts kEnglish{"Load file", "Save file", "Select file",
                          "  filenames:       ", "    filter:      ", "drive:",
                          "File not found : (", "Directory not found : (",
@@ -64,6 +65,7 @@ constexpr Texts kGerman{"File laden", "File speichern", "File w\x84hlen",
                         "File nicht gefunden : (", "Directory nicht gefunden : (",
                         "---Abbruch----", "-neue Auswahl-",
                         " File existiert : (", "----Abbruch----", "-\x81" "berschreiben-"};
+// clang-format on
 
 const Texts& T() { return TheMarkup().EnglishTexts ? kEnglish : kGerman; }
 

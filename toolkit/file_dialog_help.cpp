@@ -6,6 +6,7 @@ namespace {
 using namespace std::string_literals;
 
 // NUL: line mode; 0x14 starts a topic; 0x1A ends the document.
+// clang-format off
 const std::string kGerman =
     "\0"s
     "<:H:6>\r"
@@ -28,6 +29,7 @@ const std::string kGerman =
     "Das File existiert, Sie k\x94nnen es \x81" "berschreiben,\r"
     "ein anderes w\x84hlen oder abbrechen."
     "\x1A"s;
+// clang-format on
 
 const std::string kEnglish =
     "\0"s

@@ -20,8 +20,6 @@ constexpr uint8_t kQuestionColour = 0x1F;  // white on blue
 constexpr uint8_t kMonoDialogColour = 0x70;
 constexpr int kStartDialogWidth = 58;
 constexpr int kStartDialogHeight = 16;
-// Shows as a blank but keeps words (and button labels) together.
-constexpr char kBoundBlank = '\xFF';
 
 struct MarkupState {
   // The current document. Non-owning: whoever sets it keeps the bytes alive while it is set.

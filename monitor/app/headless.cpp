@@ -110,14 +110,36 @@ void NoteReopen(MonitorSession& session) {
 }
 
 // Cheap enough for every call of the receiver's abort test.
-void NoteLinkEvents(MonitorSession& session) {
-  HeadlessState& h = session.headless;
+void NoteAbortTest(MonitorSession& session) {
   NoteReopen(session);
   // Each wait of the loop ends in time for the next kick, so silence is no hang.
   host::ServiceWatchdogKick();
+}
+
+// The port, the line and the device as the driver has them now, told as they changed.
+void NoteLinkState(MonitorSession& session) {
+  HeadlessState& h = session.headless;
   NotePort(session, h);
   NoteLine(session, h);
   NoteDevice(session, h);
+}
+
+// Told at once, not only after the pass: a wait may last until the next timeout.
+void NoteReceiverEvent(MonitorSession& session, const ReceiverEvent& event) {
+  switch (event.kind) {
+    case ReceiverEventKind::PortSwitched:
+    case ReceiverEventKind::PortFailed:
+    case ReceiverEventKind::DeviceOn:
+    case ReceiverEventKind::DeviceOff:
+    case ReceiverEventKind::LineChanged:
+    case ReceiverEventKind::LineNotice: NoteLinkState(session); break;
+    default: break;
+  }
+}
+
+void NoteLinkEvents(MonitorSession& session) {
+  NoteAbortTest(session);
+  NoteLinkState(session);
 }
 
 void NoteWriteError(MonitorSession& session, int& told, const host::DosFile& file, const std::string& name) {
@@ -313,9 +335,11 @@ void InstallHeadlessHooks(MonitorSession& session) {
   session.onOff.nameSource = [&session] { return session.headless.user; };
   session.receiver.links.source = &session.countedLine;
   session.receiver.links.abortPending = [&session] {
-    NoteLinkEvents(session);
+    NoteAbortTest(session);
     return host::TerminationRequested();
   };
+  SubscribeToReceiver(session.receiver,
+                      [&session](const ReceiverEvent& event) { NoteReceiverEvent(session, event); });
 }
 
 bool PrepareHeadless(MonitorSession& session, int& exitCode) {

@@ -8,6 +8,7 @@
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/test_mode.h"
 #include "monitor/core/device_events.h"
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/help_context.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
@@ -33,12 +34,21 @@ constexpr int kBusyThreshold = 825;
 constexpr int kBannerPageMax = 5;
 constexpr int kDebugBarCells = 65;
 constexpr int kRowsLostColumn = 78;
-// The generic page has no help of its own: a topic the document lacks shows its start topic.
-constexpr const char* kGenericHelpTopic = "GENERIC";
 
 using host::Scr;
 
-bool IsKind(const TagTableState& tags, DeviceKind kind) { return tags.deviceKind == kind; }
+
+// Entries on one banner page: all of them, at most five.
+int BannerPageSize(int entries) { return entries < kBannerPageMax ? entries : kBannerPageMax; }
+
+// The page from the offset is a whole one.
+bool BannerPageFits(const Settings& settings, int offset, int pageSize, int entries) {
+  return settings.bannerOn && entries > 0 && offset + pageSize <= entries;
+}
+
+// The rows of the title and the debug line.
+int TitleRow(const TagTableState& tags) { return CurrentKindRow(tags).topRows ? 1 : 2; }
+int DebugRow(const TagTableState& tags) { return CurrentKindRow(tags).topRows ? 2 : 25; }
 
 // With a backlog every other pass does only the reception, so the ring drains.
 void UpdateBusyCounter(MonitorSession& session) {
@@ -75,7 +85,7 @@ void WriteTimeModeBar(MonitorSession& session, MainLoop& loop) {
 }
 
 void WriteDebugLine(MonitorSession& session, MainLoop& loop) {
-  Scr().GotoXY(1, IsKind(session.tags, DeviceKind::Ztr) ? 2 : 25);
+  Scr().GotoXY(1, DebugRow(session.tags));
   Scr().Write("|");
   if (session.settings.timeMode) {
     WriteTimeModeBar(session, loop);
@@ -88,8 +98,8 @@ void WriteDebugLine(MonitorSession& session, MainLoop& loop) {
 
 void StoreDerivedTags(MonitorSession& session, MainLoop& loop) {
   // A generic device's slots hold what it sends, whatever their names.
-  if (IsKind(session.tags, DeviceKind::Generic)) return;
-  SetTagValue(session.tags, "KMHMIT", IsKind(session.tags, DeviceKind::KdxFahren)
+  if (!CurrentKindRow(session.tags).derivedTags) return;
+  SetTagValue(session.tags, "KMHMIT", CurrentKindRow(session.tags).tripAverage
                             ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue(session.tags, "KMZ"),
                                           loop.stopwatchDistance)
                             : 0.0);
@@ -106,15 +116,15 @@ bool LogRowDue(const MainLoop& loop, const Settings& settings) {
 // mark at the right end of the title row, which the page leaves blank.
 void ShowRowsLostMark(MonitorSession& session) {
   if (LogRowsLost(session.dataLog) + session.protocol.rowsLost == 0) return;
-  Scr().GotoXY(kRowsLostColumn, IsKind(session.tags, DeviceKind::Ztr) ? 1 : 2);
+  Scr().GotoXY(kRowsLostColumn, TitleRow(session.tags));
   Scr().Write("!");
 }
 
 // The report was decoded into one table and its profile key chose another, whose page
 // and log columns are set up now but whose table is still empty: its values come with
 // the next report, and only then are they drawn and logged.
-bool ValuesOfAnotherTable(MonitorSession& session, const Receiver& rx) {
-  return rx.decodedProfile != 0 && rx.decodedProfile != session.tags.activeProfile;
+bool ValuesOfAnotherTable(const TagTableState& tags, const Receiver& rx) {
+  return rx.decodedProfile != 0 && rx.decodedProfile != tags.activeProfile;
 }
 
 void StartLogRow(MonitorSession& session, MainLoop& loop) {
@@ -134,9 +144,8 @@ void DrawValues(MonitorSession& session, MainLoop& loop) {
   const Settings& settings = session.settings;
   LoopHooks& hooks = session.hooks;
   int count = hooks.bannerCount(session);
-  if (settings.bannerOn) loop.bannerPageSize = count < kBannerPageMax ? count : kBannerPageMax;
-  loop.bannerShown = settings.bannerOn && count > 0 &&
-                     loop.bannerOffset + loop.bannerPageSize <= count;
+  if (settings.bannerOn) loop.bannerPageSize = BannerPageSize(count);
+  loop.bannerShown = BannerPageFits(settings, loop.bannerOffset, loop.bannerPageSize, count);
   if (loop.bannerShown) {
     hooks.drawBannerPage(session, loop.bannerOffset, loop.bannerPageSize);
     return;
@@ -148,7 +157,7 @@ void DrawValues(MonitorSession& session, MainLoop& loop) {
 }
 
 void StoreKmh(MonitorSession& session) {
-  if (IsKind(session.tags, DeviceKind::KdxFahren) || IsKind(session.tags, DeviceKind::KdxFahralt) || IsKind(session.tags, DeviceKind::Ztr)) {
+  if (CurrentKindRow(session.tags).driving) {
     SetTagValue(session.tags, "KMH", GetTagValue(session.tags, "UPM_FEIN") / session.settings.kmConstant * 60);
   }
 }
@@ -169,24 +178,10 @@ bool LabelsOf(MonitorSession& session, const MainLoop& loop, KeyLabels& labels) 
                      : KeyLabels{{2, 20, "Hilfe <~F1~>"}, {2, 21, "Ende <~F10~>"}};
     return true;
   }
-  switch (session.tags.deviceKind) {
-    case DeviceKind::Vkr:
-      labels = {{74, 20, "<~F1~>"}, {73, 24, "<~F10~>"}};
-      return true;
-    case DeviceKind::KdxLaden:
-      labels = {{54, 4, " ~F1~,"}, {75, 4, " ~F10~"}};
-      return true;
-    case DeviceKind::KdxFahren:
-    case DeviceKind::KdxFahralt:
-      labels = {{57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}};
-      return true;
-    case DeviceKind::Ztr:
-    case DeviceKind::Generic:
-      labels = {{52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}};
-      return true;
-    default:
-      return false;
-  }
+  const DeviceKindRow& kind = CurrentKindRow(session.tags);
+  if (kind.f1.text == nullptr || kind.f10.text == nullptr) return false;
+  labels = {{kind.f1.x, kind.f1.y, kind.f1.text}, {kind.f10.x, kind.f10.y, kind.f10.text}};
+  return true;
 }
 
 // The key labels as zones and one poll without waiting.
@@ -216,7 +211,7 @@ bool DistanceKey(uint16_t key) {
 }
 
 void HandleKey(MonitorSession& session, MainLoop& loop) {
-  if (IsKind(session.tags, DeviceKind::Generic) && DistanceKey(loop.key)) return;
+  if (!CurrentKindRow(session.tags).distanceKeys && DistanceKey(loop.key)) return;
   switch (loop.key) {
     case keys::kF1: ShowDeviceHelp(session); break;
     case keys::kF2: ShowTripOrRestartIt(session); break;
@@ -228,9 +223,9 @@ void HandleKey(MonitorSession& session, MainLoop& loop) {
   loop.key = 0;
 }
 
-bool EndRequested(MonitorSession& session, const MainLoop& loop) {
+bool EndRequested(const Settings& settings, const MainLoop& loop) {
   if (loop.key == keys::kF10 || host::TerminationRequested()) return true;
-  return session.settings.testMode && (loop.key == 'N' || loop.key == 'n');
+  return settings.testMode && (loop.key == 'N' || loop.key == 'n');
 }
 
 std::string RoundedText(double value) {
@@ -266,28 +261,20 @@ void SetUpPage(MonitorSession& session) {
   // here would leave the frame under a banner of fewer than five entries.
   MainLoop& loop = session.loop;
   int count = hooks.bannerCount(session);
-  int pageSize = count < kBannerPageMax ? count : kBannerPageMax;
-  if (settings.bannerOn && count > 0 && loop.bannerOffset + pageSize <= count) Scr().ClrScr();
+  if (BannerPageFits(settings, loop.bannerOffset, BannerPageSize(count), count)) Scr().ClrScr();
 }
 
 void ShowDeviceHelp(MonitorSession& session) {
   SetHelpContext(session.help, "");
-  switch (session.tags.deviceKind) {
-    case DeviceKind::Vkr:
-      SetHelpContext(session.help, "|VKR|ERR:" + RoundedText(GetTagValue(session.tags, "ERRBITS")) + "|");
-      if (GetTagValue(session.tags, "PENER") != 0) AddHelpKeyword(session.help, "MORV");
-      ShowStatusHelp(session);
-      break;
-    case DeviceKind::KdxLaden:
-      SetHelpContext(session.help, "|KDX|LADEN|");
-      AddHelpKeyword(session.help, "ERR:" + RoundedText(GetTagValue(session.tags, "ERRBITS")));
-      ShowStatusHelp(session);
-      break;
-    case DeviceKind::KdxFahren: tk::ShowHelp("KDX_FAHREN"); break;
-    case DeviceKind::KdxFahralt: tk::ShowHelp("KDX_FAHRALT"); break;
-    case DeviceKind::Ztr: tk::ShowHelp("ZTR"); break;
-    case DeviceKind::Generic: tk::ShowHelp(kGenericHelpTopic); break;
-    default: break;
+  const DeviceKindRow& kind = CurrentKindRow(session.tags);
+  if (kind.statusContext != nullptr) {
+    SetHelpContext(session.help, kind.statusContext);
+    AddHelpKeyword(session.help, "ERR:" + RoundedText(GetTagValue(session.tags, "ERRBITS")));
+    // A charger that sends a PENER value is a MORV.
+    if (kind.profileKey && GetTagValue(session.tags, "PENER") != 0) AddHelpKeyword(session.help, "MORV");
+    ShowStatusHelp(session);
+  } else if (kind.helpTopic != nullptr) {
+    tk::ShowHelp(kind.helpTopic);
   }
 }
 
@@ -360,8 +347,8 @@ bool RunPass(MonitorSession& session) {
     loop.now = host::SecondsOfYear();  // the marking and questions may have taken a while
   }
   ShowRowsLostMark(session);
-  if (IsKind(session.tags, DeviceKind::Ztr)) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
-  if (ValuesOfAnotherTable(session, rx)) {
+  if (CurrentKindRow(session.tags).topRows) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
+  if (ValuesOfAnotherTable(session.tags, rx)) {
     loop.logLineDue = false;
   } else {
     StartLogRow(session, loop);
@@ -385,7 +372,7 @@ bool RunPass(MonitorSession& session) {
     TurnBannerPage(session);
     loop.key = 0;
   }
-  if (EndRequested(session, loop)) {
+  if (EndRequested(session.settings, loop)) {
     ExitSequence(session, session.hooks);
     return false;
   }
@@ -405,6 +392,7 @@ void ExitSequence(ScreenSession& session, const LoopHooks& hooks) {
   if (session.deviceEvents.deviceOn) {
     session.receiver.silenceStart = loop.now;
     DeviceOffEvent(session.deviceEvents, loop.now);
+    PublishReceiverEvent(session.receiver, {.kind = ReceiverEventKind::DeviceOff, .since = loop.now});
   }
   tk::CloseWindow(1);
   tk::DeleteWindow(1);

@@ -15,6 +15,7 @@
 #include "monitor/screens/help_document.h"
 #include "monitor/screens/onoff_log.h"
 #include "monitor/screens/page_preparation.h"
+#include "monitor/screens/receiver_display.h"
 #include "monitor/screens/status_help.h"
 #include "monitor/serial/async.h"
 #include "platform/clock.h"
@@ -139,6 +140,7 @@ bool StartMonitor(MonitorSession& session, int argc, const char* const* argv, in
     ReopenLogsIfAsked(session);
     return tk::AbortPending() || host::TerminationRequested();
   };
+  SubscribeReceiverDisplay(session);
   MainLoop& loop = session.loop;
   loop.stopwatchStart = 0;
   loop.stopwatchDistance = 0;

@@ -33,11 +33,6 @@ void MemoryByteSource::Feed(std::span<const uint8_t> bytes) {
   data.insert(data.end(), bytes.begin(), bytes.end());
 }
 
-void MemoryByteSource::Compact() {
-  data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(pos));
-  pos = 0;
-}
-
 int MemoryByteSource::GetBytes(uint8_t* out, int max) {
   if (max <= 0) return 0;
   if (pos >= data.size()) return GetByte(out[0]) ? 1 : 0;

@@ -87,8 +87,6 @@ class MemoryByteSource final : public ByteSource {
   int ownerChecks = 0;  // CheckOwner calls
 
   void Feed(std::span<const uint8_t> bytes);
-  // Forgets the bytes already handed out.
-  void Compact();
 
   bool GetByte(uint8_t& byte) override {
     if (pos < data.size()) {

@@ -12,4 +12,6 @@ void LockPageProfile(TagTableState& tags, Receiver& rx) {
   rx.nextProfile = known ? NextInChain(tags, profile) : profile;
 }
 
+void UnlockPageProfile(TagTableState& tags) { tags.lockedProfile = 0; }
+
 }  // namespace mon

@@ -4,13 +4,15 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "monitor/core/core_session.h"
 #include "monitor/core/device_events.h"
+#include "monitor/core/device_kinds.h"
+#include "monitor/core/profile_lock.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/settings.h"
 #include "platform/clock.h"
-#include "platform/screen.h"
 #include "platform/wait.h"
 #include "toolkit/input_events.h"
 
@@ -25,7 +27,6 @@ constexpr int kProtocolFlushMs = 200;
 // After this many attempts in a row without a byte the window is primed regardless, so
 // that an unusual profile chain cannot keep re-decoding the same buffer.
 constexpr int kMaxIdleAttempts = 8;
-constexpr int kZtrReportWords = 14;
 
 // Geometry of the active profile's reports.
 struct Frame {
@@ -43,7 +44,6 @@ struct Pass {
   Receiver& rx;
   Settings& settings;
   ByteSource& source;
-  host::Screen& screen;
   Frame frame;
   bool tookByte = false;
   bool lineChanged = false;  // the connection changed during this attempt
@@ -84,8 +84,16 @@ void ForgetCollected(Pass& p) {
   p.lineChanged = true;
 }
 
+void Tell(const Pass& p, const ReceiverEvent& event) { Publish(p.rx.links.listeners, event); }
+
+void TellProfileSwitch(const Pass& p) {
+  Tell(p, {.kind = ReceiverEventKind::ProfileSwitch, .profile = p.tags.activeProfile});
+}
+
 void NoteLineChange(Pass& p) {
-  if (p.source.TakeLineChange()) ForgetCollected(p);
+  if (!p.source.TakeLineChange()) return;
+  ForgetCollected(p);
+  Tell(p, {.kind = ReceiverEventKind::LineChanged});
 }
 
 bool TakeByte(Pass& p, uint8_t& byte) {
@@ -136,11 +144,10 @@ bool TimeoutCheck(Pass& p) {
   const int32_t now = host::MillisOfDay();
   if (TimeoutElapsed(p.rx, now) <= st.timeoutMs) return false;
 
-  p.screen.Write("\r");
-  p.screen.Write(st.comPort == 1 ? ">>>Timeout<<<" : "<<<Timeout>>>");
+  Tell(p, {.kind = ReceiverEventKind::Timeout, .port = st.comPort});
   p.rx.timeoutBase = now;
   st.comPort = st.comPort == 1 ? 2 : 1;
-  p.tags.lockedProfile = 0;
+  UnlockPageProfile(p.tags);
   p.rx.nextProfile = 1;
   p.source.Close();
   const LinkProfile& active = ActiveLinkProfile(p.tags);
@@ -148,6 +155,8 @@ bool TimeoutCheck(Pass& p) {
       p.source.Open(st.comPort, active.baud, active.parity, kDataBits, active.stopBits);
   p.rx.appliedProfile = opened ? p.tags.activeProfile : int16_t{0};
   p.rx.invalid = true;
+  Tell(p, {.kind = opened ? ReceiverEventKind::PortSwitched : ReceiverEventKind::PortFailed,
+           .port = st.comPort});
   return true;
 }
 
@@ -176,6 +185,7 @@ void SilenceCheck(Pass& p) {
     p.rx.silenceStart = now;  // the year turned; count the silence from here
   } else if (quiet > kSilenceSeconds) {
     DeviceOffEvent(p.core.deviceEvents, p.rx.silenceStart);
+    Tell(p, {.kind = ReceiverEventKind::DeviceOff, .since = p.rx.silenceStart});
   }
 }
 
@@ -207,22 +217,20 @@ int IdleWaitMs(const Pass& p) {
 
 // Nothing waits in the ring: the checks, then a wait until `need` bytes wait, a key comes
 // or the next check is due.
-// Another device under the port's name, told at the cursor as a timeout is.
-void ShowLineNotice(Pass& p) {
-  const std::string notice = p.source.LineNotice();
-  if (notice.empty()) return;
-  p.screen.Write("\r");
-  p.screen.Write(notice);
+// Another device under the port's name.
+void TellLineNotice(Pass& p) {
+  std::string notice = p.source.LineNotice();
+  if (!notice.empty()) Tell(p, {.kind = ReceiverEventKind::LineNotice, .text = std::move(notice)});
 }
 
 bool Idle(Pass& p, int need) {
-  ShowLineNotice(p);
+  TellLineNotice(p);
   const bool wasOn = p.core.deviceEvents.deviceOn;
   const bool switched = TimeoutCheck(p);
   SilenceCheck(p);
   FlushProtocolFileIfOlder(p.core.protocol, kProtocolFlushMs);
-  // A switch or a device going off is seen by the abort test before a wait that may last
-  // until the next timeout: a headless run logs it there, and must not log it 10 s late.
+  // A switch or a device going off may be answered by an abort (a run that ends): it is
+  // seen before a wait that may last until the next timeout.
   if ((switched || wasOn != p.core.deviceEvents.deviceOn) && RefreshAbort(p)) return switched;
   const int wait = IdleWaitMs(p);
   const auto& idle = p.rx.links.idle;
@@ -319,13 +327,7 @@ void SwitchProfile(Pass& p) {
   ApplyLineSettings(p);
   p.rx.failures = 0;
   p.frame = FrameOf(ActiveLinkProfile(p.tags));
-}
-
-void WriteResyncDebug(Pass& p) {
-  const LinkProfile& active = ActiveLinkProfile(p.tags);
-  const int row = (p.tags.lockedProfile != 0 && active.reportWords == kZtrReportWords) ? 2 : 25;
-  p.screen.GotoXY(68, row);
-  p.screen.Write(" " + std::to_string(p.rx.resyncs) + "rs@" + std::to_string(active.baud));
+  TellProfileSwitch(p);
 }
 
 void Resynchronise(Pass& p) {
@@ -333,7 +335,7 @@ void Resynchronise(Pass& p) {
   int pos = 0;
   while (pos + window < p.rx.fill && !MarkerAt(p, pos)) ++pos;
   ++p.rx.resyncs;
-  if (p.settings.debugMode) WriteResyncDebug(p);
+  Tell(p, {.kind = ReceiverEventKind::Resync, .profile = p.tags.activeProfile, .count = p.rx.resyncs});
   RemoveFront(p.rx, pos);
 }
 
@@ -349,6 +351,7 @@ void Outcome(Pass& p) {
   if (!p.core.deviceEvents.deviceOn && !RefreshAbort(p)) {
     p.source.CheckOwner();
     DeviceOnEvent(p.core.deviceEvents);
+    Tell(p, {.kind = ReceiverEventKind::DeviceOn});
   }
 }
 
@@ -397,24 +400,25 @@ void Attempt(Pass& p, int& skips) {
 
 void UpdateDrivingFlags(Receiver& rx, TagTableState& tags) {
   UpdateDeviceKind(tags);
-  const DeviceKind kind = tags.deviceKind;
-  rx.driving = kind == DeviceKind::KdxFahren || kind == DeviceKind::KdxFahralt ||
-               kind == DeviceKind::Ztr;
-  rx.drivingWithSpeed = kind == DeviceKind::KdxFahralt || kind == DeviceKind::Ztr;
+  const DeviceKindRow& kind = CurrentKindRow(tags);
+  rx.driving = kind.driving;
+  rx.drivingWithSpeed = kind.drivingWithSpeed;
 }
 
 // A charger whose PENER word is 0 is shown with the VKR table, one that sends a value
 // there with the MORV table.
-void ApplyProfileKey(TagTableState& tags) {
-  if (tags.deviceKind != DeviceKind::Vkr) return;
-  const TagRecord& pener = ActiveLinkProfile(tags).table[kPenerSlot];
-  int target = tags.activeProfile;
+void ApplyProfileKey(const Pass& p) {
+  if (!CurrentKindRow(p.tags).profileKey) return;
+  const TagRecord& pener = ActiveLinkProfile(p.tags).table[kPenerSlot];
+  int target = p.tags.activeProfile;
   if (pener.value == 0 && pener.reference != 0) {
     --target;
   } else if (pener.value != 0 && pener.reference == 0) {
     ++target;
   }
-  if (target >= 1 && target <= ProfileCount(tags)) tags.activeProfile = static_cast<int16_t>(target);
+  if (target == p.tags.activeProfile || target < 1 || target > ProfileCount(p.tags)) return;
+  p.tags.activeProfile = static_cast<int16_t>(target);
+  TellProfileSwitch(p);
 }
 
 // The profile key chose another table: the same report, decoded with it, gives that
@@ -433,6 +437,14 @@ void DecodeIntoChosenTable(Pass& p) {
 }
 
 }  // namespace
+
+void SubscribeToReceiver(Receiver& rx, ReceiverListener listener) {
+  rx.links.listeners.push_back(std::move(listener));
+}
+
+void PublishReceiverEvent(const Receiver& rx, const ReceiverEvent& event) {
+  Publish(rx.links.listeners, event);
+}
 
 std::string_view LastReportBytes(const Receiver& rx) {
   if (rx.invalid) return {};
@@ -459,7 +471,7 @@ int SkipCount(int waiting, bool timeMode) {
 void ReceiveReport(CoreSession& core) {
   Receiver& rx = core.receiver;
   ByteSource& source = ReceiverSource(core);
-  Pass p{core, core.tags, rx, core.settings, source, host::ActiveScreen(), {}};
+  Pass p{core, core.tags, rx, core.settings, source, {}};
   rx.abortSeen = false;
   int skips = SkipCount(source.Count(), p.settings.timeMode);
   do {
@@ -469,7 +481,7 @@ void ReceiveReport(CoreSession& core) {
   UpdateDrivingFlags(rx, core.tags);
   if (!rx.invalid) {
     rx.decodedProfile = core.tags.activeProfile;
-    ApplyProfileKey(core.tags);
+    ApplyProfileKey(p);
     DecodeIntoChosenTable(p);
   }
 }

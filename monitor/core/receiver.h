@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "monitor/core/byte_source.h"
+#include "monitor/core/receiver_events.h"
 #include "monitor/core/tag_table.h"
 
 // The device link receiver: finds reports in the byte stream, checks them and decodes
@@ -32,6 +33,7 @@ struct ReceiverLinks {
   std::function<bool()> abortPending;  // empty: the toolkit's key queue
   std::function<void(int ms)> idle;    // empty: host::WaitForInput
   int longestWaitMs = kNoDeadline;     // an idle wait ends by then (a watchdog to kick)
+  ReceiverListeners listeners;         // told what happens, in this order
 };
 
 // Kept between calls. Start-up sets nextProfile, timeoutBase and appliedProfile; the main
@@ -57,6 +59,11 @@ struct Receiver {
 };
 
 struct CoreSession;
+
+// The listener hears every event of the receiver from now on.
+void SubscribeToReceiver(Receiver& rx, ReceiverListener listener);
+// Tells the receiver's listeners of an event that happened outside it (the end of the run).
+void PublishReceiverEvent(const Receiver& rx, const ReceiverEvent& event);
 
 // Returns when a valid report has been decoded into the active table, or early when an
 // abort key (F10, Esc, Ctrl-C) waits in the key queue, which it leaves there.

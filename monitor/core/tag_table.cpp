@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/profiles.h"
 
 namespace mon {
@@ -124,16 +125,10 @@ void StoreWord(TagRecord& slot, const uint8_t* bytes, int wordSize, bool& invali
 }
 
 DeviceKind DeviceKindOf(int reportWords) {
-  switch (reportWords) {
-    case kChargerReportWords: return DeviceKind::Vkr;
-    case 76: return DeviceKind::KdxLaden;
-    case 25: return DeviceKind::KdxFahren;
-    case 24: return DeviceKind::KdxFahralt;
-    case 14: return DeviceKind::Ztr;
-    default:
-      return reportWords >= 1 && reportWords <= kMaxReportWords ? DeviceKind::Generic
-                                                                : DeviceKind::None;
-  }
+  for (const DeviceKindRow& row : DeviceKindRows())
+    if (row.reportWords != 0 && row.reportWords == reportWords) return row.kind;
+  return reportWords >= 1 && reportWords <= kMaxReportWords ? DeviceKind::Generic
+                                                            : DeviceKind::None;
 }
 
 void UpdateDeviceKind(TagTableState& tags) {

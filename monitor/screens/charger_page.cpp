@@ -90,6 +90,7 @@ std::string BlockRow(bool english, Texts a, Texts b, Texts c, Texts d) {
 }
 
 std::string SectionHeader(int profile, bool english) {
+  // clang-format off
   static constexpr std::array<Texts, 5> kChargerSections = {{
       {"sect.1", "Absch.1"}, {"sect.2", "Absch.2"}, {"sect.3", "Absch.3"},
       {"sect.4", "Absch.4"}, {"sect.5", "Absch.5"}}};
@@ -101,6 +102,7 @@ std::string SectionHeader(int profile, bool english) {
       english ? " section:" : "Abschnitt:", "", "", "", "", "",
       english ? "sum 1\xC4" "5" : "Ges.1\xC4" "5", english ? "  total" : "  Total",
       english ? "calc.\xE4" : " gew.\xE4"};
+  // clang-format on
   for (std::size_t i = 0; i < sections.size(); ++i) cells[i + 1] = sections[i].Pick(english);
   return Join(kVertical, kVertical, kVertical, kTableWidths, cells);
 }
@@ -110,9 +112,11 @@ std::string CounterRule() {
   const std::string_view dashes7 = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
   const std::string_view dashes9 = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
   const std::string_view dashes11 = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+  // clang-format off
   const std::array<std::string_view, 9> cells = {
       dashes11, " Pilot\xC4", "Ovr\xC4" "Chg", "Dis\xC4" "Chg", "NormChg", "FastChg",
       dashes7, dashes9, "NextEqu"};
+  // clang-format on
   return Join(kTeeRight, kCross, kVertical, kTableWidths, cells);
 }
 
@@ -138,6 +142,7 @@ std::vector<std::string> ChargerFrameLines(int profile, bool english, int comPor
   const bool morv = profile == kMorvProfile;
   const std::string rule = Rule(kTeeRight, kCross, kTeeLeft, kTableWidths);
   const auto tableRow = [](std::string_view caption) { return Boxed(kTableWidths, {caption}); };
+  // clang-format off
   const Texts degrees1{"Tbat1[\xF8" "C]:", "Tbat1[\xF8" "C]:"};
   std::string energyCaption(english ? "energy [Wh]" : (morv ? "Z[Ah]&E[Wh]" : "Energie[Wh]"));
 
@@ -172,6 +177,7 @@ std::vector<std::string> ChargerFrameLines(int profile, bool english, int comPor
   lines.push_back(ShortRule(kTeeRight, kCross, kTeeLeft, english ? " press" : "  mit"));
   lines.push_back(ShortRow("TB max.[\xF8" "C]", " <F10>"));
   lines.push_back(ShortRule(kBottomLeft, kTeeUp, kBottomRight, english ? "to quit" : ""));
+  // clang-format on
   return lines;
 }
 

@@ -5,6 +5,7 @@ namespace {
 
 // Lines are separated by CR; a topic's name line ends with CR LF. Trailing blanks
 // belong to the text.
+// clang-format off
 const char kEnglishDocument[] =
     "\x00"
     "<:H:6><:B:50>" "\r"
@@ -63,7 +64,9 @@ const char kEnglishDocument[] =
     "<:S:*> "
     // the closing empty topic, then the end of the document
     "\x14\r\r\x1A";
+// clang-format on
 
+// clang-format off
 const char kGermanDocument[] =
     "\x00"
     "<:H:6><:B:50>" "\r"
@@ -122,6 +125,7 @@ const char kGermanDocument[] =
     "<:S:*> "
     // the closing empty topic, then the end of the document
     "\x14\r\r\x1A";
+// clang-format on
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/profile_lock.h"
 #include "monitor/core/tag_table.h"
@@ -49,6 +50,7 @@ struct KindZones {
 };
 
 const std::vector<KindZones>& MarkingKeyZones() {
+  // clang-format off
   static const std::vector<KindZones> table = {
       {DeviceKind::Vkr,
        {{74, 20, keys::kF1, "<~F1~>"}, {73, 24, keys::kEsc, "<~ESC~>"}},
@@ -65,6 +67,7 @@ const std::vector<KindZones>& MarkingKeyZones() {
        {{52, 1, keys::kF1, " help = ~F1~, "}, {64, 1, keys::kEsc, " leave with ~ESC~  "}},
        {{52, 1, keys::kF1, " Hilfe = ~F1~ "}, {64, 1, keys::kEsc, " Verlassen = ~ESC~ "}}},
   };
+  // clang-format on
   return table;
 }
 
@@ -72,10 +75,8 @@ const std::vector<KindZones>& MarkingKeyZones() {
 const std::vector<KeyZone> kFallbackZones = {{1, 1, keys::kEsc, ""}};
 
 const std::vector<KeyZone>& KeyZonesOf(DeviceKind kind, bool english) {
-  // The generic page has its key labels where the motor controller's are, on row 1.
-  const DeviceKind shared = kind == DeviceKind::KdxFahralt ? DeviceKind::KdxFahren
-                            : kind == DeviceKind::Generic  ? DeviceKind::Ztr
-                                                           : kind;
+  const DeviceKind like = DeviceKindRowOf(kind).markingLabelsOf;
+  const DeviceKind shared = like != DeviceKind::None ? like : kind;
   for (const KindZones& k : MarkingKeyZones())
     if (k.kind == shared) return english ? k.english : k.german;
   return kFallbackZones;
@@ -84,12 +85,14 @@ const std::vector<KeyZone>& KeyZonesOf(DeviceKind kind, bool english) {
 constexpr uint16_t kPassKeys[] = {'x', 'o', '1', '0'};
 
 std::string_view Hint(bool english) {
+  // clang-format off
   return english ? " Mark fields with RETURN-key, skip other fields with the tabulator.         "
                  : " Um Felder zu markieren RETURN dr\x81" "cken, andere mit Tabulator \x81"
                    "berspringen.  ";
+  // clang-format on
 }
 
-bool IsZtr(const ScreenSession& session) { return session.tags.deviceKind == DeviceKind::Ztr; }
+bool IsZtr(const ScreenSession& session) { return CurrentKindRow(session.tags).topRows; }
 
 uint16_t FieldKey(int slot) { return static_cast<uint16_t>(kFieldKeyBase + slot); }
 

@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, kStatusBits> kChargerEnglish = {
     " BIT15 evaluation 32768  :   -                         (DC_ERR)",
 };
 
+// clang-format off
 constexpr std::array<std::string_view, kStatusBits> kChargerGerman = {
     " BIT0  Wertigkeit     1  :   nicht bereit, St\x94rung",
     " BIT1  Wertigkeit     2  :   Netz\x81" "berspannung",
@@ -44,6 +45,7 @@ constexpr std::array<std::string_view, kStatusBits> kChargerGerman = {
     " BIT14 Wertigkeit 16384  :   -                       (TEMP_OVER)",
     " BIT15 Wertigkeit 32768  :   -                         (DC_ERR)",
 };
+// clang-format on
 
 constexpr std::array<std::string_view, kStatusBits> kBatteryEnglish = {
     " BIT0  evaluation     1  :   malfunction, error",
@@ -64,6 +66,7 @@ constexpr std::array<std::string_view, kStatusBits> kBatteryEnglish = {
     " BIT15 evaluation 32768  :   safety-stop: timeout during over-charge section",
 };
 
+// clang-format off
 constexpr std::array<std::string_view, kStatusBits> kBatteryGerman = {
     " BIT0  Wertigkeit     1  :   nicht bereit, St\x94rung",
     " BIT1  Wertigkeit     2  :   Netz\x81" "berspannung",
@@ -82,6 +85,7 @@ constexpr std::array<std::string_view, kStatusBits> kBatteryGerman = {
     " BIT14 Wertigkeit 16384  :   Abbruch wegen Temperaturanstieg in Hauptladephase",
     " BIT15 Wertigkeit 32768  :   Abbruch, da Zeit\x81" "berschreitung in Nachladephase",
 };
+// clang-format on
 
 constexpr std::array<std::string_view, 4> kChargerHeadingEnglish = {
     " HELP: interpretation of value STATUS",
@@ -106,6 +110,7 @@ constexpr std::array<std::string_view, kCounterLines> kCountersEnglish = {
     " NextEqu: discharged amp.-hours for the next equalisation charge",
 };
 
+// clang-format off
 constexpr std::array<std::string_view, kCounterLines> kCountersGerman = {
     " Pilot  : Software Ah-Z\x84hler, mu\xE1 mit Hardwarez\x84hlerstand korrespondieren",
     " OvrChrg: \x9A" "berladene Ampere-Stunden seit der letzten Wartungsladung",
@@ -114,6 +119,7 @@ constexpr std::array<std::string_view, kCounterLines> kCountersGerman = {
     " FastChr: gesamt im Fast-Modus geladene Ampere-Stunden",
     " NextEqu: Stand von 'DisChrg' f\x81r n\x84" "chste autom. Ausl\x94sung der Ausgleichsladung",
 };
+// clang-format on
 
 }  // namespace
 

@@ -22,6 +22,7 @@ struct BarTag {
 constexpr int16_t kTemperatureHigh = 120;
 constexpr int16_t kSpeedHigh = 120;
 constexpr int16_t kCurrentHigh = 240;
+// clang-format off
 constexpr std::array<BarTag, 12> kBarTags = {{
     {"T_END", kTemperatureHigh},  {"T1BAT", kTemperatureHigh},
     {"T2BAT", kTemperatureHigh},  {"T_BATT", kTemperatureHigh},
@@ -30,6 +31,7 @@ constexpr std::array<BarTag, 12> kBarTags = {{
     {"I_MOTOR_SOLL", kCurrentHigh}, {"I_MOTOR_IST", kCurrentHigh},
     {"DAMPFRAD", kCurrentHigh},   {"I_BATT", kCurrentHigh},
 }};
+// clang-format on
 constexpr std::string_view kTemperaturePrefix = "TBM";
 constexpr std::string_view kSpeedTag = "KMH";
 constexpr std::string_view kBarWord = "BAR";

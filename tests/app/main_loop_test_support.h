@@ -15,6 +15,7 @@
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
+#include "monitor/screens/receiver_display.h"
 #include "monitor/screens/tag_display.h"
 #include "platform/clock.h"
 #include "platform/exit_hooks.h"
@@ -102,6 +103,7 @@ class MainLoopTest : public tktest::ToolkitTest {
     rx.links.source = &source;
     rx.links.abortPending = [this] { return starved || tk::AbortPending(); };
     rx.links.idle = [](int ms) { host::AdvanceFakeClock(ms); };
+    SubscribeReceiverDisplay(session);
     UseProfile(session.tags.activeProfile);
     rx.timeoutBase = host::MillisOfDay();
   }

@@ -274,3 +274,18 @@ TEST_F(ReceiverReports, AbortInsideAReportDecodesNothing) {
 
 }  // namespace
 }  // namespace mon::testing
+
+namespace mon::testing {
+namespace {
+
+// The main loop counts the backlog where the receiver reads.
+TEST(ReceiverSource, IsTheLinkedSourceOrElseTheSerialDriver) {
+  CoreSession session;
+  EXPECT_EQ(&ReceiverSource(session), &session.serialSource);
+  MemoryByteSource memory;
+  session.receiver.links.source = &memory;
+  EXPECT_EQ(&ReceiverSource(session), &memory);
+}
+
+}  // namespace
+}  // namespace mon::testing

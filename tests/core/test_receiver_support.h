@@ -10,6 +10,7 @@
 
 #include "monitor/core/byte_source.h"
 #include "monitor/core/core_session.h"
+#include "monitor/screens/receiver_display.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
@@ -92,6 +93,7 @@ class ReceiverTest : public ::testing::Test {
     rx.links.source = &source;
     rx.links.abortPending = [this] { return abort; };
     rx.links.idle = [](int ms) { host::AdvanceFakeClock(ms); };
+    SubscribeReceiverDisplay(session);
     rx.appliedProfile = session.tags.activeProfile;
     rx.timeoutBase = host::MillisOfDay();
     source.openPort = 1;

@@ -107,8 +107,8 @@ TEST_F(ReceiverTest, ASilentLineWakesOnlyWhenATimeoutIsDue) {
   EXPECT_EQ(opens, 3);  // the last in the pass that the abort ends
 }
 
-// The abort test, where a headless run logs port switches, sees each switch before the
-// wait that follows it, not only when that wait ends at the next timeout.
+// The abort test sees each switch before the wait that follows it, not only when that wait
+// ends at the next timeout: a run asked to end does not wait for it.
 TEST_F(ReceiverTest, EachSwitchReachesTheAbortTestBeforeTheNextWait) {
   session.settings.timeoutMs = 10000;
   session.receiver.links.idle = nullptr;

@@ -57,10 +57,10 @@ class RemoteE2E : public testing::Test {
   std::string Url(const std::string& user = "") const {
     return "mqtt://" + (user.empty() ? "" : user + "@") + "127.0.0.1:" + std::to_string(broker_->Port()) + "/bay";
   }
-  // The headless monitor that reads the simulator and publishes, with a data log row a second.
+  // The headless monitor that reads the simulator and publishes, with a data log row a report.
   void StartPublisher(const std::string& user = "") {
-    std::vector<std::string> args{e2e::BuildPath("monitor/monitor"), "--headless", "E", "LOG:DATA", "LOGSEC:1",
-                                  "TAGFILE:SEL", "--spool", "SPOOL", "--publish", Url(user)};
+    std::vector<std::string> args{e2e::BuildPath("monitor/monitor"), "--headless", "E", "LOG:DATA", "TAGFILE:SEL",
+                                  "--spool", "SPOOL", "--publish", Url(user)};
     if (!user.empty()) args.insert(args.end(), {"--password-file", user + ".pw"});
     ASSERT_TRUE(publisher_.Start(args, work_.Path(), work_.File("pub.out"), work_.File("pub.err"),
                                  {"COM1=" + publisherSim_->Pty()}));
@@ -114,23 +114,40 @@ TEST_F(RemoteE2E, PageShowsTheCellsOfALocalMonitorOnTheSameStream) {
   EXPECT_EQ(remote->WaitForExit(), 0);
 }
 
+// The rows of a data log without their time stamps: each monitor stamps a row with its own
+// clock when the report reaches it, and the remote gets every report later. The remote's
+// passes without a report (the pause, the exit key) write the last values again at the end.
+std::vector<std::string> LogValues(const std::string& text) {
+  std::vector<std::string> rows = e2e::SplitCrLfLines(text).lines;
+  for (std::string& row : rows) row.erase(0, row.find(';'));
+  while (rows.size() > 2 && rows.back() == rows[rows.size() - 2]) rows.pop_back();
+  return rows;
+}
+
 TEST_F(RemoteE2E, LogGivesTheRowsOfThePublishersOwnLog) {
   SetUpTags();
-  auto remote = StartRemote("LOG:DATA LOGSEC:1 TAGFILE:SEL");
+  // No LOGSEC on either side: a row per report, not the report that is current when a
+  // second begins, which differs between the two while a report is on its way.
+  auto remote = StartRemote("LOG:DATA TAGFILE:SEL");
   ASSERT_TRUE(remote->WaitForText("Waiting for connection"));
   ASSERT_NO_FATAL_FAILURE(StartPublisher());
+  ASSERT_TRUE(remote->WaitForText("Seconds between writing of data", kWaitMs)) << remote->Capture();
+  ASSERT_TRUE(remote->SendKeys({"0", "Enter"}));
   const std::string remoteLog = work_.File("remote/DATA.CSV");
   const std::string ownLog = work_.File("DATA.CSV");
-  // Rows of at least five seconds, and none that the other log has not.
+  // The reports up to the pause (a log that stays the same for 1.5 s has them all), the
+  // same in both logs.
   const auto same = [&] {
-    const auto rows = e2e::SplitCrLfLines(e2e::ReadWholeFile(remoteLog)).lines;
-    return rows.size() >= 6 && e2e::ReadWholeFile(remoteLog) == e2e::ReadWholeFile(ownLog);
+    const std::string own = e2e::ReadWholeFile(ownLog);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto rows = LogValues(e2e::ReadWholeFile(remoteLog));
+    return rows.size() >= 6 && own == e2e::ReadWholeFile(ownLog) && rows == LogValues(own);
   };
-  EXPECT_TRUE(WaitUntil(same)) << "remote:\n"
-                               << e2e::ReadWholeFile(remoteLog) << "own:\n" << e2e::ReadWholeFile(ownLog);
+  EXPECT_TRUE(WaitUntil(same, 2 * kWaitMs)) << "remote:\n"
+                                            << e2e::ReadWholeFile(remoteLog) << "own:\n" << e2e::ReadWholeFile(ownLog);
   ASSERT_TRUE(remote->SendKeys({"F10"}));
   EXPECT_EQ(remote->WaitForExit(), 0);
-  EXPECT_EQ(e2e::ReadWholeFile(remoteLog), e2e::ReadWholeFile(ownLog));
+  EXPECT_EQ(LogValues(e2e::ReadWholeFile(remoteLog)), LogValues(e2e::ReadWholeFile(ownLog)));
   EXPECT_EQ(e2e::ReadWholeFile(remoteLog).rfind("ZEIT;U_BATT;I_BATT\r\n", 0), 0u) << e2e::ReadWholeFile(remoteLog);
 }
 

@@ -86,11 +86,13 @@ TEST(DosNames, ValidShortNames) {
     const char* name;
     bool valid;
   } cases[] = {
+      // clang-format off
       {"README.TXT", true},   {"A", true},          {"ABCDEFGH.IJK", true},
       {"ABCDEFGHI", false},   {"A.BCDE", false},    {"A.B.C", false},
       {"README.", false},     {".PROFILE", false},  {"MY FILE", false},
       {"readme.txt", false},  {"A+B", false},       {"$_~!#%&-.@^", true},
       {"GR\x99\xE1" "E", true}, {"", false},        {"A?B", false},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(IsValid83(c.name), c.valid) << c.name;
 }

@@ -24,6 +24,7 @@ struct KeyCase {
 };
 
 TEST(KeyParser, TerminalSequencesToDosKeys) {
+  // clang-format off
   const KeyCase cases[] = {
       // xterm
       {"\x1bOP", keys::kF1}, {"\x1bOQ", keys::kF2}, {"\x1bOR", keys::kF3}, {"\x1bOS", keys::kF4},
@@ -54,6 +55,7 @@ TEST(KeyParser, TerminalSequencesToDosKeys) {
       // UTF-8 to CP437
       {"\xC3\xA4", 0x84}, {"\xC3\x9F", 0xE1}, {"\xC3\x9C", 0x9A},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::string bytes = c.bytes;
     auto in = ParseInput(bytes, false);

@@ -103,7 +103,6 @@ TEST(SerialLine, ClosingWhileUnpluggedEndsTheRetries) {
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
   host::SerialLineClose(line);
   EXPECT_FALSE(host::SerialLineIsOpen(line));
-  EXPECT_EQ(line.fd, -1);
 }
 
 // A port switch, a close and the next open: one reader thread serves them all, and each

@@ -15,6 +15,7 @@ using markup_test::RecordShowings;
 using markup_test::Shown;
 
 TEST(MarkupEngineHelp, DocumentsAreByteExact) {
+  // clang-format off
   const std::string german = std::string("\0", 1) +
       "<:H:8>\r"
       "Thema mit Cursor-Tasten und RETURN oder mit der Mouse w\x84hlen. \r"
@@ -33,6 +34,7 @@ TEST(MarkupEngineHelp, DocumentsAreByteExact) {
       "Leave help with ESC.\r"
       "\x14\r\x14<*Dialog>\r<:H:11><:S:*>\r\r"
       "Values in angular brackets will be returned to the programm.\r\x1A";
+  // clang-format on
   EXPECT_EQ(tk::EngineHelpDocument(false), german);
   EXPECT_EQ(tk::EngineHelpDocument(true), english);
 }

@@ -37,6 +37,7 @@ TEST_P(TokenizerCases, ReadsTheExpectedTokens) {
   EXPECT_EQ(Tokens(GetParam().doc, GetParam().lineMode), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Markup, TokenizerCases,
     ::testing::Values(
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{K::Word, "a"}, {K::Blank, " "}, {K::LineBreak, "\r"}, {K::Word, "b"}}},
         TokenCase{"unclosed_tag_at_end", "<abc", true, {{K::Word, "<abc"}}},
         TokenCase{"stops_at_end_mark", "a\x1A" "b", true, {{K::Word, "a"}}}),
+// clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MarkupTokenizer, EndIsNeverConsumed) {

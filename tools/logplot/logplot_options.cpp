@@ -59,6 +59,7 @@ bool SetBound(AxisBound& bound, const char* option, const std::string& value, st
 }
 
 // In the order of the help; --to is told with --from, -h not at all.
+// clang-format off
 constexpr tools::OptionSpec<PlotOptions> kOptions[] = {
     {"--columns", " A,B", "only these columns, in this order", nullptr,
      [](PlotOptions& o, const std::string& v, std::string& e) { return SplitColumns(v, o.columns, e); }},
@@ -79,6 +80,7 @@ constexpr tools::OptionSpec<PlotOptions> kOptions[] = {
     {"--version", "", "the program name and version", nullptr, host::SetFlag<PlotOptions, &PlotOptions::version>},
     {"-h", "", "", nullptr, host::SetFlag<PlotOptions, &PlotOptions::help>},
 };
+// clang-format on
 
 }  // namespace
 

@@ -27,6 +27,7 @@ bool AddProfile(DecodeOptions& o, const std::string& path, bool only, std::strin
 }
 
 // In the order of the help; -h is not in it.
+// clang-format off
 constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
     {"--text", "", "read FILE as a protocol file (hex text)", nullptr,
      [](DecodeOptions& o, const std::string&, std::string& e) { return SetForm(o, InputForm::Text, e); }},
@@ -53,6 +54,7 @@ constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
     {"--version", "", "the program name and version", nullptr, host::SetFlag<DecodeOptions, &DecodeOptions::version>},
     {"-h", "", "", nullptr, host::SetFlag<DecodeOptions, &DecodeOptions::help>},
 };
+// clang-format on
 
 }  // namespace
 

@@ -96,6 +96,7 @@ bool SetKm(SimOptions& o, const std::string& v, std::string& e) {
 }
 
 // In the order of the help; -h is not in it.
+// clang-format off
 constexpr Option kOptions[] = {
     {"--pty", "",
      "open a pseudo-terminal; its path is the first line on stdout.\n"
@@ -169,6 +170,7 @@ constexpr Option kOptions[] = {
     {"--version", "", "the program name and version", nullptr, host::SetFlag<SimOptions, &SimOptions::version>},
     {"-h", "", "", nullptr, host::SetFlag<SimOptions, &SimOptions::help>},
 };
+// clang-format on
 
 }  // namespace
 

@@ -51,7 +51,7 @@ int TitleRow(const TagTableState& tags) { return CurrentKindRow(tags).topRows ? 
 int DebugRow(const TagTableState& tags) { return CurrentKindRow(tags).topRows ? 2 : 25; }
 
 // With a backlog every other pass does only the reception, so the ring drains.
-void UpdateBusyCounter(MonitorSession& session) {
+void UpdateBusyCounter(ScreenSession& session) {
   LoopDisplayState& display = session.loopDisplay;
   if (!session.settings.timeMode && ReceiverSource(session).Count() > kBusyThreshold) {
     display.busyCounter = static_cast<uint8_t>((display.busyCounter + 1) % 4);
@@ -70,7 +70,7 @@ std::string BarText(bool (*star)(int i, int limit), int limit) {
 }
 
 // Time mode: the pass measures its period and the ring's reserve, then waits for it.
-void WriteTimeModeBar(MonitorSession& session, MainLoop& loop) {
+void WriteTimeModeBar(ScreenSession& session, MainLoop& loop) {
   Receiver& rx = session.receiver;
   int32_t t = host::MillisOfDay();
   loop.loopPeriod = (t - rx.timeoutBase + 2 * loop.loopPeriod) / 3;
@@ -84,7 +84,7 @@ void WriteTimeModeBar(MonitorSession& session, MainLoop& loop) {
   host::Delay(loop.freeRingLevel);
 }
 
-void WriteDebugLine(MonitorSession& session, MainLoop& loop) {
+void WriteDebugLine(ScreenSession& session, MainLoop& loop) {
   Scr().GotoXY(1, DebugRow(session.tags));
   Scr().Write("|");
   if (session.settings.timeMode) {
@@ -96,7 +96,7 @@ void WriteDebugLine(MonitorSession& session, MainLoop& loop) {
   Scr().WriteChar(busy != 0 ? static_cast<uint8_t>('0' + busy) : '|');
 }
 
-void StoreDerivedTags(MonitorSession& session, MainLoop& loop) {
+void StoreDerivedTags(ScreenSession& session, MainLoop& loop) {
   // A generic device's slots hold what it sends, whatever their names.
   if (!CurrentKindRow(session.tags).derivedTags) return;
   SetTagValue(session.tags, "KMHMIT", CurrentKindRow(session.tags).tripAverage
@@ -114,7 +114,7 @@ bool LogRowDue(const MainLoop& loop, const Settings& settings) {
 
 // Rows of the data log or lines of the protocol file that a full disk did not take: one
 // mark at the right end of the title row, which the page leaves blank.
-void ShowRowsLostMark(MonitorSession& session) {
+void ShowRowsLostMark(ScreenSession& session) {
   if (LogRowsLost(session.dataLog) + session.protocol.rowsLost == 0) return;
   Scr().GotoXY(kRowsLostColumn, TitleRow(session.tags));
   Scr().Write("!");
@@ -156,7 +156,7 @@ void DrawValues(MonitorSession& session, MainLoop& loop) {
   }
 }
 
-void StoreKmh(MonitorSession& session) {
+void StoreKmh(ScreenSession& session) {
   if (CurrentKindRow(session.tags).driving) {
     SetTagValue(session.tags, "KMH", GetTagValue(session.tags, "UPM_FEIN") / session.settings.kmConstant * 60);
   }

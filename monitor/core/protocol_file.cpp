@@ -39,7 +39,8 @@ void ListOpenFile(ProtocolFile& pf) {
     hookAdded = true;
     host::AddExitHook([] {
       hookAdded = false;
-      while (!OpenFiles().empty()) CloseProtocolFile(*OpenFiles().back());
+      const std::vector<ProtocolFile*> open = OpenFiles();  // closing takes a file off
+      for (ProtocolFile* file : open) CloseProtocolFile(*file);
     });
   }
   OpenFiles().push_back(&pf);

@@ -151,7 +151,8 @@ std::vector<AsyncDriver*>& OpenDrivers() {
 
 void CloseOpenDrivers() {
   // Closing a driver takes it off the list.
-  while (!OpenDrivers().empty()) Async_Close(*OpenDrivers().back());
+  const std::vector<AsyncDriver*> open = OpenDrivers();
+  for (AsyncDriver* d : open) Async_Close(*d);
 }
 
 void ListOpenDriver(AsyncDriver& d) {

@@ -8,6 +8,7 @@
 
 #include "tests/core/test_receiver_support.h"
 #include "platform/dos_files.h"
+#include "platform/exit_hooks.h"
 #include "tests/support/disk_room.h"
 
 namespace mon::testing {
@@ -77,6 +78,23 @@ TEST_F(ProtocolFileTest, LinesHoldSixteenBytesOfTheWholeRun) {
   ProtocolWriteByte(session.protocol, 0x42);  // closed: ignored
   EXPECT_EQ(session.protocol.byteCount, 1u);
   EXPECT_EQ(ReadHostFile(hostPath), "41 ");
+}
+
+// The end of the program puts the pending text of every open file on disk; a file whose
+// session ended before (which closed it then) is not among them.
+TEST_F(ProtocolFileTest, TheExitHookFlushesEveryOpenFileButNoEndedOne) {
+  const std::string otherDos = host::HostToDosPath(dir.string()) + "\\OTHER.DAT";
+  {
+    ProtocolFile ended;
+    ASSERT_EQ(CreateProtocolFile(ended, otherDos), 0);
+    ProtocolWriteByte(ended, 0x11);
+  }
+  EXPECT_EQ(ReadHostFile(dir / "OTHER.DAT"), "11 ");
+  ASSERT_EQ(CreateProtocolFile(session.protocol, dosPath), 0);
+  ProtocolWriteByte(session.protocol, 0x22);
+  host::RunExitHooks();
+  EXPECT_EQ(ReadHostFile(hostPath), "22 ");
+  EXPECT_FALSE(session.protocol.file.IsOpen());
 }
 
 // Every byte taken from the line is in the file, noise included, and it is on disk as

@@ -323,6 +323,29 @@ TEST_F(AsyncTest, CloseStopsReceivingAndExitHookCloses) {
   EXPECT_FALSE(driver.open);
 }
 
+// Each session has its own driver: the exit hook closes those still open, and one whose
+// session has ended (and closed it) is no longer among them.
+TEST_F(AsyncTest, TheExitHookClosesEveryOpenDriverButNoEndedOne) {
+  PtyPair second;
+  ASSERT_TRUE(second.ok());
+  setenv("COM2", second.path.c_str(), 1);
+  ASSERT_TRUE(OpenShipped(1));
+  {
+    mon::AsyncDriver ended;
+    mon::Async_Init(ended);
+    ASSERT_TRUE(mon::Async_Open(ended, 2, 9600, 'e', 8, 1)) << mon::Async_LastError(ended);
+  }
+  // The ended session's driver let its port go: another one takes it.
+  mon::AsyncDriver other;
+  mon::Async_Init(other);
+  ASSERT_TRUE(mon::Async_Open(other, 2, 9600, 'e', 8, 1)) << mon::Async_LastError(other);
+  host::RunExitHooks();
+  EXPECT_FALSE(driver.open);
+  EXPECT_FALSE(other.open);
+  EXPECT_FALSE(host::SerialLineIsOpen(other.line));
+  unsetenv("COM2");
+}
+
 TEST_F(AsyncTest, NothingIsWrittenToTheLine) {
   ASSERT_TRUE(OpenShipped());
   mon::Async_SetLine(driver, 9600, 'e', 8, 1);

@@ -438,8 +438,6 @@ std::string HeadlessRefusal(MonitorSession& session) {
   return "";
 }
 
-void NoteFeedEvent(MonitorSession& session, const std::string& cp437) { Event(session, cp437); }
-
 JsonReport HeadlessJsonReport(MonitorSession& session, const std::string& time) {
   const HeadlessState& h = session.headless;
   JsonReport report;

@@ -74,8 +74,6 @@ std::string HeadlessRefusal(MonitorSession& session);
 JsonReport HeadlessJsonReport(MonitorSession& session, const std::string& time);
 // The JSON line of the report just decoded (no line end).
 std::string HeadlessJsonLine(MonitorSession& session, const std::string& time);
-// One event line (CP437) of the broker feed, told as every other event.
-void NoteFeedEvent(MonitorSession& session, const std::string& cp437);
 // Writes the lines of what changed since the last call (port, device, profile, errors,
 // test-mode alarms) to stderr.
 void NoteHeadlessEvents(MonitorSession& session);

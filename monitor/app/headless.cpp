@@ -64,12 +64,14 @@ bool ReportDecoded(const CoreSession& session) { return !session.receiver.invali
 void NotePort(MonitorSession& session, HeadlessState& h) {
   AsyncDriver& driver = session.driver;
   if (driver.open && (!h.portOpen || driver.port != h.port)) {
-    Event(session, (h.port == 0 ? "port opened: " : "port switched: ") + PortText(driver.port, driver.device));
+    Event(session, (h.port == 0 ? "port opened: " : "port switched: ") +
+                       PortText(driver.port, driver.device));
     h.connected = true;
     h.reconnects = driver.line.reconnects;
   } else if (!driver.open && h.portOpen && !session.loop.ended) {
     const int port = session.settings.comPort;
-    Event(session, "port switch failed: " + PortText(port, host::ComDevicePath(port)) + ": " + Async_LastError(session.driver));
+    Event(session, "port switch failed: " + PortText(port, host::ComDevicePath(port)) + ": " +
+                       Async_LastError(session.driver));
   }
   h.portOpen = driver.open;
   if (driver.open) {
@@ -142,10 +144,12 @@ void NoteLinkEvents(MonitorSession& session) {
   NoteLinkState(session);
 }
 
-void NoteWriteError(MonitorSession& session, int& told, const host::DosFile& file, const std::string& name) {
+void NoteWriteError(MonitorSession& session, int& told, const host::DosFile& file,
+                    const std::string& name) {
   const int error = file.LastError();
   if (error != 0 && error != told)
-    Event(session, "write error: " + name + ": " + std::to_string(error) + " " + host::DosErrorText(error));
+    Event(session,
+          "write error: " + name + ": " + std::to_string(error) + " " + host::DosErrorText(error));
   told = error;
 }
 
@@ -162,7 +166,8 @@ OutputQueue& JsonQueue() {
 // the end.
 constexpr int64_t kLossLineMillis = 60000;
 
-void NoteRowsLost(MonitorSession& session, LossNote& note, int64_t lost, const std::string& what, bool ending) {
+void NoteRowsLost(MonitorSession& session, LossNote& note, int64_t lost, const std::string& what,
+                  bool ending) {
   if (lost <= note.told) return;
   const int64_t now = host::MonotonicMillis();
   if (note.told != 0 && !ending && now - note.toldAt < kLossLineMillis) return;
@@ -175,7 +180,8 @@ void NoteRowsLost(MonitorSession& session, LossNote& note, int64_t lost, const s
 void NoteLosses(MonitorSession& session, bool ending) {
   HeadlessState& h = session.headless;
   NoteRowsLost(session, h.logRowsLost, LogRowsLost(session.dataLog), "data-log rows", ending);
-  NoteRowsLost(session, h.protocolLinesLost, session.protocol.rowsLost, "protocol-file lines", ending);
+  NoteRowsLost(session, h.protocolLinesLost, session.protocol.rowsLost, "protocol-file lines",
+               ending);
   NoteRowsLost(session, h.jsonLinesLost, JsonQueue().dropped(), "JSON lines", ending);
 }
 
@@ -250,7 +256,8 @@ void EndJsonOutput(MonitorSession& session) {
 
 // --json-every: seconds, or the data log's interval (0 there: a row per report).
 int64_t JsonIntervalMillis(MonitorSession& session) {
-  const int every = session.headless.jsonEvery == kJsonEveryLogInterval ? session.settings.logSeconds : session.headless.jsonEvery;
+  const int given = session.headless.jsonEvery;
+  const int every = given == kJsonEveryLogInterval ? session.settings.logSeconds : given;
   return int64_t{every} * 1000;
 }
 
@@ -268,7 +275,8 @@ void CountLineQuality(MonitorSession& session) {
 }
 
 void PushStatusLine(MonitorSession& session) {
-  JsonQueue().Push(StatusJsonLine(JsonTimeNow(), session.headless.line.counts(), JsonQueue().dropped()) + "\n");
+  JsonQueue().Push(
+      StatusJsonLine(JsonTimeNow(), session.headless.line.counts(), JsonQueue().dropped()) + "\n");
   NoteJsonState(session, JsonQueue().Flush());
 }
 
@@ -296,7 +304,8 @@ void FeedReport(MonitorSession& session) {
 }
 
 void WriteJson(MonitorSession& session) {
-  if (!session.headless.json || !ReportDecoded(session) || session.receiver.decodedProfile == 0) return;
+  if (!session.headless.json || !ReportDecoded(session) || session.receiver.decodedProfile == 0)
+    return;
   if (!session.headless.jsonGate.Pass(host::MonotonicMillis(), JsonIntervalMillis(session))) return;
   JsonQueue().Push(HeadlessJsonLine(session, JsonTimeNow()) + "\n");
   NoteJsonState(session, JsonQueue().Flush());
@@ -451,7 +460,9 @@ JsonReport HeadlessJsonReport(MonitorSession& session, const std::string& time) 
   return report;
 }
 
-std::string HeadlessJsonLine(MonitorSession& session, const std::string& time) { return ReportJsonLine(HeadlessJsonReport(session, time)); }
+std::string HeadlessJsonLine(MonitorSession& session, const std::string& time) {
+  return ReportJsonLine(HeadlessJsonReport(session, time));
+}
 
 void NoteHeadlessEvents(MonitorSession& session) {
   HeadlessState& h = session.headless;
@@ -463,7 +474,8 @@ void NoteHeadlessEvents(MonitorSession& session) {
   NoteTestMode(session, h);
 }
 
-int RunHeadless(MonitorSession& session, const ProgramOptions& options, int argc, const char* const* argv) {
+int RunHeadless(MonitorSession& session, const ProgramOptions& options, int argc,
+                const char* const* argv) {
   session.headless.json = options.json;
   session.headless.jsonEvery = options.jsonEvery;
   session.headless.user = host::Utf8ToCp437(options.user);
@@ -487,7 +499,8 @@ int RunHeadless(MonitorSession& session, const ProgramOptions& options, int argc
   // A service manager that waits for it starts what needs the charger's data now.
   host::ServiceNotify("READY=1");
   if (const int64_t kick = host::WatchdogKickMillis())
-    session.receiver.links.longestWaitMs = static_cast<int>(std::min<int64_t>(kick, host::kWaitForever));
+    session.receiver.links.longestWaitMs =
+        static_cast<int>(std::min<int64_t>(kick, host::kWaitForever));
   StartJsonOutput(session);
   StartLineQuality(session);
   NoteHeadlessEvents(session);

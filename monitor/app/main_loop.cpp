@@ -90,7 +90,8 @@ void WriteDebugLine(ScreenSession& session, MainLoop& loop) {
   if (session.settings.timeMode) {
     WriteTimeModeBar(session, loop);
   } else {
-    Scr().Write(BarText([](int i, int limit) { return i < limit; }, ReceiverSource(session).Count() / 64));
+    const int waiting = ReceiverSource(session).Count();
+    Scr().Write(BarText([](int i, int limit) { return i < limit; }, waiting / 64));
   }
   uint8_t busy = session.loopDisplay.busyCounter;
   Scr().WriteChar(busy != 0 ? static_cast<uint8_t>('0' + busy) : '|');
@@ -158,7 +159,8 @@ void DrawValues(MonitorSession& session, MainLoop& loop) {
 
 void StoreKmh(ScreenSession& session) {
   if (CurrentKindRow(session.tags).driving) {
-    SetTagValue(session.tags, "KMH", GetTagValue(session.tags, "UPM_FEIN") / session.settings.kmConstant * 60);
+    const double turns = GetTagValue(session.tags, "UPM_FEIN");
+    SetTagValue(session.tags, "KMH", turns / session.settings.kmConstant * 60);
   }
 }
 

@@ -248,7 +248,8 @@ bool Idle(Pass& p, int need) {
 }
 
 void PrimeWindow(Pass& p) {
-  const bool pageMatches = p.tags.lockedProfile == 0 || p.tags.lockedProfile == p.tags.activeProfile;
+  const int16_t locked = p.tags.lockedProfile;
+  const bool pageMatches = locked == 0 || locked == p.tags.activeProfile;
   if (!pageMatches && p.rx.idleAttempts < kMaxIdleAttempts) return;
   const int ws = p.frame.wordSize;
   std::memset(p.rx.buffer.data(), 0xFF, 4);
@@ -320,7 +321,8 @@ void DecodeReport(Pass& p) {
 void SwitchProfile(Pass& p) {
   int16_t target = p.rx.nextProfile;
   const int16_t following = NextInChain(p.tags, p.tags.activeProfile);
-  if (target == p.tags.activeProfile || target < 1 || target > ProfileCount(p.tags)) target = following;
+  if (target == p.tags.activeProfile || target < 1 || target > ProfileCount(p.tags))
+    target = following;
   if (target > ProfileCount(p.tags)) return;
   p.tags.activeProfile = target;
   p.rx.nextProfile = NextInChain(p.tags, p.tags.activeProfile);
@@ -335,7 +337,8 @@ void Resynchronise(Pass& p) {
   int pos = 0;
   while (pos + window < p.rx.fill && !MarkerAt(p, pos)) ++pos;
   ++p.rx.resyncs;
-  Tell(p, {.kind = ReceiverEventKind::Resync, .profile = p.tags.activeProfile, .count = p.rx.resyncs});
+  Tell(p,
+       {.kind = ReceiverEventKind::Resync, .profile = p.tags.activeProfile, .count = p.rx.resyncs});
   RemoveFront(p.rx, pos);
 }
 

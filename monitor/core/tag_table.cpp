@@ -70,7 +70,9 @@ TagRecord& Slot(TagTableState& tags, int profile, int index) {
   return Profile(tags, profile).table.at(static_cast<size_t>(index));
 }
 
-TagRecord& ActiveSlot(TagTableState& tags, int index) { return Slot(tags, tags.activeProfile, index); }
+TagRecord& ActiveSlot(TagTableState& tags, int index) {
+  return Slot(tags, tags.activeProfile, index);
+}
 
 int FindTagSlot(const TagTableState& tags, std::string_view name) {
   const LinkProfile& p = ActiveLinkProfile(tags);

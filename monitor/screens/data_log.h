@@ -60,7 +60,8 @@ int ReopenDataLog(DataLog& log);
 // Texts of the file, without the line end.
 std::string LogHeaderText(const LinkProfile& profile);
 std::string LogHeaderText(const TagTableState& tags);  // of the active profile
-std::string LogValuesText(const TagTableState& tags);  // ";" and the stripped value of every marked slot
+// ";" and the stripped value of every marked slot of the active table.
+std::string LogValuesText(const TagTableState& tags);
 std::string LogTimeText(int hour, int minute, int second);
 // The overwrite question as a markup document; "<" in the name is doubled so that a name
 // cannot become a tag or a link.

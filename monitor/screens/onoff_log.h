@@ -50,7 +50,8 @@ void InstallOnOffLog(ScreenSession& session);
 // Texts of the file.
 std::string OnOffHeader();
 std::string OnOffTimeStamp(const host::DateTime& t);  // dd.mm.yy hh:mm:ss
-std::string OnOffValues(const TagTableState& tags);  // the ten logged tags, each value followed by ";"
+// The ten logged tags of the active table, each value followed by ";".
+std::string OnOffValues(const TagTableState& tags);
 // Date and time of the moment offSince, seen from now (it lies at most a year back).
 host::DateTime OffMomentDate(const host::DateTime& now, int32_t offSince);
 // Seconds from one seconds-of-the-year value to a later one, across the turn of the year.

@@ -108,7 +108,9 @@ void LabelEntry(ScreenSession& session, int slot, int n) {
 
 void MarkField(ScreenSession& session, int slot) {
   ActiveSlot(session.tags, slot).marked = 1;
-  const int n = session.settings.bannerOn ? AddBannerEntry(session.banner, ActiveLinkProfile(session.tags), slot) : 0;
+  const int n = session.settings.bannerOn
+                    ? AddBannerEntry(session.banner, ActiveLinkProfile(session.tags), slot)
+                    : 0;
   if (n > 0) {
     LabelEntry(session, slot, n);
   } else {
@@ -122,7 +124,7 @@ void UnmarkField(ScreenSession& session, int slot) {
   if (session.settings.bannerOn && banner.count > 0) {
     const int j = RemoveBannerEntry(session.banner, slot);
     if (j > 0)
-      for (int n = j; n <= banner.count; ++n) LabelEntry(session, BannerEntryAt(session.banner, n).slot, n);
+      for (int n = j; n <= banner.count; ++n) LabelEntry(session, BannerEntryAt(banner, n).slot, n);
   }
   RelabelZone(FieldKey(slot), kUnmarkedLabel, session.preparation.zones);
 }
@@ -188,7 +190,8 @@ void ReadTagFileOrMark(ScreenSession& session) {
 
 bool MarkingWanted(ScreenSession& session) {
   const Settings& settings = session.settings;
-  return (settings.logOn || settings.bannerOn) && !MarkingDone(session.preparation, session.tags.activeProfile);
+  return (settings.logOn || settings.bannerOn) &&
+         !MarkingDone(session.preparation, session.tags.activeProfile);
 }
 
 // The frame of the active profile, which the receiver then keeps to.
@@ -242,7 +245,8 @@ void PreparePage(ScreenSession& session) {
   if (MarkingWanted(session)) {
     InitZones(session.preparation.zones);
     DrawPage(session);
-    if (session.settings.logOn) AskLogInterval(session, IsZtr(session) ? kZtrIntervalRow : kIntervalRow, session.preparation.zones);
+    const int row = IsZtr(session) ? kZtrIntervalRow : kIntervalRow;
+    if (session.settings.logOn) AskLogInterval(session, row, session.preparation.zones);
   }
   if (MarkingWanted(session)) ReadTagFileOrMark(session);
   DrawPage(session);

@@ -109,7 +109,8 @@ void ShowStatusWindow(const ScreenSession& session) {
   uint16_t key = 0;
   if (OpenStatusWindow(settings.monoDisplay)) {
     Scr().WriteLn();
-    if (HasHelpKeyword(session.help, "VKR") || HasHelpKeyword(session.help, "KDX|LADEN")) WriteStatusTables(session.help, settings.english);
+    if (HasHelpKeyword(session.help, "VKR") || HasHelpKeyword(session.help, "KDX|LADEN"))
+      WriteStatusTables(session.help, settings.english);
     if (session.statusHelp.onShown) session.statusHelp.onShown();
     key = WaitForKey();
     tk::CloseWindow(kStatusWindow);

@@ -67,7 +67,8 @@ size_t ReportBytes(const mon::LinkProfile& profile) {
 // What the main loop does after a report: a new profile is locked as the page of it would
 // be (which chooses the next one of the switch), and the buffer counts as empty.
 void AfterReport(mon::CoreSession& core) {
-  if (core.tags.activeProfile != core.tags.lockedProfile) mon::LockPageProfile(core.tags, core.receiver);
+  if (core.tags.activeProfile != core.tags.lockedProfile)
+    mon::LockPageProfile(core.tags, core.receiver);
   core.receiver.fill = 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/child_peak_rss.h"
+#include "monitor/core/core_session.h"
 #include "monitor/core/tag_table.h"
 #include "tools/protdecode/offline_receiver.h"
 #include "tools/protdecode/report_output.h"
@@ -40,15 +41,16 @@ void DecodeToText(benchmark::State& state, int profile, bool json) {
   const std::vector<uint8_t> capture = Capture(profile);
   long reports = 0;
   size_t text = 0;
+  mon::CoreSession session;
   for (auto _ : state) {
-    mon::ResetTagTable();
-    protdecode::MarkAllTags();
+    session.tags = mon::TagTableState{};
+    protdecode::MarkAllTags(session.tags);
     protdecode::ReportOutput output;
     output.json = json;
     std::string out;
     const protdecode::DecodeSummary summary =
-        protdecode::DecodeCapture(capture, [&](const protdecode::DecodedReport& r) {
-          out += protdecode::ReportText(output, r);
+        protdecode::DecodeCapture(session, capture, [&](const protdecode::DecodedReport& r) {
+          out += protdecode::ReportText(session.tags, output, r);
           ++reports;
         });
     if (summary.invalidReports != 0) state.SkipWithError("invalid reports");
@@ -64,13 +66,14 @@ void DecodeToText(benchmark::State& state, int profile, bool json) {
 void BM_ProtdecodeDecodeOnly(benchmark::State& state) {
   const std::vector<uint8_t> capture = Capture(1);
   long reports = 0;
+  mon::CoreSession session;
   for (auto _ : state) {
     state.PauseTiming();  // the decoder takes its own copy of the bytes
     std::vector<uint8_t> bytes = capture;
-    mon::ResetTagTable();
+    session.tags = mon::TagTableState{};
     state.ResumeTiming();
     const protdecode::DecodeSummary summary = protdecode::DecodeCapture(
-        std::move(bytes), [&](const protdecode::DecodedReport&) { ++reports; });
+        session, std::move(bytes), [&](const protdecode::DecodedReport&) { ++reports; });
     if (summary.invalidReports != 0) state.SkipWithError("invalid reports");
   }
   state.SetItemsProcessed(reports);

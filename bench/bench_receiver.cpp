@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "monitor/core/byte_source.h"
+#include "monitor/core/core_session.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
@@ -34,57 +35,54 @@ std::vector<uint8_t> ChargerStream() {
   return out;
 }
 
-void StartReceiver(mon::MemoryByteSource& source) {
-  mon::ResetTagTable();
-  mon::ResetSettings();
-  mon::ResetDeviceEvents();
-  mon::ResetReceiver();
+void StartReceiver(mon::CoreSession& session, mon::MemoryByteSource& source) {
   source.data = ChargerStream();
   source.countCap = 0;  // the bytes come as fast as they are read: no backlog
   // The closing marker of the last report opens the first one again.
   source.onEmpty = [](mon::MemoryByteSource& s) { s.pos = 4; };
-  mon::Receiver& rx = mon::TheReceiver();
+  mon::Receiver& rx = session.receiver;
   rx.links.source = &source;
   rx.links.abortPending = [] { return false; };
-  rx.appliedProfile = mon::ActiveProfile();
+  rx.appliedProfile = session.tags.activeProfile;
 }
 
-void RunReports(benchmark::State& state, mon::MemoryByteSource& source) {
-  mon::Receiver& rx = mon::TheReceiver();
+void RunReports(mon::CoreSession& session, benchmark::State& state,
+                mon::MemoryByteSource& source) {
+  mon::Receiver& rx = session.receiver;
   for (auto _ : state) {
-    mon::ReceiveReport();
+    mon::ReceiveReport(session);
     rx.fill = 0;
     if (rx.invalid) state.SkipWithError("invalid report");
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 272);
-  benchmark::DoNotOptimize(mon::Profile(1).table[7].value);
+  benchmark::DoNotOptimize(mon::Profile(session.tags, 1).table[7].value);
   (void)source;
 }
 
 void BM_ReceiveReport(benchmark::State& state) {
+  mon::CoreSession session;
   mon::MemoryByteSource source;
-  StartReceiver(source);
-  RunReports(state, source);
-  mon::ResetReceiver();
+  StartReceiver(session, source);
+  RunReports(session, state, source);
 }
 BENCHMARK(BM_ReceiveReport);
 
 void BM_ReceiveReportWithProtocolFile(benchmark::State& state) {
+  mon::CoreSession session;
   mon::MemoryByteSource source;
-  StartReceiver(source);
+  StartReceiver(session, source);
   host::ResetDosFiles();
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_protfile";
   std::filesystem::create_directories(dir);
   const std::string dosPath = host::HostToDosPath(dir.string()) + "\\" + mon::kProtocolFileName;
-  if (mon::CreateProtocolFile(dosPath) != 0) {
+  if (mon::CreateProtocolFile(session.protocol, dosPath) != 0) {
     state.SkipWithError("cannot create the protocol file");
     return;
   }
-  mon::TheSettings().protocolFile = true;
-  RunReports(state, source);
-  mon::ResetProtocolFile();
-  mon::ResetReceiver();
+  session.settings.protocolFile = true;
+  RunReports(session, state, source);
+  mon::CloseProtocolFile(session.protocol);
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ReceiveReportWithProtocolFile);

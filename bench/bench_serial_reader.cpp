@@ -54,12 +54,13 @@ void MeasureReader(benchmark::State& state) {
     return;
   }
   setenv("COM1", ttyname(slave), 1);
-  mon::Async_Init();
-  if (!mon::Async_Open(1, 9600, 'e', 8, 1)) {
+  mon::AsyncDriver driver;
+  mon::Async_Init(driver);
+  if (!mon::Async_Open(driver, 1, 9600, 'e', 8, 1)) {
     state.SkipWithError("Async_Open failed");
     return;
   }
-  const pthread_t reader = mon::TheAsyncDriver().line.ReaderThread();
+  const pthread_t reader = driver.line.ReaderThread();
   for (auto _ : state) {
     std::atomic<bool> stop{false};
     std::thread feeder;
@@ -71,7 +72,7 @@ void MeasureReader(benchmark::State& state) {
     // The receiver's side: wait for bytes, take them out.
     while (std::chrono::steady_clock::now() < end) {
       host::WaitForInput(100);
-      while (mon::Async_GetByte(byte)) ++taken;
+      while (mon::Async_GetByte(driver, byte)) ++taken;
     }
     const double cpu = ThreadCpuSeconds(reader) - cpu0;
     stop = true;
@@ -81,7 +82,7 @@ void MeasureReader(benchmark::State& state) {
     state.counters["reader_cpu_pct_of_core"] = cpu / wall * 100;
     state.counters["bytes_per_s"] = taken / wall;
   }
-  mon::Async_Close();
+  mon::Async_Close(driver);
   close(master);
   close(slave);
 }

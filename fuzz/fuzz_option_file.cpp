@@ -9,8 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzdrive::Drive& drive = fuzzdrive::TheDrive();
   fuzzdrive::WriteHostFile("MONITOR.INI", data, size);
-  mon::ResetSettings();
-  mon::Settings settings = mon::TheSettings();
+  mon::Settings settings;
   mon::ReadProgramOptionFile(settings, drive.root + "/MONITOR");
   return 0;
 }

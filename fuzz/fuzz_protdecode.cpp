@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "monitor/core/core_session.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/tag_table.h"
 #include "tools/protdecode/offline_receiver.h"
@@ -24,15 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const protdecode::Capture again = protdecode::ReadProtocolText(printed);
     if (again.Damaged() || again.bytes != capture.bytes) __builtin_trap();
   }
-  mon::ResetTagTable();
-  protdecode::MarkAllTags();
+  mon::CoreSession session;
+  protdecode::MarkAllTags(session.tags);
   protdecode::ReportOutput output;
   size_t lastOffset = 0;
   const protdecode::DecodeSummary summary =
-      protdecode::DecodeCapture(capture.bytes, [&](const protdecode::DecodedReport& r) {
+      protdecode::DecodeCapture(session, capture.bytes, [&](const protdecode::DecodedReport& r) {
         if (r.offset < lastOffset || r.offset + 272 > capture.bytes.size()) __builtin_trap();
         lastOffset = r.offset;
-        protdecode::ReportText(output, r);
+        protdecode::ReportText(session.tags, output, r);
       });
   if (summary.skippedBytes + summary.trailingBytes > summary.totalBytes) __builtin_trap();
   return 0;

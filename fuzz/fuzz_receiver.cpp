@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "monitor/core/byte_source.h"
+#include "monitor/core/core_session.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
@@ -53,19 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::UseFakeClock(host::DateTime{});
     clockSet = true;
   }
-  mon::ResetTagTable();
-  mon::ResetSettings();
-  mon::ResetDeviceEvents();
-  mon::ResetReceiver();
+  mon::CoreSession session;
   host::ActiveScreen().Reset();
 
-  mon::Settings& st = mon::TheSettings();
+  mon::Settings& st = session.settings;
   st.timeMode = s.timeMode;
   st.debugMode = s.debugMode;
   st.timeoutMs = s.timeoutMs;
-  mon::ActiveProfile() = s.active;
-  mon::LockedProfile() = s.locked;
-  if (s.deviceOn) mon::DeviceOnEvent();
+  session.tags.activeProfile = s.active;
+  session.tags.lockedProfile = s.locked;
+  if (s.deviceOn) mon::DeviceOnEvent(session.deviceEvents);
 
   mon::MemoryByteSource source;
   source.data.assign(data + kHeader, data + size);
@@ -74,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.onEmpty = [&](mon::MemoryByteSource&) {
     if (quietLeft-- <= 0) abort = true;
   };
-  mon::Receiver& rx = mon::TheReceiver();
+  mon::Receiver& rx = session.receiver;
   rx.links.source = &source;
   rx.links.abortPending = [&] { return abort; };
   rx.links.idle = [&](int) { host::AdvanceFakeClock(s.idleStepMs); };
@@ -83,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   while (!abort) {
     const size_t before = source.pos;
-    mon::ReceiveReport();
+    mon::ReceiveReport(session);
     Check(rx.fill <= mon::kReceiveBufferSize);
-    Check(mon::ActiveProfile() >= 1 && mon::ActiveProfile() <= 2);
+    Check(session.tags.activeProfile >= 1 && session.tags.activeProfile <= 2);
     Check(rx.failures < 2);
     // A valid report needs bytes of its own; the idle attempts are bounded by the waits.
     Check(abort || source.pos > before);

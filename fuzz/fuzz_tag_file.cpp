@@ -30,11 +30,12 @@ void CheckLineRules(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzdrive::TheDrive();
-  mon::ResetSettings();
-  mon::ResetTagTable();
+  mon::TagTableState tags;
+  mon::BannerEntries banner;
   fuzzdrive::WriteHostFile("FUZZ.TAG", data, size);
   const bool bannerOn = size > 0 && (data[0] & 1);
-  if (!mon::ReadTagFile("C:\\FUZZ.TAG", bannerOn)) __builtin_trap();  // the file is there
+  // The file is there.
+  if (!mon::ReadTagFile(banner, mon::ActiveLinkProfile(tags), "C:\\FUZZ.TAG", bannerOn)) __builtin_trap();
 
   std::string_view text(reinterpret_cast<const char*>(data), size);
   while (!text.empty()) {

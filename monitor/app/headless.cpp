@@ -1,4 +1,5 @@
 #include "monitor/app/headless.h"
+#include "monitor/app/monitor_session.h"
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "monitor/core/counting_source.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/loop_state.h"
+#include "monitor/core/profile_lock.h"
 #include "monitor/core/profiles.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
@@ -46,30 +48,30 @@ namespace mon {
 
 namespace {
 
-HeadlessState gHeadless;
-
-void Event(const std::string& cp437) {
+void Event(MonitorSession& session, const std::string& cp437) {
   const std::string time = host::IsoLocalTime();
   const std::string line = time + " " + host::Cp437ToUtf8(cp437) + "\n";
   std::fputs(line.c_str(), stderr);
-  FeedHeadlessEvent(time, cp437);
+  FeedHeadlessEvent(session.feed, time, cp437);
 }
 
 std::string PortText(int port, const std::string& device) {
   return "COM" + std::to_string(port) + " (" + host::Utf8ToCp437(device) + ")";
 }
 
-bool ReportDecoded() { return !TheReceiver().invalid; }
+bool ReportDecoded(const CoreSession& session) { return !session.receiver.invalid; }
 
-void NotePort(HeadlessState& h) {
-  AsyncDriver& driver = TheAsyncDriver();
+void NotePort(MonitorSession& session, HeadlessState& h) {
+  AsyncDriver& driver = session.driver;
   if (driver.open && (!h.portOpen || driver.port != h.port)) {
-    Event((h.port == 0 ? "port opened: " : "port switched: ") + PortText(driver.port, driver.device));
+    Event(session, (h.port == 0 ? "port opened: " : "port switched: ") +
+                       PortText(driver.port, driver.device));
     h.connected = true;
     h.reconnects = driver.line.reconnects;
-  } else if (!driver.open && h.portOpen && !TheMainLoop().ended) {
-    const int port = TheSettings().comPort;
-    Event("port switch failed: " + PortText(port, host::ComDevicePath(port)) + ": " + Async_LastError());
+  } else if (!driver.open && h.portOpen && !session.loop.ended) {
+    const int port = session.settings.comPort;
+    Event(session, "port switch failed: " + PortText(port, host::ComDevicePath(port)) + ": " +
+                       Async_LastError(session.driver));
   }
   h.portOpen = driver.open;
   if (driver.open) {
@@ -78,73 +80,76 @@ void NotePort(HeadlessState& h) {
   }
 }
 
-void NoteLine(HeadlessState& h) {
-  AsyncDriver& driver = TheAsyncDriver();
+void NoteLine(MonitorSession& session, HeadlessState& h) {
+  AsyncDriver& driver = session.driver;
   if (!driver.open) return;
   const bool connected = driver.line.connected;
   const int reconnects = driver.line.reconnects;
   if (connected != h.connected) {
-    Event((connected ? "device back: " : "device gone: ") + host::Utf8ToCp437(h.device));
+    Event(session, (connected ? "device back: " : "device gone: ") + host::Utf8ToCp437(h.device));
   } else if (reconnects != h.reconnects) {
-    Event("device gone and back: " + host::Utf8ToCp437(h.device));
+    Event(session, "device gone and back: " + host::Utf8ToCp437(h.device));
   }
   h.connected = connected;
   h.reconnects = reconnects;
   const int finds = driver.line.otherDeviceFinds;
-  if (finds != h.otherDeviceFinds) Event(Async_LineNoticeText());
+  if (finds != h.otherDeviceFinds) Event(session, Async_LineNoticeText(session.driver));
   h.otherDeviceFinds = finds;
   const int losses = driver.line.ownerLosses;
-  if (losses != h.ownerLosses) Event(Async_OwnerLossText());
+  if (losses != h.ownerLosses) Event(session, Async_OwnerLossText(session.driver));
   h.ownerLosses = losses;
 }
 
-void NoteDevice(HeadlessState& h) {
-  const bool on = DeviceIsOn();
-  if (on != h.deviceOn) Event(on ? "device on" : "device off");
+void NoteDevice(MonitorSession& session, HeadlessState& h) {
+  const bool on = session.deviceEvents.deviceOn;
+  if (on != h.deviceOn) Event(session, on ? "device on" : "device off");
   h.deviceOn = on;
 }
 
-void NoteReopen() {
-  if (ReopenLogsIfAsked(Event)) Event("log files reopened");
+void NoteReopen(MonitorSession& session) {
+  const auto tell = [&session](const std::string& line) { Event(session, line); };
+  if (ReopenLogsIfAsked(session, tell)) Event(session, "log files reopened");
 }
 
 // Cheap enough for every call of the receiver's abort test.
-void NoteAbortTest() {
-  NoteReopen();
+void NoteAbortTest(MonitorSession& session) {
+  NoteReopen(session);
   // Each wait of the loop ends in time for the next kick, so silence is no hang.
   host::ServiceWatchdogKick();
 }
 
 // The port, the line and the device as the driver has them now, told as they changed.
-void NoteLinkState() {
-  HeadlessState& h = gHeadless;
-  NotePort(h);
-  NoteLine(h);
-  NoteDevice(h);
+void NoteLinkState(MonitorSession& session) {
+  HeadlessState& h = session.headless;
+  NotePort(session, h);
+  NoteLine(session, h);
+  NoteDevice(session, h);
 }
 
 // Told at once, not only after the pass: a wait may last until the next timeout.
-void NoteReceiverEvent(const ReceiverEvent& event) {
+void NoteReceiverEvent(MonitorSession& session, const ReceiverEvent& event) {
   switch (event.kind) {
     case ReceiverEventKind::PortSwitched:
     case ReceiverEventKind::PortFailed:
     case ReceiverEventKind::DeviceOn:
     case ReceiverEventKind::DeviceOff:
     case ReceiverEventKind::LineChanged:
-    case ReceiverEventKind::LineNotice: NoteLinkState(); break;
+    case ReceiverEventKind::LineNotice: NoteLinkState(session); break;
     default: break;
   }
 }
 
-void NoteLinkEvents() {
-  NoteAbortTest();
-  NoteLinkState();
+void NoteLinkEvents(MonitorSession& session) {
+  NoteAbortTest(session);
+  NoteLinkState(session);
 }
 
-void NoteWriteError(int& told, const host::DosFile& file, const std::string& name) {
+void NoteWriteError(MonitorSession& session, int& told, const host::DosFile& file,
+                    const std::string& name) {
   const int error = file.LastError();
   if (error != 0 && error != told)
-    Event("write error: " + name + ": " + std::to_string(error) + " " + host::DosErrorText(error));
+    Event(session,
+          "write error: " + name + ": " + std::to_string(error) + " " + host::DosErrorText(error));
   told = error;
 }
 
@@ -161,30 +166,32 @@ OutputQueue& JsonQueue() {
 // the end.
 constexpr int64_t kLossLineMillis = 60000;
 
-void NoteRowsLost(LossNote& note, int64_t lost, const std::string& what, bool ending) {
+void NoteRowsLost(MonitorSession& session, LossNote& note, int64_t lost, const std::string& what,
+                  bool ending) {
   if (lost <= note.told) return;
   const int64_t now = host::MonotonicMillis();
   if (note.told != 0 && !ending && now - note.toldAt < kLossLineMillis) return;
-  Event(what + " lost: " + std::to_string(lost - note.told) + ", " + std::to_string(lost) +
+  Event(session, what + " lost: " + std::to_string(lost - note.told) + ", " + std::to_string(lost) +
         " in all");
   note.told = lost;
   note.toldAt = now;
 }
 
-void NoteLosses(bool ending) {
-  HeadlessState& h = gHeadless;
-  NoteRowsLost(h.logRowsLost, LogRowsLost(), "data-log rows", ending);
-  NoteRowsLost(h.protocolLinesLost, TheProtocolFile().rowsLost, "protocol-file lines", ending);
-  NoteRowsLost(h.jsonLinesLost, JsonQueue().dropped(), "JSON lines", ending);
+void NoteLosses(MonitorSession& session, bool ending) {
+  HeadlessState& h = session.headless;
+  NoteRowsLost(session, h.logRowsLost, LogRowsLost(session.dataLog), "data-log rows", ending);
+  NoteRowsLost(session, h.protocolLinesLost, session.protocol.rowsLost, "protocol-file lines",
+               ending);
+  NoteRowsLost(session, h.jsonLinesLost, JsonQueue().dropped(), "JSON lines", ending);
 }
 
-void NoteProfile(HeadlessState& h) {
-  if (!ReportDecoded()) return;
-  const int profile = ActiveProfile();
+void NoteProfile(MonitorSession& session, HeadlessState& h) {
+  if (!ReportDecoded(session)) return;
+  const int profile = session.tags.activeProfile;
   if (!h.reportSeen) {
-    Event("first report, profile " + ProfileName(profile));
+    Event(session, "first report, profile " + ProfileName(session.tags, profile));
   } else if (profile != h.profile) {
-    Event("profile changed: " + ProfileName(profile));
+    Event(session, "profile changed: " + ProfileName(session.tags, profile));
   }
   h.reportSeen = true;
   h.profile = profile;
@@ -197,53 +204,60 @@ std::string Number(double value, int decimals = 1) {
   return text;
 }
 
-void NoteTestMode(HeadlessState& h) {
-  if (!TheSettings().testMode) return;
-  const MainLoop& loop = TheMainLoop();
-  const double tEnd = GetTagValue("T_END");
+void NoteTestMode(MonitorSession& session, HeadlessState& h) {
+  if (!session.settings.testMode) return;
+  const MainLoop& loop = session.loop;
+  const double tEnd = GetTagValue(session.tags, "T_END");
   const bool derating = loop.alarmStart != 0;
   if (derating && !h.derating)
-    Event("alarm: derating, T_END " + Number(tEnd) + " C, F_OUT average " +
+    Event(session, "alarm: derating, T_END " + Number(tEnd) + " C, F_OUT average " +
           Number(loop.fOutAverage, 0) + " more than 5 % below " + Number(loop.fOutReference, 0));
   const bool siren = !derating && tEnd > kSirenTemperature;
-  if (siren && !h.siren) Event("alarm: siren, T_END " + Number(tEnd) + " C");
+  if (siren && !h.siren) Event(session, "alarm: siren, T_END " + Number(tEnd) + " C");
   h.derating = derating;
   h.siren = siren;
   if (loop.ended && loop.exitCode == kTestEndExitCode)
-    Event("temperature test ended: derating for more than 30 s");
+    Event(session, "temperature test ended: derating for more than 30 s");
 }
 
 // A reader gone ends the run as a filter ends (head -3); another error only the output.
-void NoteJsonState(OutputQueue::State state) {
-  if (!gHeadless.json || state == OutputQueue::State::Open) return;
-  gHeadless.json = false;
+void NoteJsonState(MonitorSession& session, OutputQueue::State state) {
+  if (!session.headless.json || state == OutputQueue::State::Open) return;
+  session.headless.json = false;
   if (state == OutputQueue::State::Gone) {
-    Event("standard output closed: ending the run");
+    Event(session, "standard output closed: ending the run");
     host::RequestTermination();
     return;
   }
-  Event("write error: standard output: " + std::string(std::strerror(JsonQueue().lastError())) +
+  Event(session, "write error: standard output: " + std::string(std::strerror(JsonQueue().lastError())) +
         "; no more JSON lines");
 }
 
-void StartJsonOutput() {
-  if (!gHeadless.json) return;
+// Standard output is one per process, as its queue is: the session whose run writes the
+// JSON lines, for the wait's callback.
+MonitorSession* gJsonWriter = nullptr;
+
+void StartJsonOutput(MonitorSession& session) {
+  if (!session.headless.json) return;
   JsonQueue().Open(STDOUT_FILENO);
+  gJsonWriter = &session;
   host::SetOutputWatch({STDOUT_FILENO, [] { return JsonQueue().Pending(); },
-                        [] { NoteJsonState(JsonQueue().Flush()); }});
+                        [] { NoteJsonState(*gJsonWriter, JsonQueue().Flush()); }});
 }
 
-void EndJsonOutput() {
+void EndJsonOutput(MonitorSession& session) {
   host::SetOutputWatch({});
+  gJsonWriter = nullptr;
   // A reader that is slow but there gets the last lines.
   constexpr int kDrainMillis = 2000;
-  NoteJsonState(JsonQueue().Drain(kDrainMillis));
+  NoteJsonState(session, JsonQueue().Drain(kDrainMillis));
   JsonQueue().Close();
 }
 
 // --json-every: seconds, or the data log's interval (0 there: a row per report).
-int64_t JsonIntervalMillis() {
-  const int every = gHeadless.jsonEvery == kJsonEveryLogInterval ? TheSettings().logSeconds : gHeadless.jsonEvery;
+int64_t JsonIntervalMillis(MonitorSession& session) {
+  const int given = session.headless.jsonEvery;
+  const int every = given == kJsonEveryLogInterval ? session.settings.logSeconds : given;
   return int64_t{every} * 1000;
 }
 
@@ -251,158 +265,147 @@ int64_t JsonIntervalMillis() {
 constexpr int64_t kLineNoteMillis = 3600 * 1000;
 constexpr int64_t kStatusLineMillis = 60 * 1000;
 
-CountingByteSource& CountedLine() {
-  static CountingByteSource source(TheSerialDriverSource());
-  return source;
-}
-
-void CountLineQuality() {
-  HeadlessState& h = gHeadless;
-  const Receiver& rx = TheReceiver();
+void CountLineQuality(MonitorSession& session) {
+  HeadlessState& h = session.headless;
+  const Receiver& rx = session.receiver;
   h.line.Invalid(static_cast<uint16_t>(rx.resyncs - h.resyncsSeen));
   h.resyncsSeen = rx.resyncs;
-  if (ReportDecoded() && rx.decodedProfile != 0)
-    h.line.Valid(CountedLine().taken(), ReportSpan(Profile(rx.decodedProfile)));
+  if (ReportDecoded(session) && rx.decodedProfile != 0)
+    h.line.Valid(session.countedLine.taken(), ReportSpan(Profile(session.tags, rx.decodedProfile)));
 }
 
-void PushStatusLine() {
-  JsonQueue().Push(StatusJsonLine(JsonTimeNow(), gHeadless.line.counts(), JsonQueue().dropped()) + "\n");
-  NoteJsonState(JsonQueue().Flush());
+void PushStatusLine(MonitorSession& session) {
+  JsonQueue().Push(
+      StatusJsonLine(JsonTimeNow(), session.headless.line.counts(), JsonQueue().dropped()) + "\n");
+  NoteJsonState(session, JsonQueue().Flush());
 }
 
-void NoteLineQuality(bool ending) {
-  HeadlessState& h = gHeadless;
+void NoteLineQuality(MonitorSession& session, bool ending) {
+  HeadlessState& h = session.headless;
   const int64_t now = host::MonotonicMillis();
   if (h.lineNoteGate.Pass(now, kLineNoteMillis) || ending)
-    Event("line quality: " + LineQualityText(h.line.counts()) + " since start");
-  if (h.json && (h.statusGate.Pass(now, kStatusLineMillis) || ending)) PushStatusLine();
+    Event(session, "line quality: " + LineQualityText(h.line.counts()) + " since start");
+  if (h.json && (h.statusGate.Pass(now, kStatusLineMillis) || ending)) PushStatusLine(session);
 }
 
 // The first hour and minute count from the start.
-void StartLineQuality() {
-  HeadlessState& h = gHeadless;
-  h.resyncsSeen = TheReceiver().resyncs;
+void StartLineQuality(MonitorSession& session) {
+  HeadlessState& h = session.headless;
+  h.resyncsSeen = session.receiver.resyncs;
   const int64_t now = host::MonotonicMillis();
   h.lineNoteGate.Pass(now, kLineNoteMillis);
   h.statusGate.Pass(now, kStatusLineMillis);
 }
 
-void FeedReport() {
-  if (ReportDecoded() && TheReceiver().decodedProfile != 0)
-    FeedHeadlessReport(HeadlessJsonReport(JsonTimeNow()));
+void FeedReport(MonitorSession& session) {
+  if (ReportDecoded(session) && session.receiver.decodedProfile != 0)
+    FeedHeadlessReport(session.feed, HeadlessJsonReport(session, JsonTimeNow()),
+                       LastReportBytes(session.receiver));
 }
 
-void WriteJson() {
-  if (!gHeadless.json || !ReportDecoded() || TheReceiver().decodedProfile == 0) return;
-  if (!gHeadless.jsonGate.Pass(host::MonotonicMillis(), JsonIntervalMillis())) return;
-  JsonQueue().Push(HeadlessJsonLine(JsonTimeNow()) + "\n");
-  NoteJsonState(JsonQueue().Flush());
+void WriteJson(MonitorSession& session) {
+  if (!session.headless.json || !ReportDecoded(session) || session.receiver.decodedProfile == 0)
+    return;
+  if (!session.headless.jsonGate.Pass(host::MonotonicMillis(), JsonIntervalMillis(session))) return;
+  JsonQueue().Push(HeadlessJsonLine(session, JsonTimeNow()) + "\n");
+  NoteJsonState(session, JsonQueue().Flush());
 }
 
-void OpenHeadlessDataLog() {
-  const Settings& s = TheSettings();
+void OpenHeadlessDataLog(MonitorSession& session) {
+  const Settings& s = session.settings;
   if (!s.logOn) return;
-  DataLog& log = TheDataLog();
+  DataLog& log = session.dataLog;
   log.file.Close();
   log.row.clear();
   // Appended to, the file's header stands there already: the same columns add no other.
-  log.header = gHeadless.appendHeader;
-  log.createError = gHeadless.appendHeader.empty() ? log.file.CreateForAppend(s.logFileName)
+  log.header = session.headless.appendHeader;
+  log.createError = session.headless.appendHeader.empty() ? log.file.CreateForAppend(s.logFileName)
                                                    : log.file.OpenAppend(s.logFileName);
 }
 
-void InstallHeadlessHooks() {
-  LoopHooks& hooks = TheLoopHooks();
-  hooks.openDataLog = OpenHeadlessDataLog;
-  hooks.preparePage = [] {
-    MarkHeadlessTags();
-    DrawChargerFrame(kVersionText);
+void InstallHeadlessHooks(MonitorSession& session) {
+  LoopHooks& hooks = session.hooks;
+  hooks.openDataLog = [&session](ScreenSession&) { OpenHeadlessDataLog(session); };
+  hooks.preparePage = [&session](ScreenSession&) {
+    MarkHeadlessTags(session, session.tags.activeProfile);
+    DrawChargerFrame(session, kVersionText);
+    LockPageProfile(session.tags, session.receiver);
   };
-  hooks.writeLogHeader = [] {
-    if (ReportDecoded()) WriteLogHeader();
+  hooks.writeLogHeader = [](ScreenSession& s) {
+    if (ReportDecoded(s)) WriteLogHeader(s);
   };
   // A pass cut short by the end of the run brings no new values.
-  hooks.writeLogTime = [] {
-    if (ReportDecoded()) WriteLogTime();
+  hooks.writeLogTime = [](ScreenSession& s) {
+    if (ReportDecoded(s)) WriteLogTime(s.dataLog);
   };
-  hooks.writeLogValues = [] {
-    if (ReportDecoded()) WriteLogValues();
+  hooks.writeLogValues = [](ScreenSession& s) {
+    if (ReportDecoded(s)) WriteLogValues(s);
   };
-  TheOnOffLog().nameSource = [] { return gHeadless.user; };
-  TheReceiver().links.source = &CountedLine();
-  TheReceiver().links.abortPending = [] {
-    NoteAbortTest();
+  session.onOff.nameSource = [&session] { return session.headless.user; };
+  session.receiver.links.source = &session.countedLine;
+  session.receiver.links.abortPending = [&session] {
+    NoteAbortTest(session);
     return host::TerminationRequested();
   };
-  SubscribeToReceiver(NoteReceiverEvent);
+  SubscribeToReceiver(session.receiver,
+                      [&session](const ReceiverEvent& event) { NoteReceiverEvent(session, event); });
 }
 
-bool PrepareHeadless(int& exitCode) {
-  const std::string refusal = HeadlessRefusal();
+bool PrepareHeadless(MonitorSession& session, int& exitCode) {
+  const std::string refusal = HeadlessRefusal(session);
   if (!refusal.empty()) {
     std::fprintf(stderr, "monitor: %s\n", host::Cp437ToUtf8(refusal).c_str());
     exitCode = host::kUsageExitCode;
     return false;
   }
-  for (int p = 1; p <= ProfileCount(); ++p) {
-    const int16_t active = ActiveProfile();
-    ActiveProfile() = static_cast<int16_t>(p);
-    MarkHeadlessTags();
-    ActiveProfile() = active;
-  }
-  InstallHeadlessHooks();
+  for (int p = 1; p <= ProfileCount(session.tags); ++p) MarkHeadlessTags(session, p);
+  InstallHeadlessHooks(session);
   return true;
 }
 
-void ReportOpenFailure() {
-  const int port = TheSettings().comPort;
+void ReportOpenFailure(MonitorSession& session) {
+  const int port = session.settings.comPort;
   std::string line = "**ERROR: Async_Open failed: " + PortText(port, host::ComDevicePath(port));
-  const std::string reason = Async_LastError();
+  const std::string reason = Async_LastError(session.driver);
   if (!reason.empty()) line += ": " + reason;
-  Event(line);
+  Event(session, line);
 }
 
 // The protocol file is not checked as the data log is; one line says that it is missing.
-void NoteProtocolFileCreate() {
-  const int error = TheProtocolFile().createError;
-  if (TheSettings().protocolFile && error != 0)
-    Event("write error: " + std::string(kProtocolFileName) + ": " + std::to_string(error) + " " +
+void NoteProtocolFileCreate(MonitorSession& session) {
+  const int error = session.protocol.createError;
+  if (session.settings.protocolFile && error != 0)
+    Event(session, "write error: " + std::string(kProtocolFileName) + ": " + std::to_string(error) + " " +
           host::DosErrorText(error));
 }
 
 }  // namespace
 
-HeadlessState& TheHeadless() { return gHeadless; }
-void ResetHeadlessState() { gHeadless = HeadlessState{}; }
-
-std::string ProfileName(int profile) {
-  if (profile >= 1 && profile <= ProfileCount() && !Profile(profile).name.empty())
-    return Profile(profile).name;
+std::string ProfileName(const TagTableState& tags, int profile) {
+  if (profile >= 1 && profile <= ProfileCount(tags) && !Profile(tags, profile).name.empty())
+    return Profile(tags, profile).name;
   return "profile " + std::to_string(profile);
 }
 
-void MarkHeadlessTags() {
-  const Settings& s = TheSettings();
+void MarkHeadlessTags(ScreenSession& session, int profileIndex) {
+  const Settings& s = session.settings;
+  LinkProfile& profile = Profile(session.tags, profileIndex);
   if (!s.tagFileName.empty()) {
-    ReadTagFile(s.tagFileName, s.bannerOn);
+    ReadTagFile(session.banner, profile, s.tagFileName, s.bannerOn);
     return;
   }
-  LinkProfile& profile = ActiveLinkProfile();
   for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
     TagRecord& slot = profile.table[static_cast<size_t>(i)];
     if (!slot.name.empty()) slot.marked = 1;
   }
 }
 
-std::vector<std::string> HeadlessLogHeaders() {
+std::vector<std::string> HeadlessLogHeaders(MonitorSession& session) {
   std::vector<std::string> headers;
-  const int16_t active = ActiveProfile();
-  for (int p = 1; p <= ProfileCount(); ++p) {
-    ActiveProfile() = static_cast<int16_t>(p);
-    MarkHeadlessTags();
-    headers.push_back(LogHeaderText());
+  for (int p = 1; p <= ProfileCount(session.tags); ++p) {
+    MarkHeadlessTags(session, p);
+    headers.push_back(LogHeaderText(Profile(session.tags, p)));
   }
-  ActiveProfile() = active;
   return headers;
 }
 
@@ -420,8 +423,8 @@ bool LastLogHeader(const std::string& dosPath, std::string& header) {
   return read;
 }
 
-std::string HeadlessRefusal() {
-  const Settings& s = TheSettings();
+std::string HeadlessRefusal(MonitorSession& session) {
+  const Settings& s = session.settings;
   if (s.helpRequested) return "--headless shows no parameter help (?, /?, HELP); see monitor --help";
   if (!s.tagFileGiven.empty()) {
     host::DosFile file;
@@ -436,83 +439,86 @@ std::string HeadlessRefusal() {
   std::string header;
   if (!LastLogHeader(s.logFileName, header)) return "the log file " + s.logFileName + " cannot be read";
   if (header.empty()) return "the log file " + s.logFileName + " has no header line; OVERWRITE replaces it";
-  const std::vector<std::string> headers = HeadlessLogHeaders();
+  const std::vector<std::string> headers = HeadlessLogHeaders(session);
   if (std::find(headers.begin(), headers.end(), header) == headers.end())
     return "the log file " + s.logFileName + " has another header (" + header +
            "); OVERWRITE replaces it, or give another LOG name";
-  gHeadless.appendHeader = header;
+  session.headless.appendHeader = header;
   return "";
 }
 
-void NoteFeedEvent(const std::string& cp437) { Event(cp437); }
-
-JsonReport HeadlessJsonReport(const std::string& time) {
-  const HeadlessState& h = gHeadless;
+JsonReport HeadlessJsonReport(MonitorSession& session, const std::string& time) {
+  const HeadlessState& h = session.headless;
   JsonReport report;
   report.head = {{"time", JsonString(time)},
                  {"port", JsonString("COM" + std::to_string(h.port))},
                  {"device", JsonString(host::Utf8ToCp437(h.device))},
-                 {"profile", JsonString(ProfileName(TheReceiver().decodedProfile))}};
+                 {"profile", JsonString(ProfileName(session.tags, session.receiver.decodedProfile))}};
   // The table that holds the report: when its profile key chose a table of another shape,
   // the report stands only in the one it was read with.
-  AddMarkedValues(report, Profile(TheReceiver().decodedProfile));
+  AddMarkedValues(report, Profile(session.tags, session.receiver.decodedProfile));
   return report;
 }
 
-std::string HeadlessJsonLine(const std::string& time) { return ReportJsonLine(HeadlessJsonReport(time)); }
-
-void NoteHeadlessEvents() {
-  HeadlessState& h = gHeadless;
-  NoteLinkEvents();
-  NoteProfile(h);
-  NoteWriteError(h.logError, TheDataLog().file, TheSettings().logFileName);
-  NoteWriteError(h.protocolError, TheProtocolFile().file, kProtocolFileName);
-  NoteLosses(false);
-  NoteTestMode(h);
+std::string HeadlessJsonLine(MonitorSession& session, const std::string& time) {
+  return ReportJsonLine(HeadlessJsonReport(session, time));
 }
 
-int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv) {
-  ResetHeadlessState();
-  gHeadless.json = options.json;
-  gHeadless.jsonEvery = options.jsonEvery;
-  gHeadless.user = host::Utf8ToCp437(options.user);
+void NoteHeadlessEvents(MonitorSession& session) {
+  HeadlessState& h = session.headless;
+  NoteLinkEvents(session);
+  NoteProfile(session, h);
+  NoteWriteError(session, h.logError, session.dataLog.file, session.settings.logFileName);
+  NoteWriteError(session, h.protocolError, session.protocol.file, kProtocolFileName);
+  NoteLosses(session, false);
+  NoteTestMode(session, h);
+}
+
+int RunHeadless(MonitorSession& session, const ProgramOptions& options, int argc,
+                const char* const* argv) {
+  session.headless.json = options.json;
+  session.headless.jsonEvery = options.jsonEvery;
+  session.headless.user = host::Utf8ToCp437(options.user);
   host::IgnoreBrokenPipe();
   host::TerminalStart({.forceHeadless = true});
   int exitCode = 0;
-  if (!StartHeadlessFeed(options, exitCode)) return exitCode;
-  if (!StartMonitor(argc, argv, exitCode, PrepareHeadless)) {
-    NoteProtocolFileCreate();
+  const auto tell = [&session](const std::string& cp437) { Event(session, cp437); };
+  if (!StartHeadlessFeed(session.feed, options, exitCode, tell)) return exitCode;
+  const auto prepare = [&session](int& code) { return PrepareHeadless(session, code); };
+  if (!StartMonitor(session, argc, argv, exitCode, prepare)) {
+    NoteProtocolFileCreate(session);
     // Without a screen a port that cannot be opened is no orderly end: a service manager
     // tells it from a stop by its code.
     if (exitCode == 0) {
-      ReportOpenFailure();
+      ReportOpenFailure(session);
       exitCode = kPortExitCode;
     }
-    return StopHeadlessFeed(exitCode);
+    return StopHeadlessFeed(session.feed, exitCode);
   }
-  NoteProtocolFileCreate();
+  NoteProtocolFileCreate(session);
   // A service manager that waits for it starts what needs the charger's data now.
   host::ServiceNotify("READY=1");
   if (const int64_t kick = host::WatchdogKickMillis())
-    TheReceiver().links.longestWaitMs = static_cast<int>(std::min<int64_t>(kick, host::kWaitForever));
-  StartJsonOutput();
-  StartLineQuality();
-  NoteHeadlessEvents();
+    session.receiver.links.longestWaitMs =
+        static_cast<int>(std::min<int64_t>(kick, host::kWaitForever));
+  StartJsonOutput(session);
+  StartLineQuality(session);
+  NoteHeadlessEvents(session);
   bool running = true;
   while (running) {
-    running = RunPass();
-    CountLineQuality();
-    NoteHeadlessEvents();
-    WriteJson();
-    NoteLineQuality(false);
-    FeedReport();
+    running = RunPass(session);
+    CountLineQuality(session);
+    NoteHeadlessEvents(session);
+    WriteJson(session);
+    NoteLineQuality(session, false);
+    FeedReport(session);
   }
-  NoteLineQuality(true);
-  EndJsonOutput();
+  NoteLineQuality(session, true);
+  EndJsonOutput(session);
   host::ServiceNotify("STOPPING=1");
-  NoteLosses(true);
-  const int code = StopHeadlessFeed(TheMainLoop().exitCode);
-  Event("end, exit code " + std::to_string(code));
+  NoteLosses(session, true);
+  const int code = StopHeadlessFeed(session.feed, session.loop.exitCode);
+  Event(session, "end, exit code " + std::to_string(code));
   return code;
 }
 

@@ -13,10 +13,14 @@
 // stderr as one time-stamped line per event; --json writes each report to stdout.
 namespace mon {
 
+struct MonitorSession;
+struct ScreenSession;
 struct ProgramOptions;
+struct TagTableState;
 
 // The whole headless run; returns the exit code (2 for a refused run).
-int RunHeadless(const ProgramOptions& options, int argc, const char* const* argv);
+int RunHeadless(MonitorSession& session, const ProgramOptions& options, int argc,
+                const char* const* argv);
 
 // Rows or lines lost so far as the last line told them.
 struct LossNote {
@@ -54,28 +58,24 @@ struct HeadlessState {
   bool siren = false;
 };
 
-HeadlessState& TheHeadless();
-void ResetHeadlessState();
 
 // The profile's name ("VKR", "MORV", a profile file's), or "profile N" without one.
-std::string ProfileName(int profile);
-// The tags a headless run logs: the tag file's, or every named tag of the active table.
-void MarkHeadlessTags();
+std::string ProfileName(const TagTableState& tags, int profile);
+// The tags a headless run logs in a profile's table: the tag file's, or every named tag.
+void MarkHeadlessTags(ScreenSession& session, int profile);
 // The data-log headers the run may write, one per profile.
-std::vector<std::string> HeadlessLogHeaders();
+std::vector<std::string> HeadlessLogHeaders(MonitorSession& session);
 // The last header line ("ZEIT...") of an existing data log; false when it cannot be read.
 bool LastLogHeader(const std::string& dosPath, std::string& header);
 // Why a headless run cannot start with these settings ("" when it can). Looks at the tag
 // file and an existing data log; writes nothing.
-std::string HeadlessRefusal();
+std::string HeadlessRefusal(MonitorSession& session);
 // The report just decoded, as its JSON line holds it (time as JsonTime gives it).
-JsonReport HeadlessJsonReport(const std::string& time);
+JsonReport HeadlessJsonReport(MonitorSession& session, const std::string& time);
 // The JSON line of the report just decoded (no line end).
-std::string HeadlessJsonLine(const std::string& time);
-// One event line (CP437) of the broker feed, told as every other event.
-void NoteFeedEvent(const std::string& cp437);
+std::string HeadlessJsonLine(MonitorSession& session, const std::string& time);
 // Writes the lines of what changed since the last call (port, device, profile, errors,
 // test-mode alarms) to stderr.
-void NoteHeadlessEvents();
+void NoteHeadlessEvents(MonitorSession& session);
 
 }  // namespace mon

@@ -51,28 +51,22 @@ bool FeedWordsGiven(const ProgramOptions& o) {
 
 #ifdef CM_HAVE_MQTT
 
-std::unique_ptr<Publisher> gPublisher;
-std::string gStatus;
 // A disk that refuses the spool loses a report each time: told at once, then at most once
 // a minute.
 constexpr int64_t kNotSpooledLineMillis = 60000;
-int64_t gNotSpooled = 0;
-int64_t gNotSpooledTold = 0;
-int64_t gNotSpooledToldAt = 0;
-std::string gNotSpooledError;  // the disk's last refusal
 
-void NoteNotSpooled(const std::string& error, bool ending) {
+void NoteNotSpooled(HeadlessFeed& feed, const std::string& error, bool ending) {
   if (!ending) {
-    ++gNotSpooled;
-    gNotSpooledError = error;
+    ++feed.notSpooled;
+    feed.notSpooledError = error;
   }
-  if (gNotSpooled == gNotSpooledTold) return;
+  if (feed.notSpooled == feed.notSpooledTold) return;
   const int64_t now = host::MonotonicMillis();
-  if (gNotSpooledTold != 0 && !ending && now - gNotSpooledToldAt < kNotSpooledLineMillis) return;
-  NoteFeedEvent("**ERROR: reports not spooled: " + std::to_string(gNotSpooled - gNotSpooledTold) + ", " +
-                std::to_string(gNotSpooled) + " in all: " + gNotSpooledError);
-  gNotSpooledTold = gNotSpooled;
-  gNotSpooledToldAt = now;
+  if (feed.notSpooledTold != 0 && !ending && now - feed.notSpooledToldAt < kNotSpooledLineMillis) return;
+  feed.tell("**ERROR: reports not spooled: " + std::to_string(feed.notSpooled - feed.notSpooledTold) + ", " +
+                std::to_string(feed.notSpooled) + " in all: " + feed.notSpooledError);
+  feed.notSpooledTold = feed.notSpooled;
+  feed.notSpooledToldAt = now;
 }
 
 std::string StatusJson(const JsonReport& report) {
@@ -88,6 +82,12 @@ std::string StatusJson(const JsonReport& report) {
 #endif
 
 }  // namespace
+
+#ifndef CM_HAVE_MQTT
+class Publisher {};
+#endif
+HeadlessFeed::HeadlessFeed() = default;
+HeadlessFeed::~HeadlessFeed() = default;
 
 std::string EventKind(const std::string& text) {
   for (const EventKindRow& row : kEventKinds)
@@ -112,7 +112,8 @@ std::string FeedWordsRefusal(const ProgramOptions& o) {
 
 #ifdef CM_HAVE_MQTT
 
-bool StartHeadlessFeed(const ProgramOptions& o, int& exitCode) {
+bool StartHeadlessFeed(HeadlessFeed& feed, const ProgramOptions& o, int& exitCode,
+                       std::function<void(const std::string& cp437)> tell) {
   if (o.broker.url.empty()) return true;
   PublisherSetup setup;
   std::string error;
@@ -120,57 +121,59 @@ bool StartHeadlessFeed(const ProgramOptions& o, int& exitCode) {
   setup.spool.dir = o.spool.empty() ? kDefaultSpoolFolder : o.spool;
   if (!o.spoolMax.empty()) ParseByteSize(o.spoolMax, setup.spool.maxBytes);
   // The same road as every other event line: stderr and the event topic.
-  setup.tell = NoteFeedEvent;
+  feed.tell = std::move(tell);
+  setup.tell = feed.tell;
   setup.ended = host::RequestTermination;
-  gPublisher = std::make_unique<Publisher>();
-  gStatus.clear();
-  gNotSpooled = gNotSpooledTold = gNotSpooledToldAt = 0;
-  gPublisher->SetStatus("{\"state\":\"online\",\"version\":" + JsonString(CM_VERSION_TEXT) + "}",
+  feed.publisher = std::make_unique<Publisher>();
+  feed.status.clear();
+  feed.notSpooled = feed.notSpooledTold = feed.notSpooledToldAt = 0;
+  feed.publisher->SetStatus("{\"state\":\"online\",\"version\":" + JsonString(CM_VERSION_TEXT) + "}",
                         kOfflineStatus);
-  if (!gPublisher->Start(setup, error)) {
+  if (!feed.publisher->Start(setup, error)) {
     std::fprintf(stderr, "monitor: %s\n", error.c_str());
-    gPublisher.reset();
+    feed.publisher.reset();
     exitCode = host::kUsageExitCode;
     return false;
   }
   return true;
 }
 
-void FeedHeadlessReport(JsonReport report) {
-  if (!gPublisher) return;
+void FeedHeadlessReport(HeadlessFeed& feed, JsonReport report, std::string_view raw) {
+  if (!feed.publisher) return;
   const std::string status = StatusJson(report);
-  if (status != gStatus) gPublisher->SetStatus(status, kOfflineStatus);
-  gStatus = status;
-  report.head.emplace_back("raw", JsonString(Base64(LastReportBytes())));
+  if (status != feed.status) feed.publisher->SetStatus(status, kOfflineStatus);
+  feed.status = status;
+  report.head.emplace_back("raw", JsonString(Base64(raw)));
   std::string error;
-  const bool spooled = gPublisher->AppendReport(
+  const bool spooled = feed.publisher->AppendReport(
       [&](uint64_t seq) {
         JsonReport numbered = report;
         numbered.head.insert(numbered.head.end() - 1, {"seq", std::to_string(seq)});
         return ReportJsonLine(numbered);
       },
       error);
-  if (!spooled) NoteNotSpooled(error, false);
+  if (!spooled) NoteNotSpooled(feed, error, false);
 }
 
-void FeedHeadlessEvent(const std::string& time, const std::string& cp437) {
-  if (!gPublisher) return;
-  gPublisher->PublishEvent("{\"time\":" + JsonString(time) + ",\"kind\":" +
+void FeedHeadlessEvent(HeadlessFeed& feed, const std::string& time, const std::string& cp437) {
+  if (!feed.publisher) return;
+  feed.publisher->PublishEvent("{\"time\":" + JsonString(time) + ",\"kind\":" +
                            JsonString(EventKind(cp437)) + ",\"text\":" + JsonString(cp437) + "}");
 }
 
-int StopHeadlessFeed(int exitCode) {
-  if (!gPublisher) return exitCode;
-  NoteNotSpooled("", true);
-  const std::string refusal = gPublisher->Refusal();
-  gPublisher->Stop(kGoodbyeMs);
-  gPublisher.reset();
+int StopHeadlessFeed(HeadlessFeed& feed, int exitCode) {
+  if (!feed.publisher) return exitCode;
+  NoteNotSpooled(feed, "", true);
+  const std::string refusal = feed.publisher->Refusal();
+  feed.publisher->Stop(kGoodbyeMs);
+  feed.publisher.reset();
   return refusal.empty() ? exitCode : kBrokerRefusedExitCode;
 }
 
 #else
 
-bool StartHeadlessFeed(const ProgramOptions& o, int& exitCode) {
+bool StartHeadlessFeed(HeadlessFeed& feed, const ProgramOptions& o, int& exitCode,
+                       std::function<void(const std::string& cp437)> tell) {
   if (o.broker.url.empty()) return true;
   std::fputs("monitor: --publish: this monitor was built without the MQTT client library "
              "(libpaho-mqtt-dev)\n", stderr);
@@ -180,7 +183,7 @@ bool StartHeadlessFeed(const ProgramOptions& o, int& exitCode) {
 
 void FeedHeadlessReport(JsonReport) {}
 void FeedHeadlessEvent(const std::string&, const std::string&) {}
-int StopHeadlessFeed(int exitCode) { return exitCode; }
+int StopHeadlessFeed(HeadlessFeed& feed, int exitCode) { return exitCode; }
 
 #endif
 

@@ -1,4 +1,5 @@
 #include "monitor/app/log_reopen.h"
+#include "monitor/app/monitor_session.h"
 
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/settings.h"
@@ -17,10 +18,10 @@ void Tell(const ReopenTell& tell, int error, const std::string& name) {
 
 }  // namespace
 
-bool ReopenLogsIfAsked(const ReopenTell& tell) {
+bool ReopenLogsIfAsked(ScreenSession& session, const ReopenTell& tell) {
   if (!host::TakeReopenRequest()) return false;
-  Tell(tell, ReopenDataLog(), TheSettings().logFileName);
-  Tell(tell, ReopenProtocolFile(), kProtocolFileName);
+  Tell(tell, ReopenDataLog(session.dataLog), session.settings.logFileName);
+  Tell(tell, ReopenProtocolFile(session.protocol), kProtocolFileName);
   return true;
 }
 

@@ -7,10 +7,12 @@
 // it is opened for every record.
 namespace mon {
 
+struct ScreenSession;
+
 // What went wrong, one line per file (CP437); the headless run turns it into an event.
 using ReopenTell = std::function<void(const std::string& line)>;
 
 // Reopens the logs when SIGUSR1 came since the last call; true when it did.
-bool ReopenLogsIfAsked(const ReopenTell& tell = {});
+bool ReopenLogsIfAsked(ScreenSession& session, const ReopenTell& tell = {});
 
 }  // namespace mon

@@ -1,4 +1,5 @@
 #include "monitor/app/main_loop.h"
+#include "monitor/app/monitor_session.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -36,7 +37,6 @@ constexpr int kRowsLostColumn = 78;
 
 using host::Scr;
 
-ByteSource& Source() { return ReceiverSource(); }
 
 // Entries on one banner page: all of them, at most five.
 int BannerPageSize(int entries) { return entries < kBannerPageMax ? entries : kBannerPageMax; }
@@ -47,13 +47,13 @@ bool BannerPageFits(const Settings& settings, int offset, int pageSize, int entr
 }
 
 // The rows of the title and the debug line.
-int TitleRow() { return CurrentKindRow().topRows ? 1 : 2; }
-int DebugRow() { return CurrentKindRow().topRows ? 2 : 25; }
+int TitleRow(const TagTableState& tags) { return CurrentKindRow(tags).topRows ? 1 : 2; }
+int DebugRow(const TagTableState& tags) { return CurrentKindRow(tags).topRows ? 2 : 25; }
 
 // With a backlog every other pass does only the reception, so the ring drains.
-void UpdateBusyCounter() {
-  LoopDisplayState& display = TheLoopDisplay();
-  if (!TheSettings().timeMode && Source().Count() > kBusyThreshold) {
+void UpdateBusyCounter(ScreenSession& session) {
+  LoopDisplayState& display = session.loopDisplay;
+  if (!session.settings.timeMode && ReceiverSource(session).Count() > kBusyThreshold) {
     display.busyCounter = static_cast<uint8_t>((display.busyCounter + 1) % 4);
   } else {
     display.busyCounter = 0;
@@ -70,12 +70,12 @@ std::string BarText(bool (*star)(int i, int limit), int limit) {
 }
 
 // Time mode: the pass measures its period and the ring's reserve, then waits for it.
-void WriteTimeModeBar(MainLoop& loop) {
-  Receiver& rx = TheReceiver();
+void WriteTimeModeBar(ScreenSession& session, MainLoop& loop) {
+  Receiver& rx = session.receiver;
   int32_t t = host::MillisOfDay();
   loop.loopPeriod = (t - rx.timeoutBase + 2 * loop.loopPeriod) / 3;
   rx.timeoutBase = t;
-  loop.freeRingLevel = ((4096 - Source().Count()) / 10 + loop.freeRingLevel) / 2;
+  loop.freeRingLevel = ((4096 - ReceiverSource(session).Count()) / 10 + loop.freeRingLevel) / 2;
   if (loop.freeRingLevel < loop.loopPeriod) {
     loop.spareLevel =
         ((loop.loopPeriod - loop.freeRingLevel) * 64 / loop.loopPeriod + loop.spareLevel) / 2;
@@ -84,26 +84,27 @@ void WriteTimeModeBar(MainLoop& loop) {
   host::Delay(loop.freeRingLevel);
 }
 
-void WriteDebugLine(MainLoop& loop) {
-  Scr().GotoXY(1, DebugRow());
+void WriteDebugLine(ScreenSession& session, MainLoop& loop) {
+  Scr().GotoXY(1, DebugRow(session.tags));
   Scr().Write("|");
-  if (TheSettings().timeMode) {
-    WriteTimeModeBar(loop);
+  if (session.settings.timeMode) {
+    WriteTimeModeBar(session, loop);
   } else {
-    Scr().Write(BarText([](int i, int limit) { return i < limit; }, Source().Count() / 64));
+    const int waiting = ReceiverSource(session).Count();
+    Scr().Write(BarText([](int i, int limit) { return i < limit; }, waiting / 64));
   }
-  uint8_t busy = TheLoopDisplay().busyCounter;
+  uint8_t busy = session.loopDisplay.busyCounter;
   Scr().WriteChar(busy != 0 ? static_cast<uint8_t>('0' + busy) : '|');
 }
 
-void StoreDerivedTags(MainLoop& loop) {
+void StoreDerivedTags(ScreenSession& session, MainLoop& loop) {
   // A generic device's slots hold what it sends, whatever their names.
-  if (!CurrentKindRow().derivedTags) return;
-  SetTagValue("KMHMIT", CurrentKindRow().tripAverage
-                            ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue("KMZ"),
+  if (!CurrentKindRow(session.tags).derivedTags) return;
+  SetTagValue(session.tags, "KMHMIT", CurrentKindRow(session.tags).tripAverage
+                            ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue(session.tags, "KMZ"),
                                           loop.stopwatchDistance)
                             : 0.0);
-  SetTagValue("ZEIT", ZeitValue(loop.now, loop.stopwatchStart));
+  SetTagValue(session.tags, "ZEIT", ZeitValue(loop.now, loop.stopwatchStart));
 }
 
 bool LogRowDue(const MainLoop& loop, const Settings& settings) {
@@ -114,25 +115,25 @@ bool LogRowDue(const MainLoop& loop, const Settings& settings) {
 
 // Rows of the data log or lines of the protocol file that a full disk did not take: one
 // mark at the right end of the title row, which the page leaves blank.
-void ShowRowsLostMark() {
-  if (LogRowsLost() + TheProtocolFile().rowsLost == 0) return;
-  Scr().GotoXY(kRowsLostColumn, TitleRow());
+void ShowRowsLostMark(ScreenSession& session) {
+  if (LogRowsLost(session.dataLog) + session.protocol.rowsLost == 0) return;
+  Scr().GotoXY(kRowsLostColumn, TitleRow(session.tags));
   Scr().Write("!");
 }
 
 // The report was decoded into one table and its profile key chose another, whose page
 // and log columns are set up now but whose table is still empty: its values come with
 // the next report, and only then are they drawn and logged.
-bool ValuesOfAnotherTable(const Receiver& rx) {
-  return rx.decodedProfile != 0 && rx.decodedProfile != ActiveProfile();
+bool ValuesOfAnotherTable(const TagTableState& tags, const Receiver& rx) {
+  return rx.decodedProfile != 0 && rx.decodedProfile != tags.activeProfile;
 }
 
-void StartLogRow(MainLoop& loop) {
-  const Settings& settings = TheSettings();
+void StartLogRow(MonitorSession& session, MainLoop& loop) {
+  const Settings& settings = session.settings;
   if (settings.logOn && LogRowDue(loop, settings)) {
     loop.lastLogTime = loop.now;
     loop.logLineDue = true;
-    TheLoopHooks().writeLogTime();
+    session.hooks.writeLogTime(session);
     Scr().Write("*");
   } else {
     loop.logLineDue = false;
@@ -140,25 +141,26 @@ void StartLogRow(MainLoop& loop) {
   }
 }
 
-void DrawValues(MainLoop& loop) {
-  const Settings& settings = TheSettings();
-  LoopHooks& hooks = TheLoopHooks();
-  int count = hooks.bannerCount();
+void DrawValues(MonitorSession& session, MainLoop& loop) {
+  const Settings& settings = session.settings;
+  LoopHooks& hooks = session.hooks;
+  int count = hooks.bannerCount(session);
   if (settings.bannerOn) loop.bannerPageSize = BannerPageSize(count);
   loop.bannerShown = BannerPageFits(settings, loop.bannerOffset, loop.bannerPageSize, count);
   if (loop.bannerShown) {
-    hooks.drawBannerPage(loop.bannerOffset, loop.bannerPageSize);
+    hooks.drawBannerPage(session, loop.bannerOffset, loop.bannerPageSize);
     return;
   }
-  const LinkProfile& profile = ActiveLinkProfile();
+  const LinkProfile& profile = ActiveLinkProfile(session.tags);
   for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
-    if (profile.table[i].order > 0) ShowTag(profile.table[i]);
+    if (profile.table[i].order > 0) ShowTag(session, profile.table[i]);
   }
 }
 
-void StoreKmh() {
-  if (CurrentKindRow().driving) {
-    SetTagValue("KMH", GetTagValue("UPM_FEIN") / TheSettings().kmConstant * 60);
+void StoreKmh(ScreenSession& session) {
+  if (CurrentKindRow(session.tags).driving) {
+    const double turns = GetTagValue(session.tags, "UPM_FEIN");
+    SetTagValue(session.tags, "KMH", turns / session.settings.kmConstant * 60);
   }
 }
 
@@ -170,24 +172,24 @@ struct KeyLabels {
   KeyLabel f1, f10;
 };
 
-bool LabelsOf(const MainLoop& loop, KeyLabels& labels) {
-  bool english = TheSettings().english;
+bool LabelsOf(MonitorSession& session, const MainLoop& loop, KeyLabels& labels) {
+  bool english = session.settings.english;
   if (loop.bannerShown) {
-    if (TheLoopHooks().bannerWide()) return false;
+    if (session.hooks.bannerWide(session)) return false;
     labels = english ? KeyLabels{{2, 20, "Help <~F1~>"}, {2, 21, "Exit <~F10~>"}}
                      : KeyLabels{{2, 20, "Hilfe <~F1~>"}, {2, 21, "Ende <~F10~>"}};
     return true;
   }
-  const DeviceKindRow& kind = CurrentKindRow();
+  const DeviceKindRow& kind = CurrentKindRow(session.tags);
   if (kind.f1.text == nullptr || kind.f10.text == nullptr) return false;
   labels = {{kind.f1.x, kind.f1.y, kind.f1.text}, {kind.f10.x, kind.f10.y, kind.f10.text}};
   return true;
 }
 
 // The key labels as zones and one poll without waiting.
-uint16_t PollEvents(MainLoop& loop) {
+uint16_t PollEvents(MonitorSession& session, MainLoop& loop) {
   KeyLabels labels;
-  if (LabelsOf(loop, labels)) {
+  if (LabelsOf(session, loop, labels)) {
     tk::AddZone(labels.f1.x, labels.f1.y, keys::kF1, labels.f1.text, loop.zones);
     tk::AddZone(labels.f10.x, labels.f10.y, keys::kF10, labels.f10.text, loop.zones);
   }
@@ -210,22 +212,22 @@ bool DistanceKey(uint16_t key) {
   return key == keys::kF2 || key == keys::kF3 || key == keys::kF4 || key == keys::kF5;
 }
 
-void HandleKey(MainLoop& loop) {
-  if (!CurrentKindRow().distanceKeys && DistanceKey(loop.key)) return;
+void HandleKey(MonitorSession& session, MainLoop& loop) {
+  if (!CurrentKindRow(session.tags).distanceKeys && DistanceKey(loop.key)) return;
   switch (loop.key) {
-    case keys::kF1: ShowDeviceHelp(); break;
-    case keys::kF2: ShowTripOrRestartIt(); break;
-    case keys::kF3: ShowTotalDistance(); break;
-    case keys::kF4: ShowStopwatchOrRestartIt(); break;
-    case keys::kF5: ShowTimeOfDay(); break;
+    case keys::kF1: ShowDeviceHelp(session); break;
+    case keys::kF2: ShowTripOrRestartIt(session); break;
+    case keys::kF3: ShowTotalDistance(session); break;
+    case keys::kF4: ShowStopwatchOrRestartIt(session); break;
+    case keys::kF5: ShowTimeOfDay(session); break;
     default: return;
   }
   loop.key = 0;
 }
 
-bool EndRequested(const MainLoop& loop) {
+bool EndRequested(const Settings& settings, const MainLoop& loop) {
   if (loop.key == keys::kF10 || host::TerminationRequested()) return true;
-  return TheSettings().testMode && (loop.key == 'N' || loop.key == 'n');
+  return settings.testMode && (loop.key == 'N' || loop.key == 'n');
 }
 
 std::string RoundedText(double value) {
@@ -252,67 +254,67 @@ double KmhMitValue(int32_t now, int32_t stopwatchStart, double kmz, double stopw
   return (kmz - stopwatchDistance) * 3600 / elapsed;
 }
 
-void SetUpPage() {
-  const Settings& settings = TheSettings();
-  LoopHooks& hooks = TheLoopHooks();
-  hooks.preparePage();
-  if (settings.logOn) hooks.writeLogHeader();
+void SetUpPage(MonitorSession& session) {
+  const Settings& settings = session.settings;
+  LoopHooks& hooks = session.hooks;
+  hooks.preparePage(session);
+  if (settings.logOn) hooks.writeLogHeader(session);
   // Clear when the banner page will stand over the frame; counting a full page of five
   // here would leave the frame under a banner of fewer than five entries.
-  MainLoop& loop = TheMainLoop();
-  int count = hooks.bannerCount();
+  MainLoop& loop = session.loop;
+  int count = hooks.bannerCount(session);
   if (BannerPageFits(settings, loop.bannerOffset, BannerPageSize(count), count)) Scr().ClrScr();
 }
 
-void ShowDeviceHelp() {
-  SetHelpContext("");
-  const DeviceKindRow& kind = CurrentKindRow();
+void ShowDeviceHelp(MonitorSession& session) {
+  SetHelpContext(session.help, "");
+  const DeviceKindRow& kind = CurrentKindRow(session.tags);
   if (kind.statusContext != nullptr) {
-    SetHelpContext(kind.statusContext);
-    AddHelpKeyword("ERR:" + RoundedText(GetTagValue("ERRBITS")));
+    SetHelpContext(session.help, kind.statusContext);
+    AddHelpKeyword(session.help, "ERR:" + RoundedText(GetTagValue(session.tags, "ERRBITS")));
     // A charger that sends a PENER value is a MORV.
-    if (kind.profileKey && GetTagValue("PENER") != 0) AddHelpKeyword("MORV");
-    ShowStatusHelp();
+    if (kind.profileKey && GetTagValue(session.tags, "PENER") != 0) AddHelpKeyword(session.help, "MORV");
+    ShowStatusHelp(session);
   } else if (kind.helpTopic != nullptr) {
     tk::ShowHelp(kind.helpTopic);
   }
 }
 
-void ShowTripOrRestartIt() {
-  double& base = TheLoopDisplay().dayDistanceBase;
-  base = base >= 0 ? GetTagValue("KMZ") : -base;
+void ShowTripOrRestartIt(MonitorSession& session) {
+  double& base = session.loopDisplay.dayDistanceBase;
+  base = base >= 0 ? GetTagValue(session.tags, "KMZ") : -base;
 }
 
-void ShowTotalDistance() {
-  double& base = TheLoopDisplay().dayDistanceBase;
+void ShowTotalDistance(MonitorSession& session) {
+  double& base = session.loopDisplay.dayDistanceBase;
   base = -std::fabs(base);
 }
 
-void ShowStopwatchOrRestartIt() {
-  MainLoop& loop = TheMainLoop();
+void ShowStopwatchOrRestartIt(MonitorSession& session) {
+  MainLoop& loop = session.loop;
   if (loop.stopwatchStart >= 0) {
     loop.stopwatchStart = host::SecondsOfYear();
-    loop.stopwatchDistance = GetTagValue("KMZ");
+    loop.stopwatchDistance = GetTagValue(session.tags, "KMZ");
   } else {
     loop.stopwatchStart = -loop.stopwatchStart;
   }
 }
 
-void ShowTimeOfDay() {
-  MainLoop& loop = TheMainLoop();
+void ShowTimeOfDay(MonitorSession& session) {
+  MainLoop& loop = session.loop;
   loop.stopwatchStart = -std::abs(loop.stopwatchStart);
 }
 
-void TurnBannerPage() {
-  const Settings& settings = TheSettings();
-  MainLoop& loop = TheMainLoop();
-  int count = TheLoopHooks().bannerCount();
+void TurnBannerPage(MonitorSession& session) {
+  const Settings& settings = session.settings;
+  MainLoop& loop = session.loop;
+  int count = session.hooks.bannerCount(session);
   if (!settings.bannerOn || count <= 0) return;
   Scr().ClrScr();
   int end = loop.bannerOffset + loop.bannerPageSize;
   if (end == count) {
     loop.bannerOffset += 1;
-    SetUpPage();
+    SetUpPage(session);
   } else if (end > count) {
     loop.bannerOffset = 0;
   } else {
@@ -323,85 +325,85 @@ void TurnBannerPage() {
   }
 }
 
-bool RunPass() {
-  MainLoop& loop = TheMainLoop();
+bool RunPass(MonitorSession& session) {
+  MainLoop& loop = session.loop;
   if (loop.ended) return false;
-  Receiver& rx = TheReceiver();
-  const Settings& settings = TheSettings();
+  Receiver& rx = session.receiver;
+  const Settings& settings = session.settings;
 
-  ReceiveReport();
+  ReceiveReport(session);
   loop.now = host::SecondsOfYear();
   rx.silenceStart = loop.now;
-  UpdateBusyCounter();
-  if (settings.debugMode) WriteDebugLine(loop);
-  uint8_t busy = TheLoopDisplay().busyCounter;
+  UpdateBusyCounter(session);
+  if (settings.debugMode) WriteDebugLine(session, loop);
+  uint8_t busy = session.loopDisplay.busyCounter;
   if (OnlyReceiving(busy)) {
     if (!host::TerminationRequested()) return true;
-    ExitSequence();
+    ExitSequence(session, session.hooks);
     return false;
   }
 
-  StoreDerivedTags(loop);
-  if (ActiveProfile() != LockedProfile()) {
-    SetUpPage();
+  StoreDerivedTags(session, loop);
+  if (session.tags.activeProfile != session.tags.lockedProfile) {
+    SetUpPage(session);
     loop.now = host::SecondsOfYear();  // the marking and questions may have taken a while
   }
-  ShowRowsLostMark();
-  if (CurrentKindRow().topRows) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
-  if (ValuesOfAnotherTable(rx)) {
+  ShowRowsLostMark(session);
+  if (CurrentKindRow(session.tags).topRows) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
+  if (ValuesOfAnotherTable(session.tags, rx)) {
     loop.logLineDue = false;
   } else {
-    StartLogRow(loop);
-    DrawValues(loop);
-    if (loop.logLineDue) TheLoopHooks().writeLogValues();
+    StartLogRow(session, loop);
+    DrawValues(session, loop);
+    if (loop.logLineDue) session.hooks.writeLogValues(session);
   }
   rx.fill = 0;
-  StoreKmh();
+  StoreKmh(session);
   Scr().GotoXY(80, 25);
   // The report's values go out now, not at the next wait for input.
   host::Present();
 
   loop.key = 0;
   if (busy == 0) {
-    loop.key = PollEvents(loop);
-    if (loop.key == 'S' || loop.key == 's') TheSettings().noSound = true;
+    loop.key = PollEvents(session, loop);
+    if (loop.key == 'S' || loop.key == 's') session.settings.noSound = true;
   }
-  if (settings.testMode && loop.key == 0) SuperviseTest(loop);
-  HandleKey(loop);
+  if (settings.testMode && loop.key == 0) SuperviseTest(session);
+  HandleKey(session, loop);
   if (loop.key == ' ') {
-    TurnBannerPage();
+    TurnBannerPage(session);
     loop.key = 0;
   }
-  if (EndRequested(loop)) {
-    ExitSequence();
+  if (EndRequested(session.settings, loop)) {
+    ExitSequence(session, session.hooks);
     return false;
   }
   return true;
 }
 
-int RunMainLoop() {
-  while (RunPass()) {
+int RunMainLoop(MonitorSession& session) {
+  while (RunPass(session)) {
   }
-  return TheMainLoop().exitCode;
+  return session.loop.exitCode;
 }
 
-void ExitSequence() {
-  MainLoop& loop = TheMainLoop();
+void ExitSequence(ScreenSession& session, const LoopHooks& hooks) {
+  MainLoop& loop = session.loop;
   if (loop.ended) return;
   loop.ended = true;
-  if (DeviceIsOn()) {
-    TheReceiver().silenceStart = loop.now;
-    DeviceOffEvent(loop.now);
-    PublishReceiverEvent({.kind = ReceiverEventKind::DeviceOff, .since = loop.now});
+  if (session.deviceEvents.deviceOn) {
+    session.receiver.silenceStart = loop.now;
+    DeviceOffEvent(session.deviceEvents, loop.now);
+    PublishReceiverEvent(session.receiver, {.kind = ReceiverEventKind::DeviceOff, .since = loop.now});
   }
   tk::CloseWindow(1);
   tk::DeleteWindow(1);
   tk::SelectWindow(0);
   tk::FreeZones(loop.zones);
-  Source().Close();
-  const Settings& settings = TheSettings();
-  if (settings.logOn) TheLoopHooks().closeDataLog();
-  if (settings.protocolFile) CloseProtocolFile();
+  ReceiverSource(session).Close();
+  const Settings& settings = session.settings;
+  if (settings.logOn) hooks.closeDataLog(session);
+  if (settings.protocolFile) CloseProtocolFile(session.protocol);
   bool testEnded = settings.testMode && (loop.key == 'N' || loop.key == 'n');
   loop.exitCode = testEnded ? kTestEndExitCode : 0;
   tk::HideCursor(false);

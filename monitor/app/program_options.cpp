@@ -1,4 +1,5 @@
 #include "monitor/app/program_options.h"
+#include "monitor/app/monitor_session.h"
 
 #include <unistd.h>
 
@@ -231,7 +232,7 @@ int Usage(const std::string& line) {
 }
 
 // The broker words checked already; the client id one of its own for this run.
-bool StartRemote(const ProgramOptions& o, std::string& error) {
+bool StartRemote(MonitorSession& session, const ProgramOptions& o, std::string& error) {
   BrokerOptions broker;
   if (!MakeBrokerOptions(o.broker, std::getenv(kPasswordVariable), broker, error)) return false;
   if (o.broker.clientId.empty()) {
@@ -239,7 +240,7 @@ bool StartRemote(const ProgramOptions& o, std::string& error) {
     gethostname(hostName, sizeof hostName - 1);
     broker.clientId = RemoteClientId(hostName, broker.prefix, static_cast<long>(getpid()));
   }
-  return PrepareRemoteMonitor(broker, error);
+  return PrepareRemoteMonitor(session, session.remote, broker, error);
 }
 
 }  // namespace
@@ -287,14 +288,15 @@ int MonitorMain(int argc, const char* const* argv) {
   const int count = static_cast<int>(options.words.size());
   std::vector<const char*> words;
   for (const std::string& w : options.words) words.push_back(w.c_str());
-  if (options.headless) return RunHeadless(options, count, words.data());
+  MonitorSession session;
+  if (options.headless) return RunHeadless(session, options, count, words.data());
   if (!host::HasTerminal())
     return Usage("needs a terminal on standard input and output; see monitor --help for --headless");
   if (!options.remote.empty()) {
     std::string error;
-    if (!StartRemote(options, error)) return Usage(error);
+    if (!StartRemote(session, options, error)) return Usage(error);
   }
-  return RunMonitor(count, words.data());
+  return RunMonitor(session, count, words.data());
 }
 
 }  // namespace mon

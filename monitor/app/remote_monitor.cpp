@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "monitor/app/headless_feed.h"
+#include "monitor/core/core_session.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
@@ -35,61 +36,59 @@ std::string RemoteClientId(const std::string& hostName, const std::string& prefi
 
 namespace {
 
-std::unique_ptr<RemoteByteSource> gRemote;
-
 // The state line is written only while the waiting screen is up: no report yet, no page.
-void ShowRemoteState() {
-  if (LockedProfile() != 0 || TheReceiver().decodedProfile != 0) return;
-  Settings& settings = TheSettings();
-  std::string line = RemoteStateLine(settings.english);
+void ShowRemoteState(const CoreSession& core, const RemoteLink& remote) {
+  if (core.tags.lockedProfile != 0 || core.receiver.decodedProfile != 0) return;
+  std::string line = RemoteStateLine(remote, core.settings.english);
   line.resize(kStateWidth, ' ');
   host::Screen& scr = host::ActiveScreen();
   scr.GotoXY(1, kStateRow);
   scr.Write(line);
 }
 
-void RemoteChanged() {
+void RemoteChanged(CoreSession& core, const RemoteLink& remote) {
   // No retry mends a refused login: the run ends, the reason left on the screen.
-  if (!gRemote->Refused().empty()) host::RequestTermination();
-  const int port = gRemote->Charger().port;
-  if (port != 0) TheSettings().comPort = port;
-  ShowRemoteState();
+  if (!remote.source->Refused().empty()) host::RequestTermination();
+  const int port = remote.source->Charger().port;
+  if (port != 0) core.settings.comPort = port;
+  ShowRemoteState(core, remote);
 }
 
 }  // namespace
 
-bool PrepareRemoteMonitor(const BrokerOptions& broker, std::string&) {
-  gRemote = std::make_unique<RemoteByteSource>(broker);
-  gRemote->changed = RemoteChanged;
+bool PrepareRemoteMonitor(CoreSession& core, RemoteLink& remote, const BrokerOptions& broker,
+                          std::string&) {
+  remote.source = std::make_shared<RemoteByteSource>(broker);
+  remote.source->changed = [&core, &remote] { RemoteChanged(core, remote); };
   // Made before the terminal's, so it runs after the terminal is given back.
-  host::AddExitHook([] {
-    if (gRemote && !gRemote->Refused().empty()) std::fprintf(stderr, "monitor: %s\n", gRemote->Refused().c_str());
+  host::AddExitHook([source = remote.source] {
+    if (!source->Refused().empty()) std::fprintf(stderr, "monitor: %s\n", source->Refused().c_str());
   });
-  TheReceiver().links.source = gRemote.get();
+  core.receiver.links.source = remote.source.get();
   return true;
 }
 
-bool RemoteMonitorActive() { return gRemote != nullptr; }
+bool RemoteMonitorActive(const RemoteLink& remote) { return remote.source != nullptr; }
 
 void AdaptSettingsToRemote(Settings& settings) { settings.timeoutMs = 0; }
 
-bool OpenRemoteLink() {
+bool OpenRemoteLink(const CoreSession& core, RemoteLink& remote) {
   host::Screen& scr = host::ActiveScreen();
-  if (gRemote->Open(0, 0, 'N', 8, 1)) {
-    ShowRemoteState();
+  if (remote.source->Open(0, 0, 'N', 8, 1)) {
+    ShowRemoteState(core, remote);
     return true;
   }
   scr.WriteLn();
-  scr.WriteLn("**ERROR: " + gRemote->Error());
+  scr.WriteLn("**ERROR: " + remote.source->Error());
   return false;
 }
 
-int RemoteExitCode(int exitCode) {
-  return gRemote && !gRemote->Refused().empty() ? kBrokerRefusedExitCode : exitCode;
+int RemoteExitCode(const RemoteLink& remote, int exitCode) {
+  return remote.source && !remote.source->Refused().empty() ? kBrokerRefusedExitCode : exitCode;
 }
 
-std::string RemoteStateLine(bool english) {
-  const RemoteByteSource& r = *gRemote;
+std::string RemoteStateLine(const RemoteLink& remote, bool english) {
+  const RemoteByteSource& r = *remote.source;
   const std::string error = r.Error();
   const std::string broker = r.Broker().host + ":" + std::to_string(r.Broker().port);
   if (!r.BrokerConnected()) {
@@ -106,15 +105,15 @@ std::string RemoteStateLine(bool english) {
 
 #else
 
-bool PrepareRemoteMonitor(const BrokerOptions&, std::string& error) {
+bool PrepareRemoteMonitor(CoreSession&, RemoteLink&, const BrokerOptions&, std::string& error) {
   error = "--remote needs the MQTT client library, which this monitor was built without";
   return false;
 }
-bool RemoteMonitorActive() { return false; }
+bool RemoteMonitorActive(const RemoteLink&) { return false; }
 void AdaptSettingsToRemote(Settings&) {}
-bool OpenRemoteLink() { return false; }
-int RemoteExitCode(int exitCode) { return exitCode; }
-std::string RemoteStateLine(bool) { return ""; }
+bool OpenRemoteLink(const CoreSession&, RemoteLink&) { return false; }
+int RemoteExitCode(const RemoteLink&, int exitCode) { return exitCode; }
+std::string RemoteStateLine(const RemoteLink&, bool) { return ""; }
 
 #endif
 

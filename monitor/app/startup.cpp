@@ -1,4 +1,5 @@
 #include "monitor/app/startup.h"
+#include "monitor/app/monitor_session.h"
 
 #include "monitor/app/log_reopen.h"
 #include "monitor/app/loop_hooks.h"
@@ -56,7 +57,7 @@ void StartToolkit() {
   tk::TheWaitSettings().ClickActivates = true;
 }
 
-void ShowWaitingScreen(const Settings& settings) {
+void ShowWaitingScreen(MainLoop& loop, const Settings& settings) {
   tk::DefineWindow(1, {.X1 = 1,
                        .Y1 = 1,
                        .X2 = 80,
@@ -64,7 +65,7 @@ void ShowWaitingScreen(const Settings& settings) {
                        .Frame = tk::kSingleFrame,
                        .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
   tk::OpenWindow(1);
-  tk::InitZones(TheMainLoop().zones);
+  tk::InitZones(loop.zones);
   tk::HideCursor(true);
   host::Screen& scr = host::ActiveScreen();
   scr.WriteLn();
@@ -75,35 +76,38 @@ void ShowWaitingScreen(const Settings& settings) {
   scr.WriteLn();
 }
 
-bool LoadProfiles(const Settings& settings) {
+bool LoadProfiles(TagTableState& tags, const Settings& settings) {
   ProfileFileError error;
-  if (LoadProfileFiles(settings.profileFiles, error)) return true;
+  if (LoadProfileFiles(tags, settings.profileFiles, error)) return true;
   host::StderrMessage(error.Text(settings.english));
   return false;
 }
 
-bool OpenPort(const Settings& settings) {
-  if (RemoteMonitorActive()) return OpenRemoteLink();
-  const LinkProfile& profile = ActiveLinkProfile();
-  if (Async_Open(settings.comPort, profile.baud, profile.parity, 8, profile.stopBits)) return true;
+bool OpenPort(MonitorSession& session) {
+  const Settings& settings = session.settings;
+  if (RemoteMonitorActive(session.remote)) return OpenRemoteLink(session, session.remote);
+  const LinkProfile& profile = ActiveLinkProfile(session.tags);
+  if (Async_Open(session.driver, settings.comPort, profile.baud, profile.parity, 8,
+                 profile.stopBits))
+    return true;
   host::Screen& scr = host::ActiveScreen();
   scr.WriteLn();
   scr.WriteLn("**ERROR: Async_Open failed");
-  std::string reason = Async_LastError();
+  std::string reason = Async_LastError(session.driver);
   if (!reason.empty()) scr.WriteLn(reason);
   return false;
 }
 
-void ClearReceiverState() {
-  Receiver& rx = TheReceiver();
+void ClearReceiverState(CoreSession& session) {
+  Receiver& rx = session.receiver;
   // The timeout counts from the open port: time spent in the start-up questions would
   // otherwise switch to COM2 before COM1 was ever heard.
   rx.timeoutBase = host::MillisOfDay();
-  rx.appliedProfile = ActiveProfile();
+  rx.appliedProfile = session.tags.activeProfile;
   rx.fill = 0;
   rx.resyncs = 0;
   rx.failures = 0;
-  MainLoop& loop = TheMainLoop();
+  MainLoop& loop = session.loop;
   loop.freeRingLevel = 0;
   loop.spareLevel = 0;
   loop.lastLogTime = 0;
@@ -111,32 +115,33 @@ void ClearReceiverState() {
 
 }  // namespace
 
-bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartCheck& check) {
+bool StartMonitor(MonitorSession& session, int argc, const char* const* argv, int& exitCode,
+                  const StartCheck& check) {
   exitCode = 0;
-  Settings& settings = TheSettings();
+  Settings& settings = session.settings;
   ApplyStartOptions(settings, argc, argv);
-  if (RemoteMonitorActive()) AdaptSettingsToRemote(settings);
+  if (RemoteMonitorActive(session.remote)) AdaptSettingsToRemote(settings);
   // Before the terminal is taken: a faulty file leaves one line on the normal screen.
-  if (!LoadProfiles(settings)) {
+  if (!LoadProfiles(session.tags, settings)) {
     exitCode = kProfileFileExitCode;
     return false;
   }
   StartToolkit();
   ShareSettingsWithToolkit(settings);
   StartSound(settings);
-  InstallDataLogHooks();
-  InstallBannerHooks();
+  InstallDataLogHooks(session.hooks);
+  InstallBannerHooks(session.hooks);
 
   host::CatchReopenSignal();
-  Async_Init();
-  Receiver& rx = TheReceiver();
+  Async_Init(session.driver);
+  Receiver& rx = session.receiver;
   rx.nextProfile = 1;  // the timeout's base is set once the port is open
-  rx.links.abortPending = [] {
-    ReopenLogsIfAsked();
+  rx.links.abortPending = [&session] {
+    ReopenLogsIfAsked(session);
     return tk::AbortPending() || host::TerminationRequested();
   };
-  SubscribeReceiverDisplay();
-  MainLoop& loop = TheMainLoop();
+  SubscribeReceiverDisplay(session);
+  MainLoop& loop = session.loop;
   loop.stopwatchStart = 0;
   loop.stopwatchDistance = 0;
   loop.fOutReference = kStartFOutReference;
@@ -144,30 +149,30 @@ bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartC
 
   if (check && !check(exitCode)) return false;
   if (settings.helpRequested) {
-    SetHelpContext("");
-    AddHelpKeyword("PARAMS");
-    AddHelpKeyword("VKR");
-    ShowStatusHelp();
+    SetHelpContext(session.help, "");
+    AddHelpKeyword(session.help, "PARAMS");
+    AddHelpKeyword(session.help, "VKR");
+    ShowStatusHelp(session);
     return false;
   }
   // After the help: "?" makes no file, not even the on/off log of CHECKUSER.
-  InstallOnOffLog();
-  AdjustKmzDivisor(settings.kmConstant);
-  if (settings.protocolFile) CreateProtocolFile();
-  TheLoopHooks().openDataLog();
-  ShowWaitingScreen(settings);
+  InstallOnOffLog(session);
+  AdjustKmzDivisor(session.tags, settings.kmConstant);
+  if (settings.protocolFile) CreateProtocolFile(session.protocol);
+  session.hooks.openDataLog(session);
+  ShowWaitingScreen(session.loop, settings);
   // On the terminal before the port's checks run, as the direct screen writes were.
   host::Present();
-  if (!OpenPort(settings)) return false;
-  ClearReceiverState();
+  if (!OpenPort(session)) return false;
+  ClearReceiverState(session);
   tk::SelectWindow(1);
   return true;
 }
 
-int RunMonitor(int argc, const char* const* argv) {
+int RunMonitor(MonitorSession& session, int argc, const char* const* argv) {
   int exitCode = 0;
-  if (!StartMonitor(argc, argv, exitCode)) return exitCode;
-  return RemoteExitCode(RunMainLoop());
+  if (!StartMonitor(session, argc, argv, exitCode)) return exitCode;
+  return RemoteExitCode(session.remote, RunMainLoop(session));
 }
 
 }  // namespace mon

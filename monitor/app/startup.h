@@ -5,12 +5,13 @@
 // port, then the main loop. Returns the exit code.
 namespace mon {
 
+struct MonitorSession;
 struct Settings;
 
 // A profile file (PROFILE:file) that cannot be read or is faulty.
 constexpr int kProfileFileExitCode = 11;  // the DOS code of "Invalid format"
 
-int RunMonitor(int argc, const char* const* argv);
+int RunMonitor(MonitorSession& session, int argc, const char* const* argv);
 
 // Runs once the options are read and the hooks installed, before the parameter help and
 // before any file is touched; false (with the exit code) ends the program there.
@@ -18,7 +19,8 @@ using StartCheck = std::function<bool(int& exitCode)>;
 
 // The steps, for tests: everything up to the opened port. False when the program ends
 // before the main loop; exitCode then holds its code.
-bool StartMonitor(int argc, const char* const* argv, int& exitCode, const StartCheck& check = {});
+bool StartMonitor(MonitorSession& session, int argc, const char* const* argv, int& exitCode,
+                  const StartCheck& check = {});
 
 // The sound backend the options ask for: silent with NOSOUND, else the console tone or
 // the terminal bell.

@@ -1,4 +1,5 @@
 #include "monitor/app/test_mode.h"
+#include "monitor/app/monitor_session.h"
 
 #include <cmath>
 
@@ -34,10 +35,11 @@ void PlaySiren() {
   host::NoSound();
 }
 
-void SuperviseTest(MainLoop& loop) {
-  const Settings& settings = TheSettings();
-  double tEnd = GetTagValue("T_END");
-  loop.fOutAverage = (GetTagValue("F_OUT") + 2 * loop.fOutAverage) / 3;
+void SuperviseTest(MonitorSession& session) {
+  MainLoop& loop = session.loop;
+  const Settings& settings = session.settings;
+  double tEnd = GetTagValue(session.tags, "T_END");
+  loop.fOutAverage = (GetTagValue(session.tags, "F_OUT") + 2 * loop.fOutAverage) / 3;
   if (tEnd > kDeratingTemperature && loop.fOutReference * 0.95 > loop.fOutAverage) {
     int32_t t = host::MillisOfDay();
     if (loop.alarmStart == 0) {
@@ -51,7 +53,7 @@ void SuperviseTest(MainLoop& loop) {
   if (tEnd > kSirenTemperature) {
     host::ActiveScreen().ClrScr();
     if (!settings.noSound) PlaySiren();
-    SetUpPage();
+    SetUpPage(session);
   }
   if (tEnd < kCoolTemperature) loop.fOutReference = loop.fOutAverage;
   loop.alarmStart = 0;

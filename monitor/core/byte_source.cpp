@@ -12,27 +12,22 @@ int ByteSource::GetBytes(uint8_t* out, int max) {
   return n;
 }
 
-bool SerialDriverSource::GetByte(uint8_t& byte) { return Async_GetByte(byte); }
-int SerialDriverSource::Count() { return Async_Count(); }
+bool SerialDriverSource::GetByte(uint8_t& byte) { return Async_GetByte(driver_, byte); }
+int SerialDriverSource::Count() { return Async_Count(driver_); }
 bool SerialDriverSource::Open(int port, uint16_t baud, char parity, int dataBits,
                               int stopBits) {
-  return Async_Open(port, baud, parity, dataBits, stopBits);
+  return Async_Open(driver_, port, baud, parity, dataBits, stopBits);
 }
-void SerialDriverSource::Close() { Async_Close(); }
+void SerialDriverSource::Close() { Async_Close(driver_); }
 void SerialDriverSource::SetLine(uint16_t baud, char parity, int dataBits, int stopBits) {
-  Async_SetLine(baud, parity, dataBits, stopBits);
+  Async_SetLine(driver_, baud, parity, dataBits, stopBits);
 }
 
-void SerialDriverSource::WakeAt(int count) { Async_WakeAt(count); }
-int64_t SerialDriverSource::LastByteMillis() { return Async_LastByteMillis(); }
-bool SerialDriverSource::TakeLineChange() { return Async_TakeLineChange(); }
-std::string SerialDriverSource::LineNotice() { return Async_LineNotice(); }
-void SerialDriverSource::CheckOwner() { Async_CheckOwner(); }
-
-SerialDriverSource& TheSerialDriverSource() {
-  static SerialDriverSource source;
-  return source;
-}
+void SerialDriverSource::WakeAt(int count) { Async_WakeAt(driver_, count); }
+int64_t SerialDriverSource::LastByteMillis() { return Async_LastByteMillis(driver_); }
+bool SerialDriverSource::TakeLineChange() { return Async_TakeLineChange(driver_); }
+std::string SerialDriverSource::LineNotice() { return Async_LineNotice(driver_); }
+void SerialDriverSource::CheckOwner() { Async_CheckOwner(driver_); }
 
 void MemoryByteSource::Feed(std::span<const uint8_t> bytes) {
   data.insert(data.end(), bytes.begin(), bytes.end());

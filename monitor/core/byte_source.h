@@ -39,8 +39,10 @@ class ByteSource {
 };
 
 // The Async_ operations of the serial driver.
+struct AsyncDriver;
 class SerialDriverSource final : public ByteSource {
  public:
+  explicit SerialDriverSource(AsyncDriver& driver) : driver_(driver) {}
   bool GetByte(uint8_t& byte) override;
   int Count() override;
   bool Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) override;
@@ -51,8 +53,10 @@ class SerialDriverSource final : public ByteSource {
   bool TakeLineChange() override;
   std::string LineNotice() override;
   void CheckOwner() override;
+
+ private:
+  AsyncDriver& driver_;
 };
-SerialDriverSource& TheSerialDriverSource();
 
 // A byte stream held in memory, with a record of the port operations.
 class MemoryByteSource final : public ByteSource {

@@ -14,17 +14,13 @@ struct DeviceEvents {
   std::function<void(int32_t offSince)> offHandler;
 };
 
-DeviceEvents& TheDeviceEvents();
-// Clears the flag and removes the handlers.
-void ResetDeviceEvents();
-void SetDeviceEventHandlers(std::function<void()> onHandler,
+void SetDeviceEventHandlers(DeviceEvents& events, std::function<void()> onHandler,
                             std::function<void(int32_t offSince)> offHandler);
 
-bool DeviceIsOn();
 // The On event: a valid report arrived while the device counted as off.
-void DeviceOnEvent();
+void DeviceOnEvent(DeviceEvents& events);
 // The Off event: the device has been silent since offSince (seconds of the year), or the
 // program ends while it is on.
-void DeviceOffEvent(int32_t offSince);
+void DeviceOffEvent(DeviceEvents& events, int32_t offSince);
 
 }  // namespace mon

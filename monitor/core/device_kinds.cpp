@@ -48,6 +48,8 @@ const DeviceKindRow& DeviceKindRowOf(DeviceKind kind) {
   return kNoKind;
 }
 
-const DeviceKindRow& CurrentKindRow() { return DeviceKindRowOf(CurrentDeviceKind()); }
+const DeviceKindRow& CurrentKindRow(const TagTableState& tags) {
+  return DeviceKindRowOf(tags.deviceKind);
+}
 
 }  // namespace mon

@@ -37,6 +37,6 @@ std::span<const DeviceKindRow> DeviceKindRows();
 // The row of a kind; a row of defaults (no labels, no help) for None.
 const DeviceKindRow& DeviceKindRowOf(DeviceKind kind);
 // The row of the kind the active profile's device is (as UpdateDeviceKind last set it).
-const DeviceKindRow& CurrentKindRow();
+const DeviceKindRow& CurrentKindRow(const TagTableState& tags);
 
 }  // namespace mon

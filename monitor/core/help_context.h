@@ -13,15 +13,10 @@ struct HelpContextState {
   std::string text;  // at most kMaxHelpContext characters
 };
 
-HelpContextState& TheHelpContext();
-void ResetHelpContext();
-
-// The context text itself (read and assign; assignments longer than 255 are cut by
-// SetHelpContext, not by plain assignment).
-inline std::string& HelpContext() { return TheHelpContext().text; }
-void SetHelpContext(std::string_view text);
+// Assignments longer than 255 are cut by SetHelpContext, not by plain assignment of text.
+void SetHelpContext(HelpContextState& help, std::string_view text);
 
 // Appends word + "|" and puts a '|' in front when the text does not start with one.
-void AddHelpKeyword(std::string_view word);
+void AddHelpKeyword(HelpContextState& help, std::string_view word);
 
 }  // namespace mon

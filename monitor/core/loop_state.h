@@ -35,7 +35,4 @@ struct MainLoop {
   tk::ZoneList zones;
 };
 
-MainLoop& TheMainLoop();
-void ResetMainLoop();
-
 }  // namespace mon

@@ -543,12 +543,13 @@ bool ReadProfileFile(std::string_view dosPath, LinkProfile& out, ProfileFileErro
   return ParseProfileText(text, dosPath, out, error);
 }
 
-bool LoadProfileFiles(const std::vector<std::string>& dosPaths, ProfileFileError& error) {
+bool LoadProfileFiles(TagTableState& tags, const std::vector<std::string>& dosPaths,
+                      ProfileFileError& error) {
   std::vector<LinkProfile> loaded(dosPaths.size());
   for (size_t i = 0; i < dosPaths.size(); ++i) {
     if (!ReadProfileFile(dosPaths[i], loaded[i], error)) return false;
   }
-  for (const LinkProfile& p : loaded) RegisterProfile(p);
+  for (const LinkProfile& p : loaded) RegisterProfile(tags, p);
   return true;
 }
 

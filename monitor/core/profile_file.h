@@ -34,7 +34,8 @@ bool ParseProfileText(std::string_view text, std::string_view fileName, LinkProf
 bool ReadProfileFile(std::string_view dosPath, LinkProfile& out, ProfileFileError& error);
 // Reads every file, in order, and registers them after the profiles already there: all of
 // them, or none when one is faulty.
-bool LoadProfileFiles(const std::vector<std::string>& dosPaths, ProfileFileError& error);
+bool LoadProfileFiles(TagTableState& tags, const std::vector<std::string>& dosPaths,
+                      ProfileFileError& error);
 
 // A profile as the text of a profile file (UTF-8), which reads back to the same profile.
 std::string ProfileFileText(const LinkProfile& profile);

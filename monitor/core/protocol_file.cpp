@@ -1,6 +1,7 @@
 #include "monitor/core/protocol_file.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/exit_hooks.h"
@@ -26,48 +27,52 @@ int64_t LinesIn(const std::string& text) {
   return ends + (text.ends_with('\n') ? 0 : 1);
 }
 
+// The files open in this process, closed by one exit hook.
+std::vector<ProtocolFile*>& OpenFiles() {
+  static std::vector<ProtocolFile*> files;
+  return files;
+}
+
+void ListOpenFile(ProtocolFile& pf) {
+  static bool hookAdded = false;
+  if (!hookAdded) {
+    hookAdded = true;
+    host::AddExitHook([] {
+      hookAdded = false;
+      const std::vector<ProtocolFile*> open = OpenFiles();  // closing takes a file off
+      for (ProtocolFile* file : open) CloseProtocolFile(*file);
+    });
+  }
+  OpenFiles().push_back(&pf);
+}
+
+void UnlistOpenFile(ProtocolFile& pf) { std::erase(OpenFiles(), &pf); }
+
 }  // namespace
 
-ProtocolFile& TheProtocolFile() {
-  static ProtocolFile pf;
-  return pf;
-}
+ProtocolFile::~ProtocolFile() { CloseProtocolFile(*this); }
 
-void ResetProtocolFile() {
-  CloseProtocolFile();
-  TheProtocolFile().byteCount = 0;
-  TheProtocolFile().rowsLost = 0;
-}
-
-int CreateProtocolFile(std::string_view dosPath) {
-  ProtocolFile& pf = TheProtocolFile();
-  CloseProtocolFile();
+int CreateProtocolFile(ProtocolFile& pf, std::string_view dosPath) {
+  CloseProtocolFile(pf);
   pf.byteCount = 0;
   pf.rowsLost = 0;
   pf.reopenFailed = false;
   pf.pending.clear();
   int err = pf.file.CreateForAppend(dosPath);
   pf.createError = err;
-  if (err == host::dos_error::kOk) {
-    // So that the bytes of the last report reach the disk at any end of the program.
-    if (!pf.exitHookAdded) {
-      pf.exitHookAdded = true;
-      host::AddExitHook([] { CloseProtocolFile(); });
-    }
-  }
+  // So that the bytes of the last report reach the disk at any end of the program.
+  if (err == host::dos_error::kOk) ListOpenFile(pf);
   pf.lastFlushMs = host::MonotonicMillis();
   return err;
 }
 
-void ProtocolWriteByte(uint8_t byte) {
-  ProtocolFile& pf = TheProtocolFile();
+void ProtocolWriteByte(ProtocolFile& pf, uint8_t byte) {
   if (!pf.file.IsOpen()) return;
   ++pf.byteCount;
   AppendByteText(pf.pending, byte, pf.byteCount);
 }
 
-void FlushProtocolFile() {
-  ProtocolFile& pf = TheProtocolFile();
+void FlushProtocolFile(ProtocolFile& pf) {
   pf.lastFlushMs = host::MonotonicMillis();
   if (!pf.file.IsOpen() || pf.pending.empty()) return;
   // Unreported by design; a failed write drops the text so the buffer cannot grow, and
@@ -76,23 +81,21 @@ void FlushProtocolFile() {
   pf.pending.clear();
 }
 
-void FlushProtocolFileIfOlder(int maxAgeMs) {
-  ProtocolFile& pf = TheProtocolFile();
+void FlushProtocolFileIfOlder(ProtocolFile& pf, int maxAgeMs) {
   if (pf.pending.empty()) return;
-  if (host::MonotonicMillis() - pf.lastFlushMs >= maxAgeMs) FlushProtocolFile();
+  if (host::MonotonicMillis() - pf.lastFlushMs >= maxAgeMs) FlushProtocolFile(pf);
 }
 
-void CloseProtocolFile() {
-  ProtocolFile& pf = TheProtocolFile();
+void CloseProtocolFile(ProtocolFile& pf) {
+  UnlistOpenFile(pf);
   if (!pf.file.IsOpen()) return;
-  FlushProtocolFile();
+  FlushProtocolFile(pf);
   pf.file.Close();
 }
 
-int ReopenProtocolFile() {
-  ProtocolFile& pf = TheProtocolFile();
+int ReopenProtocolFile(ProtocolFile& pf) {
   if (!pf.file.IsOpen() && !pf.reopenFailed) return host::dos_error::kOk;
-  FlushProtocolFile();
+  FlushProtocolFile(pf);
   const std::string name = pf.file.Name();
   pf.file.Close();
   const int err = pf.file.OpenAppend(name);

@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "monitor/core/core_session.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/device_kinds.h"
+#include "monitor/core/profile_lock.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/settings.h"
 #include "platform/clock.h"
@@ -37,6 +39,8 @@ struct Frame {
 
 // One call's view of the world.
 struct Pass {
+  CoreSession& core;
+  TagTableState& tags;
   Receiver& rx;
   Settings& settings;
   ByteSource& source;
@@ -83,7 +87,7 @@ void ForgetCollected(Pass& p) {
 void Tell(const Pass& p, const ReceiverEvent& event) { Publish(p.rx.links.listeners, event); }
 
 void TellProfileSwitch(const Pass& p) {
-  Tell(p, {.kind = ReceiverEventKind::ProfileSwitch, .profile = ActiveProfile()});
+  Tell(p, {.kind = ReceiverEventKind::ProfileSwitch, .profile = p.tags.activeProfile});
 }
 
 void NoteLineChange(Pass& p) {
@@ -97,7 +101,7 @@ bool TakeByte(Pass& p, uint8_t& byte) {
   if (!p.source.GetByte(byte)) return false;
   p.rx.silenceStart = 0;
   p.tookByte = true;
-  if (p.settings.protocolFile) ProtocolWriteByte(byte);
+  if (p.settings.protocolFile) ProtocolWriteByte(p.core.protocol, byte);
   return true;
 }
 
@@ -107,17 +111,18 @@ void RemoveFront(Receiver& rx, int count) {
   rx.fill = static_cast<uint16_t>(rx.fill - n);
 }
 
-bool LineSettingsDiffer(const Receiver& rx, const LinkProfile& active) {
-  if (rx.appliedProfile < 1 || rx.appliedProfile > ProfileCount()) return true;
-  const LinkProfile& applied = Profile(rx.appliedProfile);
+bool LineSettingsDiffer(const Pass& p, const LinkProfile& active) {
+  const Receiver& rx = p.rx;
+  if (rx.appliedProfile < 1 || rx.appliedProfile > ProfileCount(p.tags)) return true;
+  const LinkProfile& applied = Profile(p.tags, rx.appliedProfile);
   return applied.baud != active.baud || applied.parity != active.parity;
 }
 
 void ApplyLineSettings(Pass& p) {
-  const LinkProfile& active = ActiveLinkProfile();
-  if (!LineSettingsDiffer(p.rx, active)) return;
+  const LinkProfile& active = ActiveLinkProfile(p.tags);
+  if (!LineSettingsDiffer(p, active)) return;
   p.source.SetLine(active.baud, active.parity, kDataBits, active.stopBits);
-  p.rx.appliedProfile = ActiveProfile();
+  p.rx.appliedProfile = p.tags.activeProfile;
   // Bytes that came in under the old settings are worthless.
   for (int n = p.source.Count(); n > 0; --n) {
     uint8_t discard;
@@ -142,13 +147,13 @@ bool TimeoutCheck(Pass& p) {
   Tell(p, {.kind = ReceiverEventKind::Timeout, .port = st.comPort});
   p.rx.timeoutBase = now;
   st.comPort = st.comPort == 1 ? 2 : 1;
-  LockedProfile() = 0;
+  UnlockPageProfile(p.tags);
   p.rx.nextProfile = 1;
   p.source.Close();
-  const LinkProfile& active = ActiveLinkProfile();
+  const LinkProfile& active = ActiveLinkProfile(p.tags);
   const bool opened =
       p.source.Open(st.comPort, active.baud, active.parity, kDataBits, active.stopBits);
-  p.rx.appliedProfile = opened ? ActiveProfile() : int16_t{0};
+  p.rx.appliedProfile = opened ? p.tags.activeProfile : int16_t{0};
   p.rx.invalid = true;
   Tell(p, {.kind = opened ? ReceiverEventKind::PortSwitched : ReceiverEventKind::PortFailed,
            .port = st.comPort});
@@ -168,7 +173,7 @@ int32_t LastByteSecond(Pass& p, const host::DateTime& now) {
 }
 
 void SilenceCheck(Pass& p) {
-  if (!DeviceIsOn()) return;
+  if (!p.core.deviceEvents.deviceOn) return;
   const host::DateTime clock = host::Now();
   const int32_t now = host::SecondsOfYear(clock);
   if (p.rx.silenceStart == 0) {
@@ -179,7 +184,7 @@ void SilenceCheck(Pass& p) {
   if (quiet < 0) {
     p.rx.silenceStart = now;  // the year turned; count the silence from here
   } else if (quiet > kSilenceSeconds) {
-    DeviceOffEvent(p.rx.silenceStart);
+    DeviceOffEvent(p.core.deviceEvents, p.rx.silenceStart);
     Tell(p, {.kind = ReceiverEventKind::DeviceOff, .since = p.rx.silenceStart});
   }
 }
@@ -196,12 +201,12 @@ int IdleWaitMs(const Pass& p) {
     const int32_t elapsed = TimeoutElapsed(p.rx, host::MillisOfDay());
     wait = std::max(p.settings.timeoutMs - elapsed + kDayClockStepMs, 1);
   }
-  if (DeviceIsOn() && p.rx.silenceStart != 0) {
+  if (p.core.deviceEvents.deviceOn && p.rx.silenceStart != 0) {
     const host::DateTime now = host::Now();
     const int32_t left = p.rx.silenceStart + kSilenceSeconds + 1 - host::SecondsOfYear(now);
     wait = Earliest(wait, std::max(left * 1000 - now.hundredths * 10 + kDayClockStepMs, 1));
   }
-  const ProtocolFile& pf = TheProtocolFile();
+  const ProtocolFile& pf = p.core.protocol;
   if (!pf.pending.empty()) {
     const int64_t age = host::MonotonicMillis() - pf.lastFlushMs;
     wait = Earliest(wait, static_cast<int>(std::clamp<int64_t>(kProtocolFlushMs - age, 1,
@@ -220,13 +225,13 @@ void TellLineNotice(Pass& p) {
 
 bool Idle(Pass& p, int need) {
   TellLineNotice(p);
-  const bool wasOn = DeviceIsOn();
+  const bool wasOn = p.core.deviceEvents.deviceOn;
   const bool switched = TimeoutCheck(p);
   SilenceCheck(p);
-  FlushProtocolFileIfOlder(kProtocolFlushMs);
+  FlushProtocolFileIfOlder(p.core.protocol, kProtocolFlushMs);
   // A switch or a device going off may be answered by an abort (a run that ends): it is
   // seen before a wait that may last until the next timeout.
-  if ((switched || wasOn != DeviceIsOn()) && RefreshAbort(p)) return switched;
+  if ((switched || wasOn != p.core.deviceEvents.deviceOn) && RefreshAbort(p)) return switched;
   const int wait = IdleWaitMs(p);
   const auto& idle = p.rx.links.idle;
   if (idle) {
@@ -243,7 +248,8 @@ bool Idle(Pass& p, int need) {
 }
 
 void PrimeWindow(Pass& p) {
-  const bool pageMatches = LockedProfile() == 0 || LockedProfile() == ActiveProfile();
+  const int16_t locked = p.tags.lockedProfile;
+  const bool pageMatches = locked == 0 || locked == p.tags.activeProfile;
   if (!pageMatches && p.rx.idleAttempts < kMaxIdleAttempts) return;
   const int ws = p.frame.wordSize;
   std::memset(p.rx.buffer.data(), 0xFF, 4);
@@ -287,7 +293,7 @@ bool TakeBytes(Pass& p, int max) {
   p.rx.silenceStart = 0;
   p.tookByte = true;
   if (p.settings.protocolFile) {
-    for (int i = 0; i < n; ++i) ProtocolWriteByte(at[i]);
+    for (int i = 0; i < n; ++i) ProtocolWriteByte(p.core.protocol, at[i]);
   }
   p.rx.fill = static_cast<uint16_t>(p.rx.fill + n);
   return true;
@@ -302,7 +308,7 @@ void CollectReport(Pass& p) {
 
 void DecodeReport(Pass& p) {
   const int ws = p.frame.wordSize;
-  LinkProfile& profile = ActiveLinkProfile();
+  LinkProfile& profile = ActiveLinkProfile(p.tags);
   const int lastSlot = std::min(p.frame.words, LastSlot(profile) - 1);
   for (int i = 1; i <= lastSlot && !p.rx.invalid; ++i) {
     StoreWord(profile.table[i], &p.rx.buffer[i * ws], ws, p.rx.invalid);
@@ -314,14 +320,15 @@ void DecodeReport(Pass& p) {
 // built-in ones alone: the other one of the pair).
 void SwitchProfile(Pass& p) {
   int16_t target = p.rx.nextProfile;
-  const int16_t following = NextInChain(ActiveProfile());
-  if (target == ActiveProfile() || target < 1 || target > ProfileCount()) target = following;
-  if (target > ProfileCount()) return;
-  ActiveProfile() = target;
-  p.rx.nextProfile = NextInChain(ActiveProfile());
+  const int16_t following = NextInChain(p.tags, p.tags.activeProfile);
+  if (target == p.tags.activeProfile || target < 1 || target > ProfileCount(p.tags))
+    target = following;
+  if (target > ProfileCount(p.tags)) return;
+  p.tags.activeProfile = target;
+  p.rx.nextProfile = NextInChain(p.tags, p.tags.activeProfile);
   ApplyLineSettings(p);
   p.rx.failures = 0;
-  p.frame = FrameOf(ActiveLinkProfile());
+  p.frame = FrameOf(ActiveLinkProfile(p.tags));
   TellProfileSwitch(p);
 }
 
@@ -330,7 +337,8 @@ void Resynchronise(Pass& p) {
   int pos = 0;
   while (pos + window < p.rx.fill && !MarkerAt(p, pos)) ++pos;
   ++p.rx.resyncs;
-  Tell(p, {.kind = ReceiverEventKind::Resync, .profile = ActiveProfile(), .count = p.rx.resyncs});
+  Tell(p,
+       {.kind = ReceiverEventKind::Resync, .profile = p.tags.activeProfile, .count = p.rx.resyncs});
   RemoveFront(p.rx, pos);
 }
 
@@ -343,9 +351,9 @@ void Outcome(Pass& p) {
   p.rx.failures = 0;
   p.rx.silenceStart = 0;
   p.rx.reportBytes = static_cast<uint16_t>(p.frame.reportBytes);
-  if (!DeviceIsOn() && !RefreshAbort(p)) {
+  if (!p.core.deviceEvents.deviceOn && !RefreshAbort(p)) {
     p.source.CheckOwner();
-    DeviceOnEvent();
+    DeviceOnEvent(p.core.deviceEvents);
     Tell(p, {.kind = ReceiverEventKind::DeviceOn});
   }
 }
@@ -381,7 +389,7 @@ void Attempt(Pass& p, int& skips) {
   p.tookByte = false;
   p.lineChanged = false;
   ApplyLineSettings(p);
-  p.frame = FrameOf(ActiveLinkProfile());
+  p.frame = FrameOf(ActiveLinkProfile(p.tags));
   PrimeWindow(p);
   p.rx.invalid = true;
   HuntMarker(p);
@@ -390,12 +398,12 @@ void Attempt(Pass& p, int& skips) {
   CollectReport(p);
   FinishAttempt(p, skips);
   p.rx.idleAttempts = p.tookByte ? 0 : p.rx.idleAttempts + 1;
-  FlushProtocolFile();
+  FlushProtocolFile(p.core.protocol);
 }
 
-void UpdateDrivingFlags(Receiver& rx) {
-  UpdateDeviceKind();
-  const DeviceKindRow& kind = CurrentKindRow();
+void UpdateDrivingFlags(Receiver& rx, TagTableState& tags) {
+  UpdateDeviceKind(tags);
+  const DeviceKindRow& kind = CurrentKindRow(tags);
   rx.driving = kind.driving;
   rx.drivingWithSpeed = kind.drivingWithSpeed;
 }
@@ -403,16 +411,16 @@ void UpdateDrivingFlags(Receiver& rx) {
 // A charger whose PENER word is 0 is shown with the VKR table, one that sends a value
 // there with the MORV table.
 void ApplyProfileKey(const Pass& p) {
-  if (!CurrentKindRow().profileKey) return;
-  const TagRecord& pener = ActiveLinkProfile().table[kPenerSlot];
-  int target = ActiveProfile();
+  if (!CurrentKindRow(p.tags).profileKey) return;
+  const TagRecord& pener = ActiveLinkProfile(p.tags).table[kPenerSlot];
+  int target = p.tags.activeProfile;
   if (pener.value == 0 && pener.reference != 0) {
     --target;
   } else if (pener.value != 0 && pener.reference == 0) {
     ++target;
   }
-  if (target == ActiveProfile() || target < 1 || target > ProfileCount()) return;
-  ActiveProfile() = static_cast<int16_t>(target);
+  if (target == p.tags.activeProfile || target < 1 || target > ProfileCount(p.tags)) return;
+  p.tags.activeProfile = static_cast<int16_t>(target);
   TellProfileSwitch(p);
 }
 
@@ -420,47 +428,34 @@ void ApplyProfileKey(const Pass& p) {
 // table its first values, so the page and the log now set up for it never show an
 // empty table. Only a report of the same shape can be read with both.
 void DecodeIntoChosenTable(Pass& p) {
-  if (ActiveProfile() == p.rx.decodedProfile) return;
-  const Frame chosen = FrameOf(ActiveLinkProfile());
+  if (p.tags.activeProfile == p.rx.decodedProfile) return;
+  const Frame chosen = FrameOf(ActiveLinkProfile(p.tags));
   if (chosen.wordSize != p.frame.wordSize || chosen.words != p.frame.words ||
       std::memcmp(chosen.marker, p.frame.marker, sizeof chosen.marker) != 0) {
     return;
   }
   DecodeReport(p);
-  if (!p.rx.invalid) p.rx.decodedProfile = ActiveProfile();
+  if (!p.rx.invalid) p.rx.decodedProfile = p.tags.activeProfile;
   p.rx.invalid = false;  // the report itself was valid
 }
 
 }  // namespace
 
-Receiver& TheReceiver() {
-  static Receiver rx;
-  return rx;
+void SubscribeToReceiver(Receiver& rx, ReceiverListener listener) {
+  rx.links.listeners.push_back(std::move(listener));
 }
 
-void ResetReceiver() { TheReceiver() = Receiver{}; }
-
-ByteSource& ReceiverSource() {
-  Receiver& rx = TheReceiver();
-  return rx.links.source ? *rx.links.source : TheSerialDriverSource();
+void PublishReceiverEvent(const Receiver& rx, const ReceiverEvent& event) {
+  Publish(rx.links.listeners, event);
 }
 
-void SubscribeToReceiver(ReceiverListener listener) {
-  TheReceiver().links.listeners.push_back(std::move(listener));
-}
-
-void PublishReceiverEvent(const ReceiverEvent& event) {
-  Publish(TheReceiver().links.listeners, event);
-}
-
-std::string_view LastReportBytes() {
-  const Receiver& rx = TheReceiver();
+std::string_view LastReportBytes(const Receiver& rx) {
   if (rx.invalid) return {};
   return {reinterpret_cast<const char*>(rx.buffer.data()), rx.reportBytes};
 }
 
-int16_t NextInChain(int profile) {
-  const int count = ProfileCount();
+int16_t NextInChain(const TagTableState& tags, int profile) {
+  const int count = ProfileCount(tags);
   if (count < 1) return 1;
   return static_cast<int16_t>((profile >= 1 && profile < count) ? profile + 1 : 1);
 }
@@ -476,19 +471,19 @@ int SkipCount(int waiting, bool timeMode) {
   return std::min(waiting / kSkipDivisor - 1, kMaxSkips);
 }
 
-void ReceiveReport() {
-  Receiver& rx = TheReceiver();
-  ByteSource& source = ReceiverSource();
-  Pass p{rx, TheSettings(), source, {}};
+void ReceiveReport(CoreSession& core) {
+  Receiver& rx = core.receiver;
+  ByteSource& source = ReceiverSource(core);
+  Pass p{core, core.tags, rx, core.settings, source, {}};
   rx.abortSeen = false;
   int skips = SkipCount(source.Count(), p.settings.timeMode);
   do {
     RefreshAbort(p);
     Attempt(p, skips);
   } while (!rx.abortSeen && rx.invalid);
-  UpdateDrivingFlags(rx);
+  UpdateDrivingFlags(rx, core.tags);
   if (!rx.invalid) {
-    rx.decodedProfile = ActiveProfile();
+    rx.decodedProfile = core.tags.activeProfile;
     ApplyProfileKey(p);
     DecodeIntoChosenTable(p);
   }

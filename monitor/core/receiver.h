@@ -29,7 +29,7 @@ constexpr int kSilenceSeconds = 5;
 
 // What the receiver talks to; tests replace these.
 struct ReceiverLinks {
-  ByteSource* source = nullptr;        // nullptr: the serial driver
+  ByteSource* source = nullptr;        // nullptr: the session's serial driver
   std::function<bool()> abortPending;  // empty: the toolkit's key queue
   std::function<void(int ms)> idle;    // empty: host::WaitForInput
   int longestWaitMs = kNoDeadline;     // an idle wait ends by then (a watchdog to kick)
@@ -58,25 +58,22 @@ struct Receiver {
   ReceiverLinks links;
 };
 
-Receiver& TheReceiver();
-// A fresh record with the serial driver as source.
-void ResetReceiver();
-// Where the receiver takes its bytes: links.source, or the serial driver without one.
-ByteSource& ReceiverSource();
+struct CoreSession;
+
 // The listener hears every event of the receiver from now on.
-void SubscribeToReceiver(ReceiverListener listener);
+void SubscribeToReceiver(Receiver& rx, ReceiverListener listener);
 // Tells the receiver's listeners of an event that happened outside it (the end of the run).
-void PublishReceiverEvent(const ReceiverEvent& event);
+void PublishReceiverEvent(const Receiver& rx, const ReceiverEvent& event);
 
 // Returns when a valid report has been decoded into the active table, or early when an
 // abort key (F10, Esc, Ctrl-C) waits in the key queue, which it leaves there.
-void ReceiveReport();
+void ReceiveReport(CoreSession& core);
 // The bytes of the report just decoded, marker to marker (empty when none is valid); good
 // until the next ReceiveReport.
-std::string_view LastReportBytes();
+std::string_view LastReportBytes(const Receiver& rx);
 
 // The profile after this one in the chain of the automatic switch: 1, 2, 3, ..., 1.
-int16_t NextInChain(int profile);
+int16_t NextInChain(const TagTableState& tags, int profile);
 // The frame marker of a profile: its slot-0 reference as a 32-bit pattern (16 bits with
 // 2-byte words).
 uint32_t FrameMarkerOf(const LinkProfile& profile);

@@ -185,13 +185,6 @@ std::string AbsoluteFromEnv(const char* name) {
 
 }  // namespace
 
-Settings& TheSettings() {
-  static Settings settings;
-  return settings;
-}
-
-void ResetSettings() { TheSettings() = Settings{}; }
-
 void ApplyOption(Settings& s, std::string_view word) {
   for (const OptionWord& option : OptionWords()) {
     const std::string_view tested = option.name.empty() ? BareValue(word) : word;

@@ -41,9 +41,6 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-Settings& TheSettings();
-void ResetSettings();
-
 // One option word: its name for MatchOption ("" matches every word), how its value is
 // written in the help, its meaning for the help (UTF-8; nullptr: shown with the row above)
 // and what it does to the settings.
@@ -67,7 +64,6 @@ struct OptionWordHelp {
   std::string meaning;
 };
 std::vector<OptionWordHelp> OptionWordsHelp(bool english);
-inline void ApplyOption(std::string_view word) { ApplyOption(TheSettings(), word); }
 
 // The option file beside the program file at a host path: its base name with ".INI" or
 // ".ini", as it is, in upper case or in lower case ("charger-monitor.ini", "MONITOR.INI"),

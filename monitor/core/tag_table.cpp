@@ -34,31 +34,28 @@ uint32_t Whole32(const uint8_t* b) {
 
 }  // namespace
 
-TagTableState& TheTagState() {
-  static TagTableState state = [] {
-    TagTableState s;
-    s.profiles = {VkrProfile(), MorvProfile()};
-    return s;
-  }();
-  return state;
+TagTableState::TagTableState() : profiles{VkrProfile(), MorvProfile()} {}
+
+int RegisterProfile(TagTableState& tags, const LinkProfile& profile) {
+  tags.profiles.push_back(profile);
+  return ProfileCount(tags);
 }
 
-void ResetTagTable() {
-  TagTableState& s = TheTagState();
-  s = TagTableState{};
-  s.profiles = {VkrProfile(), MorvProfile()};
+int ProfileCount(const TagTableState& tags) { return static_cast<int>(tags.profiles.size()); }
+
+LinkProfile& Profile(TagTableState& tags, int index) {
+  return tags.profiles.at(static_cast<size_t>(index - 1));
 }
 
-int RegisterProfile(const LinkProfile& profile) {
-  TheTagState().profiles.push_back(profile);
-  return ProfileCount();
+const LinkProfile& Profile(const TagTableState& tags, int index) {
+  return tags.profiles.at(static_cast<size_t>(index - 1));
 }
 
-int ProfileCount() { return static_cast<int>(TheTagState().profiles.size()); }
+LinkProfile& ActiveLinkProfile(TagTableState& tags) { return Profile(tags, tags.activeProfile); }
 
-LinkProfile& Profile(int index) { return TheTagState().profiles.at(static_cast<size_t>(index - 1)); }
-
-LinkProfile& ActiveLinkProfile() { return Profile(ActiveProfile()); }
+const LinkProfile& ActiveLinkProfile(const TagTableState& tags) {
+  return Profile(tags, tags.activeProfile);
+}
 
 TagTable EmptyTagTable(int reportWords) {
   TagTable t(static_cast<size_t>(std::clamp(reportWords, 0, kMaxReportWords) + 2));
@@ -69,14 +66,16 @@ TagTable EmptyTagTable(int reportWords) {
 
 int LastSlot(const LinkProfile& profile) { return static_cast<int>(profile.table.size()) - 1; }
 
-TagRecord& Slot(int profile, int index) {
-  return Profile(profile).table.at(static_cast<size_t>(index));
+TagRecord& Slot(TagTableState& tags, int profile, int index) {
+  return Profile(tags, profile).table.at(static_cast<size_t>(index));
 }
 
-TagRecord& ActiveSlot(int index) { return Slot(ActiveProfile(), index); }
+TagRecord& ActiveSlot(TagTableState& tags, int index) {
+  return Slot(tags, tags.activeProfile, index);
+}
 
-int FindTagSlot(std::string_view name) {
-  const LinkProfile& p = ActiveLinkProfile();
+int FindTagSlot(const TagTableState& tags, std::string_view name) {
+  const LinkProfile& p = ActiveLinkProfile(tags);
   const int last = SlotLimit(p, p.tagCount);
   for (int i = 1; i <= last; ++i) {
     if (p.table[i].name == name) return i;
@@ -84,14 +83,14 @@ int FindTagSlot(std::string_view name) {
   return 0;
 }
 
-double GetTagValue(std::string_view name) {
-  const int i = FindTagSlot(name);
-  return i == 0 ? 0.0 : ActiveSlot(i).value;
+double GetTagValue(const TagTableState& tags, std::string_view name) {
+  const int i = FindTagSlot(tags, name);
+  return i == 0 ? 0.0 : ActiveLinkProfile(tags).table.at(static_cast<size_t>(i)).value;
 }
 
-void SetTagValue(std::string_view name, double value) {
-  const int i = FindTagSlot(name);
-  if (i != 0) ActiveSlot(i).value = value;
+void SetTagValue(TagTableState& tags, std::string_view name, double value) {
+  const int i = FindTagSlot(tags, name);
+  if (i != 0) ActiveSlot(tags, i).value = value;
 }
 
 bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decoded,
@@ -134,7 +133,9 @@ DeviceKind DeviceKindOf(int reportWords) {
                                                             : DeviceKind::None;
 }
 
-void UpdateDeviceKind() { CurrentDeviceKind() = DeviceKindOf(ActiveLinkProfile().reportWords); }
+void UpdateDeviceKind(TagTableState& tags) {
+  tags.deviceKind = DeviceKindOf(ActiveLinkProfile(tags).reportWords);
+}
 
 void AdjustKmzDivisor(LinkProfile& p, int kmConstant) {
   if (p.reportWords != kKmzReportWords) return;
@@ -147,8 +148,8 @@ void AdjustKmzDivisor(LinkProfile& p, int kmConstant) {
   }
 }
 
-void AdjustKmzDivisor(int kmConstant) {
-  for (LinkProfile& p : TheTagState().profiles) AdjustKmzDivisor(p, kmConstant);
+void AdjustKmzDivisor(TagTableState& tags, int kmConstant) {
+  for (LinkProfile& p : tags.profiles) AdjustKmzDivisor(p, kmConstant);
 }
 
 }  // namespace mon

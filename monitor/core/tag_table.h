@@ -79,6 +79,7 @@ enum class DeviceKind : int16_t {
 
 // The profiles and the indices the monitor keeps while it runs.
 struct TagTableState {
+  TagTableState();  // the shipped profiles with fresh values, profile 1 active
   // Profile n is profiles[n - 1]; a deque so that registering keeps references valid.
   std::deque<LinkProfile> profiles;
   int16_t activeProfile = 1;          // table every lookup uses
@@ -86,18 +87,14 @@ struct TagTableState {
   DeviceKind deviceKind = DeviceKind::None;
 };
 
-TagTableState& TheTagState();
-// Back to the shipped profiles with fresh values, ActiveProfile 1, LockedProfile 0.
-void ResetTagTable();
-
 // Profile registry. Profiles are numbered from 1; RegisterProfile returns the new number.
-int RegisterProfile(const LinkProfile& profile);
-int ProfileCount();
-LinkProfile& Profile(int index);  // index 1..ProfileCount(); std::out_of_range otherwise
-LinkProfile& ActiveLinkProfile();
-inline int16_t& ActiveProfile() { return TheTagState().activeProfile; }
-inline int16_t& LockedProfile() { return TheTagState().lockedProfile; }
-inline DeviceKind& CurrentDeviceKind() { return TheTagState().deviceKind; }
+int RegisterProfile(TagTableState& tags, const LinkProfile& profile);
+int ProfileCount(const TagTableState& tags);
+// index 1..ProfileCount(); std::out_of_range otherwise
+LinkProfile& Profile(TagTableState& tags, int index);
+const LinkProfile& Profile(const TagTableState& tags, int index);
+LinkProfile& ActiveLinkProfile(TagTableState& tags);
+const LinkProfile& ActiveLinkProfile(const TagTableState& tags);
 
 // A table of reportWords + 2 slots with the two end markers set and the others empty.
 TagTable EmptyTagTable(int reportWords = kTagSlots - 2);
@@ -106,13 +103,13 @@ int LastSlot(const LinkProfile& profile);
 
 // Slot access for pages, logs, marking and banner: slots 0..LastSlot (walks use 1..tagCount).
 // std::out_of_range outside the table.
-TagRecord& Slot(int profile, int index);
-TagRecord& ActiveSlot(int index);
+TagRecord& Slot(TagTableState& tags, int profile, int index);
+TagRecord& ActiveSlot(TagTableState& tags, int index);
 
 // First slot 1..tagCount of the active table with exactly that name; 0 when none.
-int FindTagSlot(std::string_view name);
-double GetTagValue(std::string_view name);  // 0 when no slot has the name
-void SetTagValue(std::string_view name, double value);
+int FindTagSlot(const TagTableState& tags, std::string_view name);
+double GetTagValue(const TagTableState& tags, std::string_view name);  // 0 when no slot has it
+void SetTagValue(TagTableState& tags, std::string_view name, double value);
 
 // Decodes one little-endian report word (wordSize 4 or 2 bytes from `bytes`). Sets `invalid`
 // (never clears it) when the word breaks its encoding's rule. Returns false for encodings
@@ -125,10 +122,10 @@ void StoreWord(TagRecord& slot, const uint8_t* bytes, int wordSize, bool& invali
 
 DeviceKind DeviceKindOf(int reportWords);
 // DeviceKind from the active profile's reportWords.
-void UpdateDeviceKind();
+void UpdateDeviceKind(TagTableState& tags);
 
 // The divisor of KMZ in every profile with 25-word reports: round(kmConstant * 0.75).
-void AdjustKmzDivisor(int kmConstant);
+void AdjustKmzDivisor(TagTableState& tags, int kmConstant);
 // The same for one profile (a simulator's copy).
 void AdjustKmzDivisor(LinkProfile& profile, int kmConstant);
 

@@ -1,5 +1,7 @@
 #include "monitor/screens/banner.h"
 
+#include "monitor/screens/screen_session.h"
+
 #include <cmath>
 
 #include "monitor/core/tag_table.h"
@@ -164,9 +166,10 @@ void DrawBarEntry(BannerEntry& entry, const TagRecord& tag, int top) {
   }
 }
 
-void DrawDigitsEntry(const BannerEntry& entry, const TagRecord& tag, int top) {
+void DrawDigitsEntry(const ScreenSession& session, const BannerEntry& entry, const TagRecord& tag,
+                     int top) {
   double v = tag.value;
-  const double base = TheLoopDisplay().dayDistanceBase;
+  const double base = session.loopDisplay.dayDistanceBase;
   if (tag.name == kDistanceTag && base > 0) v -= base;
   DrawBannerText(static_cast<int16_t>(top), tk::FormatPicture(v, entry.bannerPicture));
 }
@@ -199,13 +202,13 @@ void DrawBannerText(int16_t topRow, std::string_view text) {
   for (int i = 1; i <= kGlyphRows; ++i) WriteAt(column, topRow + i, lines[static_cast<size_t>(i - 1)]);
 }
 
-void DrawBannerPage(int pageOffset, int pageSize) {
-  BannerEntries& banner = TheBannerEntries();
+void DrawBannerPage(ScreenSession& session, int pageOffset, int pageSize) {
+  BannerEntries& banner = session.banner;
   for (int k = 1; k <= pageSize; ++k) {
     const int n = pageOffset + k;
     if (n < 1 || n > banner.count) break;
-    BannerEntry& entry = BannerEntryAt(n);
-    const TagRecord& tag = ActiveSlot(entry.slot);
+    BannerEntry& entry = BannerEntryAt(session.banner, n);
+    const TagRecord& tag = ActiveSlot(session.tags, entry.slot);
     const int top = kEntryRows * (k - 1);
     if (entry.bannerPicture.size() <= static_cast<size_t>(kNarrowBannerPicture))
       WriteAt(kNameColumn, top + 3, tag.name + std::string(kNameSuffix));
@@ -213,7 +216,7 @@ void DrawBannerPage(int pageOffset, int pageSize) {
     if (entry.barFlag) {
       DrawBarEntry(entry, tag, top);
     } else {
-      DrawDigitsEntry(entry, tag, top);
+      DrawDigitsEntry(session, entry, tag, top);
     }
     entry.lastDrawnValue = tag.value;
   }

@@ -8,6 +8,8 @@
 // entries to a page.
 namespace mon {
 
+struct ScreenSession;
+
 constexpr int kGlyphRows = 5;
 constexpr int kGlyphWidth = 5;
 constexpr int kLetterBox = 6;   // glyph and one separator cell of code 0
@@ -23,6 +25,6 @@ std::array<std::string, kGlyphRows> GlyphOf(uint8_t ch);
 void DrawBannerText(int16_t topRow, std::string_view text);
 
 // Draws the banner entries pageOffset + 1..pageOffset + pageSize of the banner list.
-void DrawBannerPage(int pageOffset, int pageSize);
+void DrawBannerPage(ScreenSession& session, int pageOffset, int pageSize);
 
 }  // namespace mon

@@ -7,8 +7,6 @@
 namespace mon {
 
 namespace {
-BannerEntries gEntries;
-
 constexpr std::string_view kWidePicturePrefix = "#####.####";
 constexpr std::string_view kWideBannerPicture = "  #####.###";
 constexpr size_t kDecimalPointLimit = 8;  // 1-based position the point is moved up to
@@ -16,12 +14,14 @@ constexpr size_t kPointPictureWidth = 11;
 constexpr size_t kPlainPictureWidth = 7;
 }  // namespace
 
-BannerEntries& TheBannerEntries() { return gEntries; }
-void ResetBannerEntries() { gEntries = BannerEntries{}; }
-
-BannerEntry& BannerEntryAt(int n) {
+BannerEntry& BannerEntryAt(BannerEntries& banner, int n) {
   if (n < 1 || n > kMaxBannerEntries) throw std::out_of_range("banner entry");
-  return gEntries.entries[static_cast<size_t>(n - 1)];
+  return banner.entries[static_cast<size_t>(n - 1)];
+}
+
+const BannerEntry& BannerEntryAt(const BannerEntries& banner, int n) {
+  if (n < 1 || n > kMaxBannerEntries) throw std::out_of_range("banner entry");
+  return banner.entries[static_cast<size_t>(n - 1)];
 }
 
 std::string BannerPicture(std::string_view tagPicture) {
@@ -39,11 +39,11 @@ std::string BannerPicture(std::string_view tagPicture) {
   return picture.substr(0, kMaxBannerPicture);
 }
 
-void NewBannerEntry(int n, int slot) {
-  BannerEntry& entry = BannerEntryAt(n);
+void NewBannerEntry(BannerEntries& banner, const LinkProfile& profile, int n, int slot) {
+  BannerEntry& entry = BannerEntryAt(banner, n);
   entry = BannerEntry{};
   entry.slot = static_cast<int16_t>(slot);
-  entry.bannerPicture = BannerPicture(ActiveSlot(slot).picture);
+  entry.bannerPicture = BannerPicture(profile.table.at(static_cast<size_t>(slot)).picture);
 }
 
 char EntryLabel(int n) {
@@ -51,27 +51,27 @@ char EntryLabel(int n) {
   return kDigitTable[static_cast<size_t>(n)];
 }
 
-int AddBannerEntry(int slot) {
-  if (gEntries.count >= kMaxBannerEntries) return 0;
-  ++gEntries.count;
-  NewBannerEntry(gEntries.count, slot);
-  return gEntries.count;
+int AddBannerEntry(BannerEntries& banner, const LinkProfile& profile, int slot) {
+  if (banner.count >= kMaxBannerEntries) return 0;
+  ++banner.count;
+  NewBannerEntry(banner, profile, banner.count, slot);
+  return banner.count;
 }
 
-int RemoveBannerEntry(int slot) {
-  for (int j = 1; j <= gEntries.count; ++j) {
-    if (BannerEntryAt(j).slot != slot) continue;
-    for (int i = j; i < gEntries.count; ++i) BannerEntryAt(i) = BannerEntryAt(i + 1);
-    BannerEntryAt(gEntries.count) = BannerEntry{};
-    --gEntries.count;
+int RemoveBannerEntry(BannerEntries& banner, int slot) {
+  for (int j = 1; j <= banner.count; ++j) {
+    if (BannerEntryAt(banner, j).slot != slot) continue;
+    for (int i = j; i < banner.count; ++i) BannerEntryAt(banner, i) = BannerEntryAt(banner, i + 1);
+    BannerEntryAt(banner, banner.count) = BannerEntry{};
+    --banner.count;
     return j;
   }
   return 0;
 }
 
-bool HasBannerEntry(int slot) {
-  for (int j = 1; j <= gEntries.count; ++j)
-    if (BannerEntryAt(j).slot == slot) return true;
+bool HasBannerEntry(const BannerEntries& banner, int slot) {
+  for (int j = 1; j <= banner.count; ++j)
+    if (BannerEntryAt(banner, j).slot == slot) return true;
   return false;
 }
 

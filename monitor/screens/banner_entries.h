@@ -8,6 +8,8 @@
 // bar scale. Built by the marking or a tag file, read by the banner page.
 namespace mon {
 
+struct LinkProfile;
+
 constexpr int kMaxBannerEntries = 15;
 constexpr int kMaxBannerPicture = 13;
 // A picture longer than this leaves no room for the tag's name beside the big digits.
@@ -33,23 +35,22 @@ struct BannerEntries {
   bool widePicture = false;  // a banner picture longer than 11 characters
 };
 
-BannerEntries& TheBannerEntries();
-void ResetBannerEntries();
 // Entry n, 1..15; std::out_of_range otherwise.
-BannerEntry& BannerEntryAt(int n);
+BannerEntry& BannerEntryAt(BannerEntries& banner, int n);
+const BannerEntry& BannerEntryAt(const BannerEntries& banner, int n);
 
 // The big-digit picture of a tag picture (up to 13 characters).
 std::string BannerPicture(std::string_view tagPicture);
-// Fills entry n for the slot of the active table: value 0, picture from the tag's, no bar.
-void NewBannerEntry(int n, int slot);
+// Fills entry n for the slot of the profile's table: value 0, picture from the tag's, no bar.
+void NewBannerEntry(BannerEntries& banner, const LinkProfile& profile, int n, int slot);
 // The label of entry n in the marking: "1".."9", "A".."F".
 char EntryLabel(int n);
 
 // Appends an entry for the slot; its number, or 0 when the list is full.
-int AddBannerEntry(int slot);
+int AddBannerEntry(BannerEntries& banner, const LinkProfile& profile, int slot);
 // Removes the first entry of the slot, the later ones moving down; its number, or 0.
-int RemoveBannerEntry(int slot);
+int RemoveBannerEntry(BannerEntries& banner, int slot);
 // True when some entry shows the slot.
-bool HasBannerEntry(int slot);
+bool HasBannerEntry(const BannerEntries& banner, int slot);
 
 }  // namespace mon

@@ -1,5 +1,7 @@
 #include "monitor/screens/charger_page.h"
 
+#include "monitor/core/core_session.h"
+
 #include <array>
 #include <span>
 
@@ -191,9 +193,9 @@ void DrawPageLines(const std::vector<PageLine>& pageLines) {
   }
 }
 
-void DrawChargerFrame(std::string_view versionText) {
-  const Settings& settings = TheSettings();
-  const int16_t profile = ActiveProfile();
+void DrawChargerFrame(const CoreSession& session, std::string_view versionText) {
+  const Settings& settings = session.settings;
+  const int16_t profile = session.tags.activeProfile;
   host::Screen& screen = host::ActiveScreen();
   screen.ClrScr();
   const std::vector<std::string> lines =
@@ -205,10 +207,8 @@ void DrawChargerFrame(std::string_view versionText) {
     else
       screen.Write(lines[i]);
   }
-  const bool known = profile >= 1 && profile <= ProfileCount();
-  if (lines.empty() && known) DrawPageLines(Profile(profile).pageLines);
-  LockedProfile() = profile;
-  TheReceiver().nextProfile = known ? NextInChain(profile) : profile;
+  const bool known = profile >= 1 && profile <= ProfileCount(session.tags);
+  if (lines.empty() && known) DrawPageLines(Profile(session.tags, profile).pageLines);
 }
 
 }  // namespace mon

@@ -1,5 +1,7 @@
 #include "monitor/screens/data_log.h"
 
+#include "monitor/screens/screen_session.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -80,8 +82,7 @@ std::string ChooseNewName(const std::string& fileName) {
   return tk::CutText(chosen);
 }
 
-void CreateLogFile(const std::string& fileName) {
-  DataLog& log = TheDataLog();
+void CreateLogFile(DataLog& log, const std::string& fileName) {
   log.file.Close();
   log.header.clear();
   log.row.clear();
@@ -101,8 +102,7 @@ std::string HeaderIfEmpty(DataLog& log) {
 constexpr const char* kTimeColumn = "ZEIT";
 
 template <typename Visit>
-void ForMarkedSlots(Visit visit) {
-  const LinkProfile& profile = ActiveLinkProfile();
+void ForMarkedSlots(const LinkProfile& profile, Visit visit) {
   for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
     const TagRecord& tag = profile.table[i];
     if (tag.marked && tag.name != kTimeColumn) visit(tag);
@@ -110,17 +110,6 @@ void ForMarkedSlots(Visit visit) {
 }
 
 }  // namespace
-
-DataLog& TheDataLog() {
-  static DataLog log;
-  return log;
-}
-
-void ResetDataLog() {
-  DataLog& log = TheDataLog();
-  log.file.Close();
-  log = DataLog{};
-}
 
 std::string OverwriteQuestion(std::string_view fileName, bool english) {
   std::string doc(1, '\0');
@@ -136,8 +125,8 @@ std::string OverwriteQuestion(std::string_view fileName, bool english) {
   return doc;
 }
 
-void OpenDataLog() {
-  Settings& s = TheSettings();
+void OpenDataLog(ScreenSession& session) {
+  Settings& s = session.settings;
   while (s.logOn && tk::PathExists(s.logFileName) && !s.overwriteLog && !tk::QuitRequested()) {
     const std::string answer = AskOverwrite(s.logFileName, s.english);
     if (answer.empty()) {
@@ -154,7 +143,7 @@ void OpenDataLog() {
     }
   }
   if (tk::QuitRequested()) s.logOn = false;
-  if (s.logOn) CreateLogFile(s.logFileName);
+  if (s.logOn) CreateLogFile(session.dataLog, s.logFileName);
 }
 
 std::optional<int> LogIntervalFromAnswer(double value) {
@@ -162,8 +151,8 @@ std::optional<int> LogIntervalFromAnswer(double value) {
   return static_cast<int>(std::lround(value));
 }
 
-void AskLogInterval(int row, tk::ZoneList& zones) {
-  Settings& s = TheSettings();
+void AskLogInterval(ScreenSession& session, int row, tk::ZoneList& zones) {
+  Settings& s = session.settings;
   host::Screen& scr = host::ActiveScreen();
   scr.GotoXY(2, row);
   scr.Write(s.english ? " Seconds between writing of data :" : " Sekunden zwischen Aufzeichnungen:");
@@ -178,24 +167,28 @@ void AskLogInterval(int row, tk::ZoneList& zones) {
   tk::EditNumber(key, value, kLogIntervalColumn, row, kLogIntervalPicture, zones);
   if (key == keys::kEsc) {
     s.logOn = false;
-    CloseDataLog();
+    CloseDataLog(session.dataLog);
     return;
   }
   if (std::optional<int> seconds = LogIntervalFromAnswer(value)) s.logSeconds = *seconds;
 }
 
-std::string LogHeaderText() {
+std::string LogHeaderText(const TagTableState& tags) {
+  return LogHeaderText(ActiveLinkProfile(tags));
+}
+
+std::string LogHeaderText(const LinkProfile& profile) {
   std::string text = kTimeColumn;
-  ForMarkedSlots([&text](const TagRecord& tag) {
+  ForMarkedSlots(profile, [&text](const TagRecord& tag) {
     text += kSeparator;
     text += tag.name;
   });
   return text;
 }
 
-std::string LogValuesText() {
+std::string LogValuesText(const TagTableState& tags) {
   std::string text;
-  ForMarkedSlots([&text](const TagRecord& tag) {
+  ForMarkedSlots(ActiveLinkProfile(tags), [&text](const TagRecord& tag) {
     text += kSeparator;
     text += tk::StripBlanks(tk::FormatPicture(tag.value, tag.picture));
   });
@@ -208,44 +201,42 @@ std::string LogTimeText(int hour, int minute, int second) {
   return buf;
 }
 
-void WriteLogHeader() {
-  DataLog& log = TheDataLog();
-  const std::string& name = TheSettings().logFileName;
+void WriteLogHeader(ScreenSession& session) {
+  DataLog& log = session.dataLog;
+  const std::string& name = session.settings.logFileName;
   if (!log.file.IsOpen()) {
     host::IoErrorReport(log.createError != 0 ? log.createError : host::dos_error::kFileNotOpen,
                         name);
   }
   // A page preparation with the same columns (banner paging, a profile with the same
   // marks) adds no header: a second one in the middle breaks every program reading the file.
-  std::string header = LogHeaderText();
+  std::string header = LogHeaderText(session.tags);
   if (header == log.header) return;
   const int err = log.file.WriteWhole(header + kLineEnd);
   if (err != host::dos_error::kOk) host::IoErrorReport(err, name);
   log.header = std::move(header);
 }
 
-void WriteLogTime() {
-  DataLog& log = TheDataLog();
+void WriteLogTime(DataLog& log) {
   if (!log.file.IsOpen()) return;
   const host::DateTime t = host::Now();
   log.row = LogTimeText(t.hour, t.minute, t.second);
 }
 
-void WriteLogValues() {
-  DataLog& log = TheDataLog();
+void WriteLogValues(ScreenSession& session) {
+  DataLog& log = session.dataLog;
   if (!log.file.IsOpen()) return;
   // Unchecked by design, but whole: a row the disk does not take is lost, never cut.
-  const std::string text = HeaderIfEmpty(log) + log.row + LogValuesText() + kLineEnd;
+  const std::string text = HeaderIfEmpty(log) + log.row + LogValuesText(session.tags) + kLineEnd;
   if (log.file.WriteWhole(text) != host::dos_error::kOk) ++log.rowsLost;
   log.row.clear();
 }
 
-int64_t LogRowsLost() { return TheDataLog().rowsLost; }
+int64_t LogRowsLost(const DataLog& log) { return log.rowsLost; }
 
-void CloseDataLog() { TheDataLog().file.Close(); }
+void CloseDataLog(DataLog& log) { log.file.Close(); }
 
-int ReopenDataLog() {
-  DataLog& log = TheDataLog();
+int ReopenDataLog(DataLog& log) {
   if (!log.file.IsOpen() && !log.reopenFailed) return host::dos_error::kOk;
   const std::string name = log.file.Name();
   log.file.Close();

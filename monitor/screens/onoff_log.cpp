@@ -1,5 +1,7 @@
 #include "monitor/screens/onoff_log.h"
 
+#include "monitor/screens/screen_session.h"
+
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -35,10 +37,10 @@ constexpr std::string_view kLoggedTags[] = {"U_BATT", "AHZ",   "T_BATT", "T_K\x9
 constexpr int kNameWindow = 2;
 constexpr const char* kNameTitle = "Geben Sie Ihren Namen ein";
 
-[[noreturn]] void OpenFailed(int code) {
+[[noreturn]] void OpenFailed(int code, bool english) {
   const std::string reason = host::DosErrorText(code);
   const std::string line =
-      TheSettings().english ? std::string(kOnOffLogName) + " cannot be opened: " + reason
+      english ? std::string(kOnOffLogName) + " cannot be opened: " + reason
                             : std::string(kOnOffLogName) + " kann nicht ge\x94" "ffnet werden: " + reason;
   host::Screen& scr = host::ActiveScreen();
   if (scr.WhereX() > 1) scr.WriteLn();
@@ -53,9 +55,9 @@ void Check(int code) {
 
 // Opens the file for appending; a new one gets the header, without its line end. So does
 // one that a rotation (logrotate's copytruncate) left empty.
-host::DosFile OpenOnOffLog(bool& created) {
+host::DosFile OpenOnOffLog(bool& created, bool english) {
   host::DosFile file;
-  if (int err = file.OpenAppend(kOnOffLogName)) OpenFailed(err);
+  if (int err = file.OpenAppend(kOnOffLogName)) OpenFailed(err, english);
   int64_t size = 0;
   Check(file.GetSize(size));
   created = size == 0;
@@ -66,27 +68,28 @@ host::DosFile OpenOnOffLog(bool& created) {
 // Appends one record; a write that fails (also at the close) ends the program. A file
 // made anew during the run (the old one was moved away) gets its header line ended first,
 // so that the header and the record do not share a line.
-void AppendRecord(const std::string& text) {
+void AppendRecord(const std::string& text, bool english) {
   bool created = false;
-  host::DosFile file = OpenOnOffLog(created);
+  host::DosFile file = OpenOnOffLog(created, english);
   if (created) Check(file.Write(kLineEnd));
   Check(file.Write(text));
   Check(file.Close());
 }
 
-std::string Record(std::string_view first, const host::DateTime& stamp) {
+std::string Record(const TagTableState& tags, std::string_view first,
+                   const host::DateTime& stamp) {
   std::string text(first);
   text += kSeparator;
   text += OnOffTimeStamp(stamp);
   text += kSeparator;
-  text += OnOffValues();
+  text += OnOffValues(tags);
   return text;
 }
 
 // A stopwatch start of either sign moves later by the time the device was off; 0 (never
 // started) stays, so that ZEIT keeps showing the time of day.
-void MoveStopwatch(int32_t offSeconds) {
-  int32_t& start = TheMainLoop().stopwatchStart;
+void MoveStopwatch(MainLoop& loop, int32_t offSeconds) {
+  int32_t& start = loop.stopwatchStart;
   if (start > 0) {
     start += offSeconds;
   } else if (start < 0) {
@@ -130,13 +133,6 @@ void OpenNameWindow() {
 
 }  // namespace
 
-OnOffLog& TheOnOffLog() {
-  static OnOffLog log;
-  return log;
-}
-
-void ResetOnOffLog() { TheOnOffLog() = OnOffLog{}; }
-
 std::string OnOffHeader() {
   std::string values;
   for (std::string_view tag : kLoggedTags) {
@@ -153,11 +149,11 @@ std::string OnOffTimeStamp(const host::DateTime& t) {
   return buf;
 }
 
-std::string OnOffValues() {
+std::string OnOffValues(const TagTableState& tags) {
   std::string text;
   for (std::string_view tag : kLoggedTags) {
-    if (int slot = FindTagSlot(tag)) {
-      const TagRecord& rec = ActiveSlot(slot);
+    if (int slot = FindTagSlot(tags, tag)) {
+      const TagRecord& rec = ActiveLinkProfile(tags).table[static_cast<size_t>(slot)];
       text += tk::StripBlanks(tk::FormatPicture(rec.value, rec.picture));
     }
     text += kSeparator;
@@ -191,17 +187,16 @@ host::DateTime OffMomentDate(const host::DateTime& now, int32_t offSince) {
   return t;
 }
 
-void InitOnOffLog() {
+void InitOnOffLog(const Settings& settings) {
   // The line end closes the header of a new file, the line of a run that ended without
   // its end record, or else makes an empty line.
   bool created = false;
-  host::DosFile file = OpenOnOffLog(created);
+  host::DosFile file = OpenOnOffLog(created, settings.english);
   Check(file.Write(kLineEnd));
   Check(file.Close());
 }
 
-void AskUserName() {
-  OnOffLog& log = TheOnOffLog();
+void AskUserName(OnOffLog& log) {
   const int caller = tk::CurrentWindow();
   OpenNameWindow();
   host::Screen& scr = host::ActiveScreen();
@@ -232,39 +227,41 @@ void AskUserName() {
   tk::SelectWindow(caller);
 }
 
-void LogDeviceOn() {
-  OnOffLog& log = TheOnOffLog();
+void LogDeviceOn(ScreenSession& session) {
+  OnOffLog& log = session.onOff;
   if (log.offMoment != 0) {
-    MoveStopwatch(SecondsBetween(log.offMoment, host::SecondsOfYear()));
+    MoveStopwatch(session.loop, SecondsBetween(log.offMoment, host::SecondsOfYear()));
     log.offMoment = 0;
   }
-  if (TheSettings().checkUser) {
+  if (session.settings.checkUser) {
     log.userName.clear();
     if (log.nameSource) {
       log.userName = log.nameSource().substr(0, kMaxUserName);
       log.nameTime = host::Now();
     } else {
-      AskUserName();
+      AskUserName(log);
     }
     // Date and time from one reading, so a question open at midnight gives no mixed stamp.
-    AppendRecord(Record(log.userName, log.nameTime));
+    AppendRecord(Record(session.tags, log.userName, log.nameTime), session.settings.english);
   }
-  TheDeviceEvents().deviceOn = true;
+  session.deviceEvents.deviceOn = true;
 }
 
-void LogDeviceOff(int32_t offSince) {
+void LogDeviceOff(ScreenSession& session, int32_t offSince) {
   const host::DateTime moment = OffMomentDate(host::Now(), offSince);
-  if (TheSettings().checkUser) {
-    AppendRecord(Record("Off", moment) + kLineEnd);
+  if (session.settings.checkUser) {
+    AppendRecord(Record(session.tags, "Off", moment) + kLineEnd, session.settings.english);
     host::ActiveScreen().WriteChar(kBell);
   }
-  TheDeviceEvents().deviceOn = false;
-  TheOnOffLog().offMoment = offSince;
+  session.deviceEvents.deviceOn = false;
+  session.onOff.offMoment = offSince;
 }
 
-void InstallOnOffLog() {
-  SetDeviceEventHandlers(LogDeviceOn, LogDeviceOff);
-  if (TheSettings().checkUser) InitOnOffLog();
+void InstallOnOffLog(ScreenSession& session) {
+  SetDeviceEventHandlers(
+      session.deviceEvents, [&session] { LogDeviceOn(session); },
+      [&session](int32_t offSince) { LogDeviceOff(session, offSince); });
+  if (session.settings.checkUser) InitOnOffLog(session.settings);
 }
 
 }  // namespace mon

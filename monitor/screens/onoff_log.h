@@ -11,6 +11,10 @@
 // around every record, so it is complete on disk after each one.
 namespace mon {
 
+struct ScreenSession;
+struct Settings;
+struct TagTableState;
+
 constexpr const char* kOnOffLogName = "ONOFFLOG.CSV";
 constexpr int kMaxUserName = 80;
 constexpr int kNameTimeoutMs = 10000;
@@ -26,29 +30,28 @@ struct OnOffLog {
   std::function<std::string()> nameSource;
 };
 
-OnOffLog& TheOnOffLog();
-void ResetOnOffLog();
 
 // Program start: ends the line left open by the last run (or the header of a new file),
 // or else adds an empty line.
-void InitOnOffLog();
+void InitOnOffLog(const Settings& settings);
 // The On event: moves the stopwatch by the time the device was off; with checkUser asks
 // for the name and appends the start record. Sets the device-on flag.
-void LogDeviceOn();
+void LogDeviceOn(ScreenSession& session);
 // The Off event for a silence that began at offSince (seconds of the year): with checkUser
 // appends the end record and ends the line. Clears the device-on flag.
-void LogDeviceOff(int32_t offSince);
+void LogDeviceOff(ScreenSession& session, int32_t offSince);
 // The name question in window 2; ends on Enter, Esc, F10, Ctrl-C or 10 s without a key.
-void AskUserName();
+void AskUserName(OnOffLog& log);
 
 // Makes LogDeviceOn and LogDeviceOff the link's On and Off events and, with checkUser,
 // runs InitOnOffLog. Call once options are read, before the main loop.
-void InstallOnOffLog();
+void InstallOnOffLog(ScreenSession& session);
 
 // Texts of the file.
 std::string OnOffHeader();
 std::string OnOffTimeStamp(const host::DateTime& t);  // dd.mm.yy hh:mm:ss
-std::string OnOffValues();  // the ten logged tags, each value followed by ";"
+// The ten logged tags of the active table, each value followed by ";".
+std::string OnOffValues(const TagTableState& tags);
 // Date and time of the moment offSince, seen from now (it lies at most a year back).
 host::DateTime OffMomentDate(const host::DateTime& now, int32_t offSince);
 // Seconds from one seconds-of-the-year value to a later one, across the turn of the year.

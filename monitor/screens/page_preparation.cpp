@@ -1,11 +1,14 @@
 #include "monitor/screens/page_preparation.h"
 
+#include "monitor/screens/screen_session.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "monitor/core/device_kinds.h"
 #include "monitor/core/settings.h"
+#include "monitor/core/profile_lock.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/banner.h"
 #include "monitor/screens/banner_entries.h"
@@ -22,8 +25,6 @@
 namespace mon {
 
 namespace {
-
-PagePreparation gPrep;
 
 using host::Scr;
 
@@ -91,7 +92,7 @@ std::string_view Hint(bool english) {
   // clang-format on
 }
 
-bool IsZtr() { return CurrentKindRow().topRows; }
+bool IsZtr(const ScreenSession& session) { return CurrentKindRow(session.tags).topRows; }
 
 uint16_t FieldKey(int slot) { return static_cast<uint16_t>(kFieldKeyBase + slot); }
 
@@ -101,64 +102,66 @@ int FieldSlot(uint16_t key) {
   return key - kFieldKeyBase;
 }
 
-void LabelEntry(int slot, int n) {
-  RelabelZone(FieldKey(slot), std::string(1, EntryLabel(n)), gPrep.zones);
+void LabelEntry(ScreenSession& session, int slot, int n) {
+  RelabelZone(FieldKey(slot), std::string(1, EntryLabel(n)), session.preparation.zones);
 }
 
-void MarkField(int slot) {
-  ActiveSlot(slot).marked = 1;
-  const int n = TheSettings().bannerOn ? AddBannerEntry(slot) : 0;
+void MarkField(ScreenSession& session, int slot) {
+  ActiveSlot(session.tags, slot).marked = 1;
+  const int n = session.settings.bannerOn
+                    ? AddBannerEntry(session.banner, ActiveLinkProfile(session.tags), slot)
+                    : 0;
   if (n > 0) {
-    LabelEntry(slot, n);
+    LabelEntry(session, slot, n);
   } else {
-    RelabelZone(FieldKey(slot), kMarkedLabel, gPrep.zones);
+    RelabelZone(FieldKey(slot), kMarkedLabel, session.preparation.zones);
   }
 }
 
-void UnmarkField(int slot) {
-  ActiveSlot(slot).marked = 0;
-  BannerEntries& banner = TheBannerEntries();
-  if (TheSettings().bannerOn && banner.count > 0) {
-    const int j = RemoveBannerEntry(slot);
+void UnmarkField(ScreenSession& session, int slot) {
+  ActiveSlot(session.tags, slot).marked = 0;
+  BannerEntries& banner = session.banner;
+  if (session.settings.bannerOn && banner.count > 0) {
+    const int j = RemoveBannerEntry(session.banner, slot);
     if (j > 0)
-      for (int n = j; n <= banner.count; ++n) LabelEntry(BannerEntryAt(n).slot, n);
+      for (int n = j; n <= banner.count; ++n) LabelEntry(session, BannerEntryAt(banner, n).slot, n);
   }
-  RelabelZone(FieldKey(slot), kUnmarkedLabel, gPrep.zones);
+  RelabelZone(FieldKey(slot), kUnmarkedLabel, session.preparation.zones);
 }
 
-void AddMarkingZones() {
-  for (int slot : gPrep.tabOrder) {
-    const TagRecord& tag = ActiveSlot(slot);
-    AddZone(tag.column, tag.row, FieldKey(slot), kUnmarkedLabel, gPrep.zones);
+void AddMarkingZones(ScreenSession& session) {
+  for (int slot : session.preparation.tabOrder) {
+    const TagRecord& tag = ActiveSlot(session.tags, slot);
+    AddZone(tag.column, tag.row, FieldKey(slot), kUnmarkedLabel, session.preparation.zones);
   }
 }
 
-void AddKeyZones() {
-  for (const KeyZone& z : KeyZonesOf(CurrentDeviceKind(), TheSettings().english))
-    AddZone(z.x, z.y, z.key, z.label, gPrep.zones);
-  for (uint16_t key : kPassKeys) AddZone(1, 1, key, "", gPrep.zones);
+void AddKeyZones(ScreenSession& session) {
+  for (const KeyZone& z : KeyZonesOf(session.tags.deviceKind, session.settings.english))
+    AddZone(z.x, z.y, z.key, z.label, session.preparation.zones);
+  for (uint16_t key : kPassKeys) AddZone(1, 1, key, "", session.preparation.zones);
 }
 
-void HandleMarkingKey(uint16_t key) {
+void HandleMarkingKey(ScreenSession& session, uint16_t key) {
   if (const int slot = FieldSlot(key)) {
-    if (ActiveSlot(slot).marked) {
-      UnmarkField(slot);
+    if (ActiveSlot(session.tags, slot).marked) {
+      UnmarkField(session, slot);
     } else {
-      MarkField(slot);
+      MarkField(session, slot);
     }
     return;
   }
-  const int selected = FieldSlot(SelectedZoneKey(gPrep.zones));
+  const int selected = FieldSlot(SelectedZoneKey(session.preparation.zones));
   switch (key) {
     case '1':
     case 'x':
     case 'X':
-      if (selected) MarkField(selected);
+      if (selected) MarkField(session, selected);
       break;
     case '0':
     case 'o':
     case 'O':
-      if (selected) UnmarkField(selected);
+      if (selected) UnmarkField(session, selected);
       break;
     case keys::kF1:
       tk::ShowHelp(kMarkingTopic);
@@ -168,34 +171,39 @@ void HandleMarkingKey(uint16_t key) {
   }
 }
 
-void ReadTagFileOrMark() {
-  const Settings& settings = TheSettings();
+void ReadTagFileOrMark(ScreenSession& session) {
+  const Settings& settings = session.settings;
   const bool cursorShown = tk::CursorVisible();
   tk::HideCursor(false);
   Scr().GotoXY(kHintColumn, kHintRow);
   if (tk::PathExists(settings.tagFileName)) {
-    ReadTagFile(settings.tagFileName, settings.bannerOn);
+    ReadTagFile(session.banner, ActiveLinkProfile(session.tags), settings.tagFileName,
+                settings.bannerOn);
     tk::HideCursor(!cursorShown);
   } else {
-    RunMarking();
+    RunMarking(session);
   }
-  FreeZones(gPrep.zones);
+  FreeZones(session.preparation.zones);
   if (settings.logOn || (settings.bannerOn && settings.tagFileName != kLastTagFile))
-    WriteLastTagFile();
+    WriteLastTagFile(session);
 }
 
-bool MarkingWanted() {
-  const Settings& settings = TheSettings();
-  return (settings.logOn || settings.bannerOn) && !MarkingDone(ActiveProfile());
+bool MarkingWanted(ScreenSession& session) {
+  const Settings& settings = session.settings;
+  return (settings.logOn || settings.bannerOn) &&
+         !MarkingDone(session.preparation, session.tags.activeProfile);
+}
+
+// The frame of the active profile, which the receiver then keeps to.
+void DrawPage(ScreenSession& session) {
+  DrawChargerFrame(session, kVersionText);
+  LockPageProfile(session.tags, session.receiver);
 }
 
 }  // namespace
 
-PagePreparation& ThePagePreparation() { return gPrep; }
-void ResetPagePreparation() { gPrep = PagePreparation{}; }
-
-std::vector<int> TabOrder() {
-  const LinkProfile& profile = ActiveLinkProfile();
+std::vector<int> TabOrder(const TagTableState& tags) {
+  const LinkProfile& profile = ActiveLinkProfile(tags);
   std::vector<int> order;
   for (int s = 1; s <= profile.tagCount && s < LastSlot(profile); ++s)
     if (profile.table[static_cast<size_t>(s)].order > 0) order.push_back(s);
@@ -205,42 +213,43 @@ std::vector<int> TabOrder() {
   return order;
 }
 
-bool MarkingDone(int profile) {
-  return profile >= 0 && static_cast<size_t>(profile) < gPrep.markingDone.size() &&
-         gPrep.markingDone[static_cast<size_t>(profile)];
+bool MarkingDone(const PagePreparation& prep, int profile) {
+  return profile >= 0 && static_cast<size_t>(profile) < prep.markingDone.size() &&
+         prep.markingDone[static_cast<size_t>(profile)];
 }
 
-void RunMarking() {
-  BannerEntries& banner = TheBannerEntries();
+void RunMarking(ScreenSession& session) {
+  BannerEntries& banner = session.banner;
   banner.count = 0;
   banner.widePicture = false;
-  if (!IsZtr()) Scr().Write(Hint(TheSettings().english));
-  AddMarkingZones();
-  const int profile = ActiveProfile();
+  if (!IsZtr(session)) Scr().Write(Hint(session.settings.english));
+  AddMarkingZones(session);
+  const int profile = session.tags.activeProfile;
   if (profile >= 0) {
-    if (gPrep.markingDone.size() <= static_cast<size_t>(profile))
-      gPrep.markingDone.resize(static_cast<size_t>(profile) + 1);
-    gPrep.markingDone[static_cast<size_t>(profile)] = true;
+    if (session.preparation.markingDone.size() <= static_cast<size_t>(profile))
+      session.preparation.markingDone.resize(static_cast<size_t>(profile) + 1);
+    session.preparation.markingDone[static_cast<size_t>(profile)] = true;
   }
   tk::HideCursor(true);
-  AddKeyZones();
+  AddKeyZones(session);
   for (;;) {
     uint16_t key = 0;
-    WaitEvent(key, gPrep.zones);
+    WaitEvent(key, session.preparation.zones);
     if (key == keys::kEsc || tk::QuitRequested()) break;
-    HandleMarkingKey(key);
+    HandleMarkingKey(session, key);
   }
 }
 
-void PreparePage() {
-  gPrep.tabOrder = TabOrder();
-  if (MarkingWanted()) {
-    InitZones(gPrep.zones);
-    DrawChargerFrame(kVersionText);
-    if (TheSettings().logOn) AskLogInterval(IsZtr() ? kZtrIntervalRow : kIntervalRow, gPrep.zones);
+void PreparePage(ScreenSession& session) {
+  session.preparation.tabOrder = TabOrder(session.tags);
+  if (MarkingWanted(session)) {
+    InitZones(session.preparation.zones);
+    DrawPage(session);
+    const int row = IsZtr(session) ? kZtrIntervalRow : kIntervalRow;
+    if (session.settings.logOn) AskLogInterval(session, row, session.preparation.zones);
   }
-  if (MarkingWanted()) ReadTagFileOrMark();
-  DrawChargerFrame(kVersionText);
+  if (MarkingWanted(session)) ReadTagFileOrMark(session);
+  DrawPage(session);
 }
 
 }  // namespace mon

@@ -7,6 +7,9 @@
 // tags for the data log and the banner (or a tag file does), then the page frame is drawn.
 namespace mon {
 
+struct ScreenSession;
+struct TagTableState;
+
 constexpr uint16_t kFieldKeyBase = 256;  // zone key of slot s is 256 + s
 
 struct PagePreparation {
@@ -15,16 +18,14 @@ struct PagePreparation {
   tk::ZoneList zones;              // the page's zones while it is prepared
 };
 
-PagePreparation& ThePagePreparation();
-void ResetPagePreparation();
 
 // Slots 1..tagCount of the active table with order above 0, by ascending order (stable).
-std::vector<int> TabOrder();
-bool MarkingDone(int profile);
+std::vector<int> TabOrder(const TagTableState& tags);
+bool MarkingDone(const PagePreparation& prep, int profile);
 
 // Marking, tag file or neither, then the frame of the active profile.
-void PreparePage();
+void PreparePage(ScreenSession& session);
 // The interactive marking of the active table (the frame is already drawn).
-void RunMarking();
+void RunMarking(ScreenSession& session);
 
 }  // namespace mon

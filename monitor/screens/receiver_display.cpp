@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "monitor/core/core_session.h"
 #include "monitor/core/device_kinds.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
@@ -20,10 +21,11 @@ void ShowAtCursor(const std::string& text) {
 }
 
 // The debug line of a page with its rows at the top stands on row 2.
-void ShowResync(const ReceiverEvent& event) {
-  if (!TheSettings().debugMode) return;
-  const LinkProfile& profile = Profile(event.profile);
-  const bool top = LockedProfile() != 0 && DeviceKindRowOf(DeviceKindOf(profile.reportWords)).topRows;
+void ShowResync(const CoreSession& session, const ReceiverEvent& event) {
+  if (!session.settings.debugMode) return;
+  const LinkProfile& profile = Profile(session.tags, event.profile);
+  const bool top = session.tags.lockedProfile != 0 &&
+                   DeviceKindRowOf(DeviceKindOf(profile.reportWords)).topRows;
   host::Screen& scr = host::ActiveScreen();
   scr.GotoXY(kResyncColumn, top ? 2 : 25);
   scr.Write(" " + std::to_string(event.count) + "rs@" + std::to_string(profile.baud));
@@ -31,17 +33,20 @@ void ShowResync(const ReceiverEvent& event) {
 
 }  // namespace
 
-void ShowReceiverEvent(const ReceiverEvent& event) {
+void ShowReceiverEvent(const CoreSession& session, const ReceiverEvent& event) {
   switch (event.kind) {
     case ReceiverEventKind::Timeout:
       ShowAtCursor(event.port == 1 ? ">>>Timeout<<<" : "<<<Timeout>>>");
       break;
     case ReceiverEventKind::LineNotice: ShowAtCursor(event.text); break;
-    case ReceiverEventKind::Resync: ShowResync(event); break;
+    case ReceiverEventKind::Resync: ShowResync(session, event); break;
     default: break;
   }
 }
 
-void SubscribeReceiverDisplay() { SubscribeToReceiver(ShowReceiverEvent); }
+void SubscribeReceiverDisplay(CoreSession& session) {
+  SubscribeToReceiver(session.receiver,
+                      [&session](const ReceiverEvent& event) { ShowReceiverEvent(session, event); });
+}
 
 }  // namespace mon

@@ -5,9 +5,12 @@
 // a line notice at the cursor, the debug line the resyncs.
 namespace mon {
 
-// Draws one event on the active screen (nothing for the events the screen does not show).
-void ShowReceiverEvent(const ReceiverEvent& event);
-// ShowReceiverEvent hears the receiver from now on.
-void SubscribeReceiverDisplay();
+struct CoreSession;
+
+// Draws one event of the session's receiver on the active screen (nothing for the events
+// the screen does not show).
+void ShowReceiverEvent(const CoreSession& session, const ReceiverEvent& event);
+// ShowReceiverEvent hears the session's receiver from now on.
+void SubscribeReceiverDisplay(CoreSession& session);
 
 }  // namespace mon

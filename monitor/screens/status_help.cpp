@@ -1,5 +1,7 @@
 #include "monitor/screens/status_help.h"
 
+#include "monitor/screens/screen_session.h"
+
 #include <charconv>
 #include <cstdint>
 
@@ -17,8 +19,6 @@
 namespace mon {
 
 namespace {
-
-StatusHelpState gStatusHelp;
 
 constexpr uint8_t kStatusWindowFlags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame;
 constexpr int kFirstBitRow = 6;
@@ -77,10 +77,10 @@ void WriteCounterTable(bool english) {
   Scr().Write(lines[kCounterLines - 1]);
 }
 
-void WriteStatusTables(bool english) {
-  const bool charger = HasHelpKeyword("VKR");
-  const bool batterySystem = charger && HasHelpKeyword("MORV");
-  const unsigned status = StatusWordOf(HelpKeywordValue("ERR"));
+void WriteStatusTables(const HelpContextState& help, bool english) {
+  const bool charger = HasHelpKeyword(help, "VKR");
+  const bool batterySystem = charger && HasHelpKeyword(help, "MORV");
+  const unsigned status = StatusWordOf(HelpKeywordValue(help, "ERR"));
   if (batterySystem) {
     WriteAt(kFirstBitRow - 1, BatteryHeadingLine(english));
     Scr().WriteLn();
@@ -104,12 +104,14 @@ uint16_t WaitForKey() {
   }
 }
 
-void ShowStatusWindow(const Settings& settings) {
+void ShowStatusWindow(const ScreenSession& session) {
+  const Settings& settings = session.settings;
   uint16_t key = 0;
   if (OpenStatusWindow(settings.monoDisplay)) {
     Scr().WriteLn();
-    if (HasHelpKeyword("VKR") || HasHelpKeyword("KDX|LADEN")) WriteStatusTables(settings.english);
-    if (gStatusHelp.onShown) gStatusHelp.onShown();
+    if (HasHelpKeyword(session.help, "VKR") || HasHelpKeyword(session.help, "KDX|LADEN"))
+      WriteStatusTables(session.help, settings.english);
+    if (session.statusHelp.onShown) session.statusHelp.onShown();
     key = WaitForKey();
     tk::CloseWindow(kStatusWindow);
   }
@@ -120,18 +122,15 @@ void ShowStatusWindow(const Settings& settings) {
 
 }  // namespace
 
-StatusHelpState& TheStatusHelp() { return gStatusHelp; }
-void ResetStatusHelp() { gStatusHelp = StatusHelpState{}; }
-
-bool HasHelpKeyword(std::string_view name) {
-  const std::string& context = HelpContext();
+bool HasHelpKeyword(const HelpContextState& help, std::string_view name) {
+  const std::string& context = help.text;
   const std::string open = "|" + std::string(name);
   return context.find(open + "|") != std::string::npos ||
          context.find(open + ":") != std::string::npos;
 }
 
-std::string HelpKeywordValue(std::string_view name) {
-  const std::string& context = HelpContext();
+std::string HelpKeywordValue(const HelpContextState& help, std::string_view name) {
+  const std::string& context = help.text;
   const std::string open = "|" + std::string(name) + ":";
   const std::size_t at = context.find(open);
   if (at == std::string::npos) return {};
@@ -150,17 +149,17 @@ unsigned StatusWordOf(std::string_view value) {
   return static_cast<unsigned>(static_cast<unsigned long long>(number) & 0xFFFFu);
 }
 
-void ShowStatusHelp() {
+void ShowStatusHelp(ScreenSession& session) {
   const int caller = tk::CurrentWindow();
-  const Settings& settings = TheSettings();
-  if (HasHelpKeyword("ERR")) {
-    ShowStatusWindow(settings);
-  } else if (settings.vipHelp && HasHelpKeyword("PARAMS")) {
+  const Settings& settings = session.settings;
+  if (HasHelpKeyword(session.help, "ERR")) {
+    ShowStatusWindow(session);
+  } else if (settings.vipHelp && HasHelpKeyword(session.help, "PARAMS")) {
     tk::ShowHelp("VIP");
-  } else if (HasHelpKeyword("ZTRTYP")) {
+  } else if (HasHelpKeyword(session.help, "ZTRTYP")) {
     tk::ShowHelp("ZTRTYP");
   } else {
-    tk::ShowHelp(HelpContext());
+    tk::ShowHelp(session.help.text);
   }
   tk::SelectWindow(caller);
 }

@@ -7,6 +7,9 @@
 // or the help topic the context leads to.
 namespace mon {
 
+struct HelpContextState;
+struct ScreenSession;
+
 constexpr int kStatusWindow = 2;
 constexpr int kStarColumn = 28;
 
@@ -15,13 +18,11 @@ struct StatusHelpState {
   std::function<void()> onShown;
 };
 
-StatusHelpState& TheStatusHelp();
-void ResetStatusHelp();
 
 // "|" + name + "|" or "|" + name + ":" occurs in HelpContext.
-bool HasHelpKeyword(std::string_view name);
+bool HasHelpKeyword(const HelpContextState& help, std::string_view name);
 // The text after "|" + name + ":" up to the next '|' (or the end); "" when absent.
-std::string HelpKeywordValue(std::string_view name);
+std::string HelpKeywordValue(const HelpContextState& help, std::string_view name);
 
 // The status word of an "ERR:" value: a number taken as its low 16 bits; 0 when not a number.
 unsigned StatusWordOf(std::string_view value);
@@ -29,6 +30,6 @@ unsigned StatusWordOf(std::string_view value);
 // Reads HelpContext and Settings (english, monoDisplay, vipHelp). With "ERR" shows the bit
 // window, waits for a key and then "PARAMS" unless the key was Esc; otherwise shows "VIP",
 // "ZTRTYP" or the topic named by the whole context. The current window is kept.
-void ShowStatusHelp();
+void ShowStatusHelp(ScreenSession& session);
 
 }  // namespace mon

@@ -1,5 +1,7 @@
 #include "monitor/screens/tag_display.h"
 
+#include "monitor/screens/screen_session.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,8 +15,6 @@
 namespace mon {
 
 namespace {
-
-LoopDisplayState gLoopDisplay;
 
 constexpr char kFull = '\xDB';
 constexpr char kHalfLeft = '\xDE';
@@ -48,9 +48,9 @@ void WriteAt(int column, int row, std::string_view text) {
   if (Scr().WhereX() == column && Scr().WhereY() == row) Scr().Write(text);
 }
 
-void DrawBars(const TagRecord& tag) {
-  const Receiver& link = TheReceiver();
-  if (!TheSettings().barsOn || !link.driving || TheLoopDisplay().busyCounter != 0) return;
+void DrawBars(const ScreenSession& session, const TagRecord& tag) {
+  const Receiver& link = session.receiver;
+  if (!session.settings.barsOn || !link.driving || session.loopDisplay.busyCounter != 0) return;
   if (std::find(kCentredBarTags.begin(), kCentredBarTags.end(), tag.name) !=
       kCentredBarTags.end()) {
     DrawCentredBar(kCentredBarColumn, tag.row, kCentredBarWidth, kCentredBarLow,
@@ -77,8 +77,6 @@ void WriteBitPicture(const TagRecord& tag, const std::string& text) {
 
 }  // namespace
 
-LoopDisplayState& TheLoopDisplay() { return gLoopDisplay; }
-void ResetLoopDisplay() { gLoopDisplay = LoopDisplayState{}; }
 
 std::string CentredBarCells(int width, double low, double high, double value) {
   if (width <= 0) return {};
@@ -133,12 +131,12 @@ void DrawTickBar(int column, int row, int width, double low, double high, double
   WriteAt(column, row, std::string(1, kTickStart) + TickBarCells(width, low, high, value));
 }
 
-void ShowTag(const TagRecord& tag) {
+void ShowTag(const ScreenSession& session, const TagRecord& tag) {
   double value = tag.value;
-  const double base = TheLoopDisplay().dayDistanceBase;
+  const double base = session.loopDisplay.dayDistanceBase;
   if (tag.name == "KMZ" && base > 0) value -= base;
   const std::string text = tk::FormatPicture(value, tag.picture);
-  DrawBars(tag);
+  DrawBars(session, tag);
   if (!tag.picture.empty() && tag.picture.front() == 'b')
     WriteBitPicture(tag, text);
   else

@@ -7,6 +7,8 @@
 // drive values; and the two bar drawers the banner uses.
 namespace mon {
 
+struct ScreenSession;
+
 // Main-loop values the display depends on. The main loop keeps them here (it owns them;
 // the display only reads them).
 struct LoopDisplayState {
@@ -14,8 +16,6 @@ struct LoopDisplayState {
   double dayDistanceBase = 0;  // above 0: KMZ is shown minus this (trip distance)
 };
 
-LoopDisplayState& TheLoopDisplay();
-void ResetLoopDisplay();
 
 // Bar layout of the drive pages.
 constexpr int kCentredBarColumn = 36;
@@ -27,8 +27,8 @@ constexpr int kTickBarWidth = 33;
 constexpr double kTickBarLow = 40;
 constexpr double kTickBarHigh = 106;
 
-// Draws one tag. Reads Settings.barsOn, the receiver's driving flags and TheLoopDisplay().
-void ShowTag(const TagRecord& tag);
+// Draws one tag. Reads the settings' barsOn, the receiver's driving flags and the loop display.
+void ShowTag(const ScreenSession& session, const TagRecord& tag);
 
 // Exactly `width` cells at column/row: a bar from the zero position, half-cell steps.
 void DrawCentredBar(int column, int row, int width, double low, double high, double value);

@@ -1,5 +1,7 @@
 #include "monitor/screens/tag_file.h"
 
+#include "monitor/screens/screen_session.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -73,15 +75,17 @@ std::string HundredsLabel(int k) {
   return std::string(1, kDigitTable[static_cast<size_t>(k)]);
 }
 
-void ApplyParameter(BannerEntry& entry, std::string_view tagName, const std::string& parameter) {
+void ApplyParameter(BannerEntries& banner, const LinkProfile& profile, BannerEntry& entry,
+                    std::string_view tagName,
+                    const std::string& parameter) {
   if (parameter.empty()) return;
   if (tk::UpperStr(parameter).starts_with(kBarWord)) {
-    ApplyBarSetting(entry, tagName, parameter);
+    ApplyBarSetting(profile, entry, tagName, parameter);
     return;
   }
   entry.bannerPicture = parameter;
   if (parameter.size() > static_cast<size_t>(kNarrowBannerPicture))
-    TheBannerEntries().widePicture = true;
+    banner.widePicture = true;
 }
 
 }  // namespace
@@ -148,7 +152,8 @@ std::string ScaleLine(int low, int high) {
   return scale;
 }
 
-void ApplyBarSetting(BannerEntry& entry, std::string_view tagName, std::string_view parameter) {
+void ApplyBarSetting(const LinkProfile& profile, BannerEntry& entry, std::string_view tagName,
+                     std::string_view parameter) {
   int16_t low = 0;
   int16_t high = 0;
   size_t pos = 0;
@@ -176,16 +181,16 @@ void ApplyBarSetting(BannerEntry& entry, std::string_view tagName, std::string_v
     entry.barLowEnd = To16(hi - range * kBarCells / kScaleSteps);
     entry.scaleLine = ScaleLine(lo, hi);
   }
-  entry.bannerPicture = BannerPicture(ActiveSlot(entry.slot).picture);
+  entry.bannerPicture =
+      BannerPicture(profile.table.at(static_cast<size_t>(entry.slot)).picture);
 }
 
-bool ReadTagFile(std::string_view dosPath, bool bannerOn) {
-  BannerEntries& banner = TheBannerEntries();
+bool ReadTagFile(BannerEntries& banner, LinkProfile& profile, std::string_view dosPath,
+                 bool bannerOn) {
   banner.count = 0;
   banner.widePicture = false;
   host::DosFile file;
   if (file.OpenRead(dosPath) != 0) return false;
-  LinkProfile& profile = ActiveLinkProfile();
   std::string line;
   while (file.ReadLine(line)) {
     const TagLine tag = SplitTagLine(line);
@@ -195,26 +200,26 @@ bool ReadTagFile(std::string_view dosPath, bool bannerOn) {
       if (slot.name != tag.name) continue;
       slot.marked = 1;
       if (!bannerOn) continue;
-      const int n = AddBannerEntry(s);
-      if (n > 0) ApplyParameter(BannerEntryAt(n), slot.name, tag.parameter);
+      const int n = AddBannerEntry(banner, profile, s);
+      if (n > 0) ApplyParameter(banner, profile, BannerEntryAt(banner, n), slot.name, tag.parameter);
     }
   }
   file.Close();
   return true;
 }
 
-bool WriteLastTagFile() {
+bool WriteLastTagFile(ScreenSession& session) {
   host::DosFile file;
   if (file.Create(kLastTagFile) != 0) return false;
-  const BannerEntries& banner = TheBannerEntries();
+  const BannerEntries& banner = session.banner;
   for (int n = 1; n <= banner.count; ++n) {
-    file.Write(ActiveSlot(banner.entries[static_cast<size_t>(n - 1)].slot).name);
+    file.Write(ActiveSlot(session.tags, banner.entries[static_cast<size_t>(n - 1)].slot).name);
     file.Write("\r\n");
   }
-  const LinkProfile& profile = ActiveLinkProfile();
+  const LinkProfile& profile = ActiveLinkProfile(session.tags);
   for (int s = 1; s <= profile.tagCount && s < LastSlot(profile); ++s) {
     const TagRecord& slot = profile.table[static_cast<size_t>(s)];
-    if (!slot.marked || HasBannerEntry(s)) continue;
+    if (!slot.marked || HasBannerEntry(session.banner, s)) continue;
     file.Write(slot.name);
     file.Write("\r\n");
   }

@@ -10,6 +10,9 @@
 // last choice as names.
 namespace mon {
 
+struct ScreenSession;
+struct TagTableState;
+
 inline constexpr std::string_view kLastTagFile = "LASTTAG.TAG";
 constexpr size_t kMaxTagParameter = 13;
 
@@ -34,14 +37,16 @@ std::string ScaleLine(int low, int high);
 
 // Applies a parameter beginning with "BAR" to the entry of a tag. A range of 0 (BAR 50 50)
 // cannot be scaled: the entry then keeps its big digits.
-void ApplyBarSetting(BannerEntry& entry, std::string_view tagName, std::string_view parameter);
+void ApplyBarSetting(const LinkProfile& profile, BannerEntry& entry, std::string_view tagName,
+                     std::string_view parameter);
 
 // Marks the tags the file names in the active table and, with bannerOn, rebuilds the
 // banner entries. False (nothing marked) when the file cannot be opened.
-bool ReadTagFile(std::string_view dosPath, bool bannerOn);
+bool ReadTagFile(BannerEntries& banner, LinkProfile& profile, std::string_view dosPath,
+                 bool bannerOn);
 
 // Writes "LASTTAG.TAG" in the current directory: the banner entries' names, then the other
 // marked tags. False when the file cannot be created.
-bool WriteLastTagFile();
+bool WriteLastTagFile(ScreenSession& session);
 
 }  // namespace mon

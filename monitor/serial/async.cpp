@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -69,8 +70,7 @@ bool DeviceExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-void StoreReceived(const uint8_t* data, size_t size) {
-  AsyncDriver& d = TheAsyncDriver();
+void StoreReceived(AsyncDriver& d, const uint8_t* data, size_t size) {
   uint64_t put = 0;
   for (size_t i = 0; i < size; ++i) put += RxRingPut(d.ring, data[i]) ? 1 : 0;
   d.bytesPut += put;
@@ -81,8 +81,7 @@ void StoreReceived(const uint8_t* data, size_t size) {
 }
 
 // From the reader, while it holds the line: the device went away or came back.
-void LineChanged() {
-  AsyncDriver& d = TheAsyncDriver();
+void LineChanged(AsyncDriver& d) {
   d.bytesPutAtChange = d.bytesPut.load();
   ++d.lineChanges;
   host::WakeWaiters();
@@ -142,10 +141,37 @@ void RxRingClear(RxRing& ring) {
   ring.count = 0;
 }
 
-AsyncDriver& TheAsyncDriver() {
-  static AsyncDriver driver;
-  return driver;
+namespace {
+
+// The drivers with an open port, for the exit hook: one per process closes them all.
+std::vector<AsyncDriver*>& OpenDrivers() {
+  static std::vector<AsyncDriver*> drivers;
+  return drivers;
 }
+
+void CloseOpenDrivers() {
+  // Closing a driver takes it off the list.
+  const std::vector<AsyncDriver*> open = OpenDrivers();
+  for (AsyncDriver* d : open) Async_Close(*d);
+}
+
+void ListOpenDriver(AsyncDriver& d) {
+  static bool hookAdded = false;
+  if (!hookAdded) {
+    hookAdded = true;
+    host::AddExitHook([] {
+      hookAdded = false;  // hooks run once; the next open adds it again
+      CloseOpenDrivers();
+    });
+  }
+  OpenDrivers().push_back(&d);
+}
+
+void UnlistOpenDriver(AsyncDriver& d) { std::erase(OpenDrivers(), &d); }
+
+}  // namespace
+
+AsyncDriver::~AsyncDriver() { Async_Close(*this); }
 
 uint16_t Async_Divisor(uint16_t baud) { return BaudEntryFor(baud).divisor; }
 
@@ -163,9 +189,8 @@ uint8_t Async_LineControl(char parity, int dataBits, int stopBits) {
   return value;
 }
 
-void Async_Init() {
-  AsyncDriver& d = TheAsyncDriver();
-  Async_Close();
+void Async_Init(AsyncDriver& d) {
+  Async_Close(d);
   d.port = 0;
   d.device.clear();
   d.baud = 0;
@@ -178,33 +203,27 @@ void Async_Init() {
   d.lastByteMillis = -1;
   d.line.reopenIntervalMs = host::kSerialReopenIntervalMs;
   // A device gone or back wakes the main loop, which notes it at once.
-  d.line.connectionChanged = LineChanged;
+  d.line.connectionChanged = [&d] { LineChanged(d); };
   EmptyRing(d);
   d.collectorStale = false;
 }
 
-bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) {
-  AsyncDriver& d = TheAsyncDriver();
+bool Async_Open(AsyncDriver& d, int port, uint16_t baud, char parity, int dataBits, int stopBits) {
   StoreLine(d, baud, parity, dataBits, stopBits);
-  Async_Close();
+  Async_Close(d);
   // A port that the machine does not have is COM1, as with a BIOS that lists only COM1.
   if (port < 1 || port > 4 || (port != 1 && !DeviceExists(host::ComDevicePath(port)))) port = 1;
   std::string device = host::ComDevicePath(port);
   EmptyRing(d);  // the reader is parked: nothing comes meanwhile
   d.collectorStale = true;
-  if (!host::SerialLineOpen(d.line, device, HostSettings(d), StoreReceived)) {
+  if (!host::SerialLineOpen(d.line, device, HostSettings(d),
+                             [&d](const uint8_t* data, size_t size) { StoreReceived(d, data, size); })) {
     d.port = 0;
     d.device.clear();
     d.lastError = d.line.errorText;
     return false;
   }
-  if (!d.exitHookAdded) {
-    d.exitHookAdded = true;
-    host::AddExitHook([] {
-      TheAsyncDriver().exitHookAdded = false;  // hooks run once; the next open adds it again
-      Async_Close();
-    });
-  }
+  ListOpenDriver(d);
   d.port = port;
   d.device = device;
   d.lastError.clear();
@@ -212,74 +231,66 @@ bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits
   return true;
 }
 
-void Async_Close() {
-  AsyncDriver& d = TheAsyncDriver();
+void Async_Close(AsyncDriver& d) {
   if (!d.open) return;
   host::SerialLineClose(d.line);
   d.open = false;
+  UnlistOpenDriver(d);
 }
 
-void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits) {
-  AsyncDriver& d = TheAsyncDriver();
+void Async_SetLine(AsyncDriver& d, uint16_t baud, char parity, int dataBits, int stopBits) {
   StoreLine(d, baud, parity, dataBits, stopBits);
   if (d.open) host::SerialLineConfigure(d.line, HostSettings(d));
 }
 
-bool Async_GetByte(uint8_t& byte) {
-  AsyncDriver& d = TheAsyncDriver();
+bool Async_GetByte(AsyncDriver& d, uint8_t& byte) {
   SettleLineChange(d);
   return TakeFromRing(d, byte);
 }
 
-int Async_Count() {
-  AsyncDriver& d = TheAsyncDriver();
+int Async_Count(AsyncDriver& d) {
   SettleLineChange(d);
   return d.ring.count.load(std::memory_order_acquire);
 }
 
-bool Async_TakeLineChange() {
-  AsyncDriver& d = TheAsyncDriver();
+bool Async_TakeLineChange(AsyncDriver& d) {
   SettleLineChange(d);
   const bool stale = d.collectorStale;
   d.collectorStale = false;
   return stale;
 }
 
-void Async_WakeAt(int count) {
-  TheAsyncDriver().wakeAt = count < 1 ? 1 : (count >= kRxRingSize ? kRxRingSize - 1 : count);
+void Async_WakeAt(AsyncDriver& d, int count) {
+  d.wakeAt = count < 1 ? 1 : (count >= kRxRingSize ? kRxRingSize - 1 : count);
 }
 
-int64_t Async_LastByteMillis() { return TheAsyncDriver().lastByteMillis.load(); }
+int64_t Async_LastByteMillis(const AsyncDriver& d) { return d.lastByteMillis.load(); }
 
-void Async_CheckOwner() {
-  AsyncDriver& d = TheAsyncDriver();
+void Async_CheckOwner(AsyncDriver& d) {
   if (d.open) host::SerialLineCheckOwner(d.line);
 }
 
-std::string Async_LineNoticeText() {
-  const AsyncDriver& d = TheAsyncDriver();
+std::string Async_LineNoticeText(const AsyncDriver& d) {
   return host::Utf8ToCp437(host::SerialErrorText(host::SerialError::OtherDevice, 0, d.device));
 }
 
-std::string Async_OwnerLossText() {
-  const AsyncDriver& d = TheAsyncDriver();
+std::string Async_OwnerLossText(const AsyncDriver& d) {
   return host::Utf8ToCp437(host::SerialErrorText(host::SerialError::InUse, 0, d.device)) +
          "; let go";
 }
 
-std::string Async_LineNotice() {
-  AsyncDriver& d = TheAsyncDriver();
+std::string Async_LineNotice(AsyncDriver& d) {
   if (!d.open) return "";
   const int finds = d.line.otherDeviceFinds;
   const int losses = d.line.ownerLosses;
   std::string notice;
-  if (finds != d.otherDeviceNoticed) notice = Async_LineNoticeText();
-  if (losses != d.ownerLossesNoticed) notice = Async_OwnerLossText();
+  if (finds != d.otherDeviceNoticed) notice = Async_LineNoticeText(d);
+  if (losses != d.ownerLossesNoticed) notice = Async_OwnerLossText(d);
   d.otherDeviceNoticed = finds;
   d.ownerLossesNoticed = losses;
   return notice;
 }
 
-std::string Async_LastError() { return TheAsyncDriver().lastError; }
+std::string Async_LastError(const AsyncDriver& d) { return d.lastError; }
 
 }  // namespace mon

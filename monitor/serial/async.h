@@ -30,6 +30,11 @@ void RxRingClear(RxRing& ring);
 
 // The driver's record of the port and the line settings last requested.
 struct AsyncDriver {
+  AsyncDriver() = default;
+  AsyncDriver(const AsyncDriver&) = delete;
+  AsyncDriver& operator=(const AsyncDriver&) = delete;
+  ~AsyncDriver();  // closes the port
+
   bool open = false;
   int port = 0;             // 1..4 of the open port
   std::string device;       // host device of that port
@@ -39,7 +44,6 @@ struct AsyncDriver {
   int stopBits = 1;
   uint16_t divisor = 0;     // the UART divisor latch value of baud
   uint8_t lineControl = 0;  // the UART line control value of parity, data and stop bits
-  bool exitHookAdded = false;
   std::string lastError;    // host reason of the last failed open
   std::atomic<int> wakeAt{1};  // waiting bytes that make the reader wake the main thread
   std::atomic<int64_t> lastByteMillis{-1};  // monotonic time the newest byte came, -1 none
@@ -58,42 +62,40 @@ struct AsyncDriver {
   host::SerialLine line;
 };
 
-AsyncDriver& TheAsyncDriver();
-
 // Marks the port closed (closing it if open) and empties the ring and counters.
-void Async_Init();
+void Async_Init(AsyncDriver& d);
 // Opens COM1..COM4 (device from the environment variable COMn, default /dev/ttyS(n-1)).
 // A port other than 1 whose device does not exist falls back to COM1 without a message.
 // Any open port is closed first; the ring is emptied. False when the device cannot be
 // opened or is not a tty; Async_LastError() then tells why.
-bool Async_Open(int port, uint16_t baud, char parity, int dataBits, int stopBits);
+bool Async_Open(AsyncDriver& d, int port, uint16_t baud, char parity, int dataBits, int stopBits);
 // Closes the open port; nothing when none is open. Also runs at every end of the program.
-void Async_Close();
+void Async_Close(AsyncDriver& d);
 // Changes the line settings of the open port; the ring and its bytes stay.
-void Async_SetLine(uint16_t baud, char parity, int dataBits, int stopBits);
+void Async_SetLine(AsyncDriver& d, uint16_t baud, char parity, int dataBits, int stopBits);
 // The oldest waiting byte; false when the ring is empty.
-bool Async_GetByte(uint8_t& byte);
+bool Async_GetByte(AsyncDriver& d, uint8_t& byte);
 // The number of bytes waiting in the ring.
-int Async_Count();
+int Async_Count(AsyncDriver& d);
 // True once after each change of the connection (device gone, back, a port opened): the
 // ring holds nothing from before it, and whatever was collected from the old device must go.
-bool Async_TakeLineChange();
+bool Async_TakeLineChange(AsyncDriver& d);
 // The reader wakes a waiting main thread only once this many bytes wait (1: every byte),
 // and may sleep through the line time of the bytes still missing.
-void Async_WakeAt(int count);
+void Async_WakeAt(AsyncDriver& d, int count);
 // The monotonic milliseconds when the newest byte arrived; -1 before the first.
-int64_t Async_LastByteMillis();
+int64_t Async_LastByteMillis(const AsyncDriver& d);
 // Checks the open line again for a process that made it its terminal (at a device-on).
-void Async_CheckOwner();
+void Async_CheckOwner(AsyncDriver& d);
 // Once after each time the reader found another device under the port's name, or let the
 // line go because a process made it its terminal: the line that says so; "" otherwise.
-std::string Async_LineNotice();
+std::string Async_LineNotice(AsyncDriver& d);
 // That line, in the host's words (CP437).
-std::string Async_LineNoticeText();
+std::string Async_LineNoticeText(const AsyncDriver& d);
 // The line that tells of the open line let go because a process made it its terminal.
-std::string Async_OwnerLossText();
+std::string Async_OwnerLossText(const AsyncDriver& d);
 // The host reason of the last failed Async_Open, as one line of text ("" when none).
-std::string Async_LastError();
+std::string Async_LastError(const AsyncDriver& d);
 
 // The driver's table lookups (UART values, kept as the original computed them).
 uint16_t Async_Divisor(uint16_t baud);

@@ -9,6 +9,7 @@
 #include "monitor/core/device_events.h"
 #include "monitor/core/help_context.h"
 #include "monitor/app/loop_hooks.h"
+#include "monitor/app/monitor_session.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
@@ -50,7 +51,7 @@ inline host::DateTime At(int hour, int minute, int second) {
 }
 
 // A drive profile with the slots the derived tags need, all plain signed words.
-inline int RegisterDriveProfile(DeviceKind kind, int reportWords) {
+inline int RegisterDriveProfile(TagTableState& tags, DeviceKind kind, int reportWords) {
   LinkProfile p;
   p.reportWords = static_cast<int16_t>(reportWords);
   p.tagCount = static_cast<int16_t>(reportWords);
@@ -63,7 +64,7 @@ inline int RegisterDriveProfile(DeviceKind kind, int reportWords) {
     slot.divisor = 1;
     slot.picture = "#######";
   }
-  int n = RegisterProfile(p);
+  int n = RegisterProfile(tags, p);
   EXPECT_EQ(DeviceKindOf(reportWords), kind);
   return n;
 }
@@ -77,48 +78,37 @@ class MainLoopTest : public tktest::ToolkitTest {
     ToolkitTest::SetUp();
     host::UseFakeClock(At(12, 0, 0));
     tk::ResetMarkup();
-    ResetSettings();
-    ResetTagTable();
-    ResetReceiver();
-    ResetHelpContext();
-    ResetDeviceEvents();
-    ResetProtocolFile();
-    ResetLoopDisplay();
-    ResetLoopHooks();
-    ResetMainLoop();
     host::ResetSound();
     host::SetSoundBackend(host::SoundBackend::Capture);
     host::ClearCapturedTones();
 
-    LoopHooks& hooks = TheLoopHooks();
-    hooks.preparePage = [this] {
+    LoopHooks& hooks = session.hooks;
+    hooks.preparePage = [this](ScreenSession&) {
       ++pagesPrepared;
       host::ActiveScreen().ClrScr();
-      LockedProfile() = ActiveProfile();
+      session.tags.lockedProfile = session.tags.activeProfile;
     };
-    hooks.drawBannerPage = [this](int offset, int size) { bannerPages.push_back({offset, size}); };
+    hooks.drawBannerPage = [this](ScreenSession&, int offset, int size) {
+      bannerPages.push_back({offset, size});
+    };
 
     OpenWindowOne();
-    tk::InitZones(TheMainLoop().zones);
+    tk::InitZones(session.loop.zones);
 
     source = MemoryByteSource{};
     source.openPort = 1;
     source.countCap = 0;  // bytes arrive as the receiver reads them: no backlog
     source.onEmpty = [this](MemoryByteSource&) { starved = true; };
-    Receiver& rx = TheReceiver();
+    Receiver& rx = session.receiver;
     rx.links.source = &source;
     rx.links.abortPending = [this] { return starved || tk::AbortPending(); };
     rx.links.idle = [](int ms) { host::AdvanceFakeClock(ms); };
-    SubscribeReceiverDisplay();
-    UseProfile(ActiveProfile());
+    SubscribeReceiverDisplay(session);
+    UseProfile(session.tags.activeProfile);
     rx.timeoutBase = host::MillisOfDay();
   }
 
   void TearDown() override {
-    ResetReceiver();
-    ResetLoopHooks();
-    ResetMainLoop();
-    ResetProtocolFile();
     host::ResetSound();
     tk::ResetMarkup();
     host::ClearTerminationRequest();
@@ -137,30 +127,30 @@ class MainLoopTest : public tktest::ToolkitTest {
   }
 
   // A fresh loop record for the next case of a table.
-  static void RestartLoop() {
-    ResetMainLoop();
-    ResetLoopDisplay();
-    tk::InitZones(TheMainLoop().zones);
+  void RestartLoop() {
+    session.loop = MainLoop{};
+    session.loopDisplay = LoopDisplayState{};
+    tk::InitZones(session.loop.zones);
     if (tk::CurrentWindow() != 1) OpenWindowOne();
   }
 
   void UseProfile(int profile) {
-    ActiveProfile() = static_cast<int16_t>(profile);
-    TheReceiver().appliedProfile = static_cast<int16_t>(profile);
-    UpdateDeviceKind();
+    session.tags.activeProfile = static_cast<int16_t>(profile);
+    session.receiver.appliedProfile = static_cast<int16_t>(profile);
+    UpdateDeviceKind(session.tags);
   }
 
   // Data words 1..n of the active profile's report (index 0 unused), all 0 by default.
   std::vector<uint32_t> Words() const {
-    return std::vector<uint32_t>(ActiveLinkProfile().reportWords + 1, 0);
+    return std::vector<uint32_t>(ActiveLinkProfile(session.tags).reportWords + 1, 0);
   }
 
   // A report's words and the marker that closes it; a report of another profile than the
   // last one starts with its own marker.
   void Send(const std::vector<uint32_t>& words) {
-    if (framedProfile != ActiveProfile()) {
+    if (framedProfile != session.tags.activeProfile) {
       source.Feed(kMarker);
-      framedProfile = ActiveProfile();
+      framedProfile = session.tags.activeProfile;
     }
     for (size_t i = 1; i < words.size(); ++i)
       for (int b = 0; b < 4; ++b) source.data.push_back(static_cast<uint8_t>(words[i] >> (8 * b)));
@@ -172,7 +162,7 @@ class MainLoopTest : public tktest::ToolkitTest {
     host::AdvanceFakeClock(ms);
     Send(words);
     starved = false;
-    bool going = RunPass();
+    bool going = RunPass(session);
     EXPECT_FALSE(starved) << "the pass ran out of bytes";
     return going;
   }
@@ -181,6 +171,7 @@ class MainLoopTest : public tktest::ToolkitTest {
     return RowText(row, x1, x2);
   }
 
+  MonitorSession session;
   MemoryByteSource source;
   bool starved = false;
   int framedProfile = 0;

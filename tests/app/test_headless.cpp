@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "monitor/app/headless.h"
+#include "monitor/app/monitor_session.h"
 #include "monitor/core/profiles.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"
@@ -29,36 +30,29 @@ class HeadlessTest : public ::testing::Test {
     dir_ = pattern;
     setenv("DOSDRIVE_C", dir_.c_str(), 1);
     host::ResetDosFiles();
-    ResetSettings();
-    ResetTagTable();
-    ResetBannerEntries();
-    ResetHeadlessState();
   }
   void TearDown() override {
     unsetenv("DOSDRIVE_C");
     host::ResetDosFiles();
-    ResetSettings();
-    ResetTagTable();
-    ResetHeadlessState();
-    ResetReceiver();
     fs::remove_all(dir_);
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
   }
-  static std::vector<std::string> MarkedNames(int profile) {
+  std::vector<std::string> MarkedNames(int profile) {
     std::vector<std::string> names;
-    const LinkProfile& p = Profile(profile);
+    const LinkProfile& p = Profile(session.tags, profile);
     for (int s = 1; s <= p.tagCount; ++s)
       if (p.table[s].marked) names.push_back(p.table[s].name);
     return names;
   }
+  MonitorSession session;
   std::string dir_;
 };
 
 TEST_F(HeadlessTest, WithoutATagFileEveryNamedTagIsMarked) {
-  MarkHeadlessTags();
-  const LinkProfile& vkr = Profile(kVkrProfile);
+  MarkHeadlessTags(session, session.tags.activeProfile);
+  const LinkProfile& vkr = Profile(session.tags, kVkrProfile);
   std::vector<std::string> named;
   for (int s = 1; s <= vkr.tagCount; ++s)
     if (!vkr.table[s].name.empty()) named.push_back(vkr.table[s].name);
@@ -76,20 +70,20 @@ TEST_F(HeadlessTest, EveryNamedTagOfALongReportIsMarkedAndSent) {
   wide.table[1].name = "FIRST";
   wide.table[72].name = "LAST";
   wide.table[72].value = 7;
-  ActiveProfile() = static_cast<int16_t>(RegisterProfile(wide));
-  MarkHeadlessTags();
-  EXPECT_EQ(MarkedNames(ActiveProfile()), (std::vector<std::string>{"FIRST", "LAST"}));
-  TheReceiver().decodedProfile = ActiveProfile();
-  EXPECT_NE(HeadlessJsonLine("t").find("\"values\": {\"FIRST\": 0, \"LAST\": 7}"), std::string::npos)
-      << HeadlessJsonLine("t");
+  session.tags.activeProfile = static_cast<int16_t>(RegisterProfile(session.tags, wide));
+  MarkHeadlessTags(session, session.tags.activeProfile);
+  EXPECT_EQ(MarkedNames(session.tags.activeProfile), (std::vector<std::string>{"FIRST", "LAST"}));
+  session.receiver.decodedProfile = session.tags.activeProfile;
+  EXPECT_NE(HeadlessJsonLine(session, "t").find("\"values\": {\"FIRST\": 0, \"LAST\": 7}"), std::string::npos)
+      << HeadlessJsonLine(session, "t");
 }
 
 TEST_F(HeadlessTest, TheTagFileMarksItsTagsInEveryProfileHeader) {
   Write("SEL.TAG", "I_BATT\r\nU_BATT\r\n");
-  ApplyOption("TAGFILE:C:\\SEL");
-  const std::vector<std::string> headers = HeadlessLogHeaders();
+  ApplyOption(session.settings, "TAGFILE:C:\\SEL");
+  const std::vector<std::string> headers = HeadlessLogHeaders(session);
   EXPECT_EQ(headers, (std::vector<std::string>{"ZEIT;U_BATT;I_BATT", "ZEIT;U_BATT;I_BATT"}));
-  EXPECT_EQ(ActiveProfile(), kVkrProfile);
+  EXPECT_EQ(session.tags.activeProfile, kVkrProfile);
 }
 
 TEST_F(HeadlessTest, LastHeaderOfALogWithSeveralBlocks) {
@@ -140,46 +134,42 @@ TEST_F(HeadlessTest, RefusalsBeforeAnyFileIsTouched) {
        ""},
   };
   for (const Case& c : cases) {
-    ResetSettings();
-    ResetHeadlessState();
-    for (const std::string& w : c.words) ApplyOption(w);
-    EXPECT_EQ(HeadlessRefusal(), c.refusal) << c.words.back();
-    EXPECT_EQ(TheHeadless().appendHeader, c.appendHeader) << c.words.back();
+    session.settings = Settings{};
+    session.headless = HeadlessState{};
+    for (const std::string& w : c.words) ApplyOption(session.settings, w);
+    EXPECT_EQ(HeadlessRefusal(session), c.refusal) << c.words.back();
+    EXPECT_EQ(session.headless.appendHeader, c.appendHeader) << c.words.back();
   }
   EXPECT_FALSE(fs::exists(dir_ + "/NEW.CSV"));
 }
 
 TEST_F(HeadlessTest, JsonLineOfTheMarkedTagsOfTheReceivingTable) {
   Write("SEL.TAG", "T_END\r\nU_BATT\r\n");
-  ApplyOption("TAGFILE:C:\\SEL");
-  for (int p : {kVkrProfile, kMorvProfile}) {
-    ActiveProfile() = static_cast<int16_t>(p);
-    MarkHeadlessTags();
-  }
+  ApplyOption(session.settings, "TAGFILE:C:\\SEL");
+  for (int p : {kVkrProfile, kMorvProfile}) MarkHeadlessTags(session, p);
   // The decimals of each picture, as the page shows them ("####.##", "###.##").
-  Slot(kMorvProfile, FindTagSlot("U_BATT")).value = 6.599526970321202;
-  Slot(kMorvProfile, FindTagSlot("T_END")).value = -2.5;
-  ActiveProfile() = kVkrProfile;  // the profile key switched after the report
-  HeadlessState& h = TheHeadless();
+  Slot(session.tags, kMorvProfile, FindTagSlot(session.tags, "U_BATT")).value = 6.599526970321202;
+  Slot(session.tags, kMorvProfile, FindTagSlot(session.tags, "T_END")).value = -2.5;
+  session.tags.activeProfile = kVkrProfile;  // the profile key switched after the report
+  HeadlessState& h = session.headless;
   h.port = 2;
   h.device = "/dev/ttyUSB\"1";
-  TheReceiver().decodedProfile = kMorvProfile;
-  EXPECT_EQ(HeadlessJsonLine("2026-12-24T21:05:09.123+01:00"),
+  session.receiver.decodedProfile = kMorvProfile;
+  EXPECT_EQ(HeadlessJsonLine(session, "2026-12-24T21:05:09.123+01:00"),
             "{\"time\": \"2026-12-24T21:05:09.123+01:00\", \"port\": \"COM2\", "
             "\"device\": \"/dev/ttyUSB\\\"1\", \"profile\": \"MORV\", "
             "\"values\": {\"U_BATT\": 6.60, \"T_END\": -2.50}}");
 }
 
 TEST(ProfileName, TheProfilesOwnName) {
-  ResetTagTable();
-  EXPECT_EQ(ProfileName(kVkrProfile), "VKR");
-  EXPECT_EQ(ProfileName(kMorvProfile), "MORV");
+  TagTableState tags;
+  EXPECT_EQ(ProfileName(tags, kVkrProfile), "VKR");
+  EXPECT_EQ(ProfileName(tags, kMorvProfile), "MORV");
   LinkProfile named;
   named.name = "ZTR_A\"1";
-  EXPECT_EQ(ProfileName(RegisterProfile(named)), "ZTR_A\"1");
-  EXPECT_EQ(ProfileName(RegisterProfile(LinkProfile{})), "profile 4");
-  EXPECT_EQ(ProfileName(9), "profile 9");
-  ResetTagTable();
+  EXPECT_EQ(ProfileName(tags, RegisterProfile(tags, named)), "ZTR_A\"1");
+  EXPECT_EQ(ProfileName(tags, RegisterProfile(tags, LinkProfile{})), "profile 4");
+  EXPECT_EQ(ProfileName(tags, 9), "profile 9");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class DriveLoopTest : public MainLoopTest {
  protected:
   void SetUp() override {
     MainLoopTest::SetUp();
-    UseProfile(RegisterDriveProfile(DeviceKind::KdxFahren, 25));
+    UseProfile(RegisterDriveProfile(session.tags, DeviceKind::KdxFahren, 25));
   }
   std::vector<uint32_t> Kmz(uint32_t km) {
     std::vector<uint32_t> w = Words();
@@ -55,10 +55,10 @@ TEST_F(DriveLoopTest, DistanceAndStopwatchKeys) {
     for (size_t i = 0; i < run.keys.size(); ++i) {
       hosttest::ScriptKeys({run.keys[i]});
       ASSERT_TRUE(Pass(Kmz(static_cast<uint32_t>(100 * (i + 1))), 1000));
-      times.push_back(TheMainLoop().now);
+      times.push_back(session.loop.now);
     }
-    const MainLoop& loop = TheMainLoop();
-    EXPECT_EQ(TheLoopDisplay().dayDistanceBase, run.dayBase);
+    const MainLoop& loop = session.loop;
+    EXPECT_EQ(session.loopDisplay.dayDistanceBase, run.dayBase);
     int32_t start = run.stopwatchPass ? times[run.stopwatchPass - 1] : 0;
     EXPECT_EQ(loop.stopwatchStart, run.stopwatchShown ? start : -start);
     EXPECT_EQ(loop.stopwatchDistance, run.stopwatchDistance);
@@ -67,19 +67,19 @@ TEST_F(DriveLoopTest, DistanceAndStopwatchKeys) {
 
 TEST_F(DriveLoopTest, ZeitReadsAsHoursMinutesSeconds) {
   host::UseFakeClock(At(14, 5, 8));
-  TheReceiver().timeoutBase = host::MillisOfDay();
+  session.receiver.timeoutBase = host::MillisOfDay();
   ASSERT_TRUE(Pass(Kmz(0), 1000));  // 14:05:09, no stopwatch
-  EXPECT_EQ(GetTagValue("ZEIT"), 140509);
+  EXPECT_EQ(GetTagValue(session.tags, "ZEIT"), 140509);
 
   hosttest::ScriptKeys({keys::kF4});
   ASSERT_TRUE(Pass(Kmz(0), 1000));
   ASSERT_TRUE(Pass(Kmz(0), 3723 * 1000));  // 1 h 2 min 3 s later
-  EXPECT_EQ(GetTagValue("ZEIT"), 10203);
+  EXPECT_EQ(GetTagValue(session.tags, "ZEIT"), 10203);
 
   hosttest::ScriptKeys({keys::kF5});
   ASSERT_TRUE(Pass(Kmz(0), 1000));  // F5 takes effect after this pass's values
   ASSERT_TRUE(Pass(Kmz(0), 1000));
-  EXPECT_EQ(GetTagValue("ZEIT"), 150715);  // 14:05:09 + 1 s + 1:02:03 + 2 s
+  EXPECT_EQ(GetTagValue(session.tags, "ZEIT"), 150715);  // 14:05:09 + 1 s + 1:02:03 + 2 s
 
   struct {
     int32_t now, start, zeit;
@@ -111,22 +111,22 @@ TEST_F(MainLoopTest, KmhFromMotorSpeedOnDriveKinds) {
   };
   for (const KmhCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    TheSettings().kmConstant = c.kmConstant;
-    UseProfile(RegisterDriveProfile(c.kind, c.reportWords));
-    SetTagValue("KMH", -1);
+    session.settings.kmConstant = c.kmConstant;
+    UseProfile(RegisterDriveProfile(session.tags, c.kind, c.reportWords));
+    SetTagValue(session.tags, "KMH", -1);
     std::vector<uint32_t> w = Words();
     w[kUpmWord] = c.upm;
     ASSERT_TRUE(Pass(w));
-    EXPECT_EQ(GetTagValue("KMH"), c.kmh);
+    EXPECT_EQ(GetTagValue(session.tags, "KMH"), c.kmh);
   }
 }
 
 TEST_F(DriveLoopTest, AverageSpeedSinceTheStopwatchStarted) {
   hosttest::ScriptKeys({keys::kF4});
   ASSERT_TRUE(Pass(Kmz(100)));
-  EXPECT_EQ(GetTagValue("KMHMIT"), 0);  // no time has passed
+  EXPECT_EQ(GetTagValue(session.tags, "KMHMIT"), 0);  // no time has passed
   ASSERT_TRUE(Pass(Kmz(110), 1800 * 1000));
-  EXPECT_DOUBLE_EQ(GetTagValue("KMHMIT"), 20);  // 10 km in half an hour
+  EXPECT_DOUBLE_EQ(GetTagValue(session.tags, "KMHMIT"), 20);  // 10 km in half an hour
 
   EXPECT_EQ(KmhMitValue(1000, 0, 50, 0), 0);      // never started
   EXPECT_EQ(KmhMitValue(1000, 1000, 50, 0), 0);   // started now
@@ -135,36 +135,36 @@ TEST_F(DriveLoopTest, AverageSpeedSinceTheStopwatchStarted) {
 }
 
 TEST_F(MainLoopTest, AverageSpeedOnlyWhileDriving) {
-  UseProfile(RegisterDriveProfile(DeviceKind::Ztr, 14));
+  UseProfile(RegisterDriveProfile(session.tags, DeviceKind::Ztr, 14));
   hosttest::ScriptKeys({keys::kF4});
   ASSERT_TRUE(Pass(Words()));
   std::vector<uint32_t> w = Words();
   w[kKmzWord] = 10;
-  SetTagValue("KMHMIT", 5);
+  SetTagValue(session.tags, "KMHMIT", 5);
   ASSERT_TRUE(Pass(w, 600 * 1000));
-  EXPECT_EQ(GetTagValue("KMHMIT"), 0);
+  EXPECT_EQ(GetTagValue(session.tags, "KMHMIT"), 0);
 }
 
 // A device of another report size shows what it sends: no trip, total or stopwatch keys, no
 // computed tags, and F1 shows the help's start topic.
 TEST_F(MainLoopTest, GenericKindHasNoDistanceKeysAndNoComputedTags) {
-  UseProfile(RegisterDriveProfile(DeviceKind::Generic, 10));
+  UseProfile(RegisterDriveProfile(session.tags, DeviceKind::Generic, 10));
   std::vector<uint32_t> w = Words();
   w[kKmzWord] = 100;
   w[kUpmWord] = 3000;
-  SetTagValue("ZEIT", 7);
-  SetTagValue("KMHMIT", 8);
+  SetTagValue(session.tags, "ZEIT", 7);
+  SetTagValue(session.tags, "KMHMIT", 8);
   for (uint16_t key : {keys::kF2, keys::kF4, keys::kF3, keys::kF5}) {
     SCOPED_TRACE(key);
     hosttest::ScriptKeys({key});
     ASSERT_TRUE(Pass(w, 1000));
-    EXPECT_EQ(TheLoopDisplay().dayDistanceBase, 0);
-    EXPECT_EQ(TheMainLoop().stopwatchStart, 0);
+    EXPECT_EQ(session.loopDisplay.dayDistanceBase, 0);
+    EXPECT_EQ(session.loop.stopwatchStart, 0);
   }
-  EXPECT_EQ(GetTagValue("KMZ"), 100);
-  EXPECT_EQ(GetTagValue("ZEIT"), 7);
-  EXPECT_EQ(GetTagValue("KMHMIT"), 8);
-  EXPECT_EQ(GetTagValue("KMH"), 0);
+  EXPECT_EQ(GetTagValue(session.tags, "KMZ"), 100);
+  EXPECT_EQ(GetTagValue(session.tags, "ZEIT"), 7);
+  EXPECT_EQ(GetTagValue(session.tags, "KMHMIT"), 8);
+  EXPECT_EQ(GetTagValue(session.tags, "KMH"), 0);
 
   const std::string& doc = HelpDocument(true);
   tk::TheMarkup().HelpText = doc;
@@ -190,20 +190,20 @@ TEST_F(MainLoopTest, SpacePagesTheBanner) {
       {5, {0, -1, 0, -1}, 3},
       {3, {0, -1, 0}, 3},
   };
-  TheSettings().bannerOn = true;
+  session.settings.bannerOn = true;
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.count);
     RestartLoop();
-    LockedProfile() = 0;
+    session.tags.lockedProfile = 0;
     pagesPrepared = 0;
-    TheLoopHooks().bannerCount = [&c] { return c.count; };
+    session.hooks.bannerCount = [&c](const ScreenSession&) { return c.count; };
     for (int expected : c.shown) {
       bannerPages.clear();
       hosttest::ScriptKeys({' '});
       ASSERT_TRUE(Pass(Words()));
       if (expected < 0) {
         EXPECT_TRUE(bannerPages.empty());
-        EXPECT_FALSE(TheMainLoop().bannerShown);
+        EXPECT_FALSE(session.loop.bannerShown);
       } else {
         ASSERT_EQ(bannerPages.size(), 1u);
         EXPECT_EQ(bannerPages[0], (BannerPage{expected, std::min(c.count, 5)}));
@@ -214,14 +214,14 @@ TEST_F(MainLoopTest, SpacePagesTheBanner) {
 }
 
 TEST_F(MainLoopTest, BannerPageHasItsOwnKeyLabels) {
-  TheSettings().bannerOn = true;
-  TheLoopHooks().bannerCount = [] { return 2; };
+  session.settings.bannerOn = true;
+  session.hooks.bannerCount = [](const ScreenSession&) { return 2; };
   ASSERT_TRUE(Pass(Words()));
   EXPECT_EQ(Row(20, 2, 11), "Hilfe <F1>");
   EXPECT_EQ(Row(21, 2, 11), "Ende <F10>");
   EXPECT_EQ(Row(20, 74, 77), "    ");
 
-  TheLoopHooks().bannerWide = [] { return true; };
+  session.hooks.bannerWide = [](const ScreenSession&) { return true; };
   host::ActiveScreen().ClrScr();
   ASSERT_TRUE(Pass(Words()));
   EXPECT_EQ(Row(20, 2, 11), std::string(10, ' '));
@@ -281,14 +281,14 @@ TEST_F(MainLoopTest, KeyLabelsOfEveryKindAndOfTheBanner) {
     SCOPED_TRACE(c.name);
     RestartLoop();
     tk::ResetInput();  // the F10 of the row before
-    TheSettings().english = c.english;
-    TheSettings().bannerOn = c.banner;
-    TheLoopHooks().bannerCount = [&c] { return c.banner ? 2 : 0; };
-    TheLoopHooks().bannerWide = [&c] { return c.wide; };
+    session.settings.english = c.english;
+    session.settings.bannerOn = c.banner;
+    session.hooks.bannerCount = [&c](const ScreenSession&) { return c.banner ? 2 : 0; };
+    session.hooks.bannerWide = [&c](const ScreenSession&) { return c.wide; };
     if (c.kind == DeviceKind::Vkr) {
       UseProfile(1);
     } else {
-      UseProfile(RegisterDriveProfile(c.kind, c.reportWords));
+      UseProfile(RegisterDriveProfile(session.tags, c.kind, c.reportWords));
     }
     host::ActiveScreen().ClrScr();
     ASSERT_TRUE(Pass(Words()));
@@ -312,7 +312,7 @@ std::string DebugLine(int cellsBefore, char first, char second, char end) {
 }
 
 TEST_F(MainLoopTest, BacklogMakesEveryOtherPassOnlyReceive) {
-  TheSettings().debugMode = true;
+  session.settings.debugMode = true;
   ASSERT_TRUE(Pass(Words()));  // the page stands
   for (int i = 0; i < 24; ++i) Send(Words());
   source.countCap = 900;  // stays above 825 while reports are skipped
@@ -326,11 +326,11 @@ TEST_F(MainLoopTest, BacklogMakesEveryOtherPassOnlyReceive) {
     SCOPED_TRACE(p.busy);
     host::ActiveScreen().Put(2, 2, host::Cell{'X', 7});
     starved = false;
-    ASSERT_TRUE(RunPass());
+    ASSERT_TRUE(RunPass(session));
     ASSERT_FALSE(starved);
     EXPECT_EQ(Row(25, 1, 67), DebugLine(900 / 64, '*', '-', p.busy));
     EXPECT_EQ(host::ActiveScreen().Get(2, 2).ch, p.drawn ? ' ' : 'X');
-    EXPECT_EQ(TheSettings().noSound, p.keyTaken);
+    EXPECT_EQ(session.settings.noSound, p.keyTaken);
   }
 }
 
@@ -345,23 +345,23 @@ TEST_F(MainLoopTest, DebugLineShowsTheWaitingBytes) {
       {DeviceKind::Vkr, 67, 700, 25},
       {DeviceKind::Ztr, 14, 500, 2},
   };
-  TheSettings().debugMode = true;
+  session.settings.debugMode = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cap);
-    if (c.kind != DeviceKind::Vkr) UseProfile(RegisterDriveProfile(c.kind, c.reportWords));
+    if (c.kind != DeviceKind::Vkr) UseProfile(RegisterDriveProfile(session.tags, c.kind, c.reportWords));
     source.countCap = 0;
     ASSERT_TRUE(Pass(Words()));
     for (int i = 0; i < 12; ++i) Send(Words());
     source.countCap = c.cap;
     starved = false;
-    ASSERT_TRUE(RunPass());
+    ASSERT_TRUE(RunPass(session));
     EXPECT_EQ(Row(c.row, 1, 67), DebugLine(c.cap / 64, '*', '-', '|'));
     source.data.resize(source.pos);  // the next report follows the last one taken
   }
 }
 
 TEST_F(MainLoopTest, TimeModeBarShowsTheSpareTimeAndWaitsForIt) {
-  Settings& settings = TheSettings();
+  Settings& settings = session.settings;
   settings.debugMode = true;
   settings.timeMode = true;
   ASSERT_TRUE(Pass(Words(), 300));  // period (300 + 0) / 3 = 100, free ring 409 / 2 = 204
@@ -372,9 +372,9 @@ TEST_F(MainLoopTest, TimeModeBarShowsTheSpareTimeAndWaitsForIt) {
   // (200 + 3000 + 2 * 100) / 3 = 1133, free ring (409 + 204) / 2 = 306,
   // spare ((1133 - 306) * 64 / 1133 + 0) / 2 = 23: cells 0..23 '-', the rest '*'.
   EXPECT_EQ(Row(25, 1, 67), DebugLine(24, '-', '*', '|'));
-  EXPECT_EQ(TheMainLoop().loopPeriod, 1133);
+  EXPECT_EQ(session.loop.loopPeriod, 1133);
   EXPECT_EQ(host::MonotonicMillis() - before, 3000 + 306);
-  EXPECT_EQ(TheReceiver().timeoutBase, passStart);  // each pass restarts the timeout
+  EXPECT_EQ(session.receiver.timeoutBase, passStart);  // each pass restarts the timeout
 }
 
 struct EndCase {
@@ -397,15 +397,15 @@ TEST_F(MainLoopTest, KeysThatEndTheLoop) {
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
     RestartLoop();
-    ResetDeviceEvents();
+    session.deviceEvents = DeviceEvents{};
     std::vector<int32_t> offs;
-    SetDeviceEventHandlers([] {}, [&offs](int32_t since) { offs.push_back(since); });
-    TheSettings().testMode = c.testMode;
+    SetDeviceEventHandlers(session.deviceEvents, [] {}, [&offs](int32_t since) { offs.push_back(since); });
+    session.settings.testMode = c.testMode;
     source.calls.clear();
     ASSERT_TRUE(Pass(Words()));
     hosttest::ScriptKeys({c.key});
     EXPECT_EQ(Pass(Words()), !c.ends);
-    const MainLoop& loop = TheMainLoop();
+    const MainLoop& loop = session.loop;
     EXPECT_EQ(loop.ended, c.ends);
     EXPECT_EQ(loop.exitCode, c.exitCode);
     // The end logs the switch-off at the time of the last pass and closes the port.
@@ -425,22 +425,22 @@ TEST_F(MainLoopTest, F10WhileWaitingForConnectionEndsAfterOnePass) {
     source.data.clear();
     source.pos = 0;
     hosttest::ScriptKeys({key});
-    EXPECT_FALSE(RunPass());
+    EXPECT_FALSE(RunPass(session));
     EXPECT_FALSE(starved);  // it ended on the key, not on a dry line
-    EXPECT_FALSE(DeviceIsOn());
-    EXPECT_TRUE(TheMainLoop().ended);
-    EXPECT_EQ(TheMainLoop().exitCode, 0);
-    EXPECT_FALSE(RunPass());
+    EXPECT_FALSE(session.deviceEvents.deviceOn);
+    EXPECT_TRUE(session.loop.ended);
+    EXPECT_EQ(session.loop.exitCode, 0);
+    EXPECT_FALSE(RunPass(session));
   }
 }
 
 TEST_F(MainLoopTest, LogRowEveryIntervalMarkedOnThePage) {
-  Settings& settings = TheSettings();
+  Settings& settings = session.settings;
   settings.logOn = true;
   settings.logSeconds = 5;
   int rows = 0, headers = 0;
-  TheLoopHooks().writeLogHeader = [&headers] { ++headers; };
-  TheLoopHooks().writeLogTime = [&rows] { ++rows; };
+  session.hooks.writeLogHeader = [&headers](ScreenSession&) { ++headers; };
+  session.hooks.writeLogTime = [&rows](ScreenSession&) { ++rows; };
   std::string marks;
   for (int i = 0; i < 12; ++i) {
     ASSERT_TRUE(Pass(Words(), 1000));
@@ -454,20 +454,20 @@ TEST_F(MainLoopTest, LogRowEveryIntervalMarkedOnThePage) {
 // The fault a user met: with a MORV charger the first row was all zeros, the first
 // report having gone into the VKR table while the page and log were set up for MORV.
 TEST_F(MainLoopTest, AMorvLogStartsWithMorvValues) {
-  Settings& settings = TheSettings();
+  Settings& settings = session.settings;
   settings.logOn = true;
   settings.logSeconds = 0;
   std::vector<int> headers;
   std::vector<double> rows;
-  TheLoopHooks().writeLogHeader = [&headers] { headers.push_back(ActiveProfile()); };
-  TheLoopHooks().writeLogValues = [&rows] { rows.push_back(ActiveLinkProfile().table[kPenerSlot].value); };
+  session.hooks.writeLogHeader = [&headers](ScreenSession& session) { headers.push_back(session.tags.activeProfile); };
+  session.hooks.writeLogValues = [&rows](ScreenSession& session) { rows.push_back(ActiveLinkProfile(session.tags).table[kPenerSlot].value); };
   std::vector<uint32_t> words = Words();
   words[kPenerSlot] = 288;  // a MORV charger: 288 / 3600 in the MORV table, 288 / 28.8 in the VKR one
   ASSERT_TRUE(Pass(words, 1000));
-  EXPECT_EQ(ActiveProfile(), 2);
+  EXPECT_EQ(session.tags.activeProfile, 2);
   EXPECT_EQ(headers, std::vector<int>{2});
   EXPECT_EQ(rows, std::vector<double>{288 / 3600.0});
-  framedProfile = ActiveProfile();  // the charger's stream goes on: no new marker first
+  framedProfile = session.tags.activeProfile;  // the charger's stream goes on: no new marker first
   ASSERT_TRUE(Pass(words, 1000));
   EXPECT_EQ(rows, (std::vector<double>{288 / 3600.0, 288 / 3600.0}));
   EXPECT_EQ(headers, std::vector<int>{2});
@@ -476,18 +476,18 @@ TEST_F(MainLoopTest, AMorvLogStartsWithMorvValues) {
 // A chosen table that cannot read the report (here a word its encoding refuses) gets its
 // values from the next report; until then nothing of the other table is drawn or logged.
 TEST_F(MainLoopTest, ATableThatCannotReadTheReportWaitsForTheNext) {
-  TheSettings().logOn = true;
+  session.settings.logOn = true;
   std::vector<double> rows;
-  TheLoopHooks().writeLogValues = [&rows] { rows.push_back(ActiveLinkProfile().table[kUBattSlot].value); };
-  Profile(2).table[kUBattSlot].encoding = 3;  // non-negative 16 bits only
+  session.hooks.writeLogValues = [&rows](ScreenSession& session) { rows.push_back(ActiveLinkProfile(session.tags).table[kUBattSlot].value); };
+  Profile(session.tags, 2).table[kUBattSlot].encoding = 3;  // non-negative 16 bits only
   std::vector<uint32_t> words = Words();
   words[kPenerSlot] = 288;
   words[kUBattSlot] = 0x9000;
   ASSERT_TRUE(Pass(words, 1000));
-  EXPECT_EQ(ActiveProfile(), 2);
+  EXPECT_EQ(session.tags.activeProfile, 2);
   EXPECT_TRUE(rows.empty());
   EXPECT_EQ(host::ActiveScreen().Get(2, 2).ch, ' ');
-  framedProfile = ActiveProfile();
+  framedProfile = session.tags.activeProfile;
   words[kUBattSlot] = 18980;
   ASSERT_TRUE(Pass(words, 1000));
   ASSERT_EQ(rows.size(), 1u);
@@ -497,29 +497,29 @@ TEST_F(MainLoopTest, ATableThatCannotReadTheReportWaitsForTheNext) {
 TEST_F(MainLoopTest, LostRowsAreMarkedOnTheTitleRow) {
   ASSERT_TRUE(Pass(Words()));
   EXPECT_EQ(host::ActiveScreen().Get(78, 2).ch, ' ');
-  TheDataLog().rowsLost = 1;
+  session.dataLog.rowsLost = 1;
   ASSERT_TRUE(Pass(Words()));
   EXPECT_EQ(host::ActiveScreen().Get(78, 2).ch, '!');
-  TheDataLog().rowsLost = 0;
-  TheProtocolFile().rowsLost = 2;
+  session.dataLog.rowsLost = 0;
+  session.protocol.rowsLost = 2;
   host::ActiveScreen().ClrScr();
   ASSERT_TRUE(Pass(Words()));
   EXPECT_EQ(host::ActiveScreen().Get(78, 2).ch, '!');
-  ResetDataLog();
+  session.dataLog = DataLog{};
 }
 
 TEST_F(MainLoopTest, LogTimeCountsFromTheEndOfTheMarking) {
-  Settings& settings = TheSettings();
+  Settings& settings = session.settings;
   settings.logOn = true;
   settings.logSeconds = 1;
-  TheLoopHooks().preparePage = [] {
+  session.hooks.preparePage = [](ScreenSession& session) {
     host::AdvanceFakeClock(7000);  // the user marks fields for seven seconds
-    LockedProfile() = ActiveProfile();
+    session.tags.lockedProfile = session.tags.activeProfile;
   };
   std::vector<int32_t> stamps;
-  TheLoopHooks().writeLogTime = [&stamps] { stamps.push_back(host::SecondsOfYear()); };
+  session.hooks.writeLogTime = [&stamps](ScreenSession&) { stamps.push_back(host::SecondsOfYear()); };
   ASSERT_TRUE(Pass(Words(), 1000));
-  EXPECT_EQ(TheMainLoop().lastLogTime, host::SecondsOfYear());
+  EXPECT_EQ(session.loop.lastLogTime, host::SecondsOfYear());
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(Pass(Words(), 300));
   ASSERT_EQ(stamps.size(), 2u);  // 7.0 s and 8.2 s after the marking began
   EXPECT_EQ(stamps[1] - stamps[0], 1);

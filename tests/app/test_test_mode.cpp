@@ -13,7 +13,7 @@ class TestModeTest : public MainLoopTest {
  protected:
   void SetUp() override {
     MainLoopTest::SetUp();
-    TheSettings().testMode = true;
+    session.settings.testMode = true;
   }
 
   std::vector<uint32_t> Charger(double tEnd, double fOut) {
@@ -62,11 +62,11 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
   for (const AlarmCase& c : cases) {
     SCOPED_TRACE(c.name);
     RestartLoop();
-    TheSettings().noSound = c.noSoundOption;
+    session.settings.noSound = c.noSoundOption;
     ASSERT_NO_FATAL_FAILURE(WarmUp());
     // The alarm starts at the first hot pass; 31 s later it is more than 30 s old.
     EXPECT_EQ(RunUntilEnd(116, 45000, 40, c.sKeyAt), 32);
-    const MainLoop& loop = TheMainLoop();
+    const MainLoop& loop = session.loop;
     EXPECT_TRUE(loop.ended);
     EXPECT_EQ(loop.exitCode, kTestEndExitCode);
     std::vector<host::ToneRecord> tones = Sounded();
@@ -81,28 +81,28 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
       EXPECT_EQ(tones[i].ms, 30) << i;
     }
     EXPECT_EQ(host::CapturedTones().back().hz, 0);  // silence at the end
-    TheSettings().noSound = false;
+    session.settings.noSound = false;
   }
 }
 
 TEST_F(TestModeTest, AlarmOverMidnightEndsTheTest) {
   host::UseFakeClock(At(23, 59, 10));
-  TheReceiver().timeoutBase = host::MillisOfDay();
+  session.receiver.timeoutBase = host::MillisOfDay();
   ASSERT_NO_FATAL_FAILURE(WarmUp());  // until 23:59:40
   EXPECT_EQ(RunUntilEnd(116, 45000, 40), 32);  // 23:59:41 to 00:00:12
-  EXPECT_EQ(TheMainLoop().exitCode, kTestEndExitCode);
+  EXPECT_EQ(session.loop.exitCode, kTestEndExitCode);
 }
 
 TEST_F(TestModeTest, NoEndWithoutDeratingOrWhenItStops) {
   ASSERT_NO_FATAL_FAILURE(WarmUp());
   // Hot but only 3 % down: no alarm.
   EXPECT_EQ(RunUntilEnd(117, 57230, 40), 40);
-  EXPECT_EQ(TheMainLoop().alarmStart, 0);
+  EXPECT_EQ(session.loop.alarmStart, 0);
   // 20 s of derating, one pass below the limit, then the 30 s start again.
   EXPECT_EQ(RunUntilEnd(116, 45000, 20), 20);
-  EXPECT_NE(TheMainLoop().alarmStart, 0);
+  EXPECT_NE(session.loop.alarmStart, 0);
   ASSERT_TRUE(Pass(Charger(115, 50000), 1000));
-  EXPECT_EQ(TheMainLoop().alarmStart, 0);
+  EXPECT_EQ(session.loop.alarmStart, 0);
   EXPECT_EQ(RunUntilEnd(116, 45000, 40), 32);
   EXPECT_TRUE(Sounded().size() == 13u);
 }
@@ -117,7 +117,7 @@ TEST_F(TestModeTest, ReferenceFollowsTheOutputWhileCool) {
 }
 
 TEST_F(TestModeTest, WithoutTheTestModeNothingIsSupervised) {
-  TheSettings().testMode = false;
+  session.settings.testMode = false;
   ASSERT_NO_FATAL_FAILURE(WarmUp());
   EXPECT_EQ(RunUntilEnd(116, 45000, 40), 40);
   EXPECT_EQ(RunUntilEnd(119, 59000, 3), 3);
@@ -128,7 +128,7 @@ TEST_F(TestModeTest, OverheatingSoundsTheSirenAndRedrawsEachPass) {
   for (bool noSound : {false, true}) {
     SCOPED_TRACE(noSound);
     RestartLoop();
-    TheSettings().noSound = noSound;
+    session.settings.noSound = noSound;
     ASSERT_NO_FATAL_FAILURE(WarmUp());
     pagesPrepared = 0;
     for (int pass = 1; pass <= 3; ++pass) {
@@ -152,7 +152,7 @@ TEST_F(TestModeTest, OverheatingSoundsTheSirenAndRedrawsEachPass) {
                               [](const host::ToneRecord& t) { return t.ms == 1; }));
       EXPECT_EQ(host::CapturedTones().back().hz, 0);
     }
-    EXPECT_FALSE(TheMainLoop().ended);
+    EXPECT_FALSE(session.loop.ended);
   }
 }
 

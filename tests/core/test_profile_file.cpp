@@ -261,10 +261,10 @@ TEST(ProfileFile, WrittenFileOfAFileProfileReadsBackWithItsPage) {
 
 // The tables stay the shipped ones: 69 slots each.
 TEST(ProfileFile, BuiltInProfilesKeepTheirSixtyNineSlots) {
-  ResetTagTable();
-  ASSERT_EQ(ProfileCount(), 2);
-  EXPECT_EQ(Profile(1).table.size(), 69u);
-  EXPECT_EQ(Profile(2).table.size(), 69u);
+  const TagTableState tags;
+  ASSERT_EQ(ProfileCount(tags), 2);
+  EXPECT_EQ(Profile(tags, 1).table.size(), 69u);
+  EXPECT_EQ(Profile(tags, 2).table.size(), 69u);
 }
 
 class ProfileFilesOnDisk : public ::testing::Test {
@@ -272,7 +272,6 @@ class ProfileFilesOnDisk : public ::testing::Test {
   void SetUp() override {
     unsetenv("DOSDRIVE_C");
     host::ResetDosFiles();
-    ResetTagTable();
     char pattern[] = "/tmp/PFXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -282,12 +281,12 @@ class ProfileFilesOnDisk : public ::testing::Test {
   void TearDown() override {
     unsetenv("DOSDRIVE_D");
     host::ResetDosFiles();
-    ResetTagTable();
     fs::remove_all(dir_);
   }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
   }
+  TagTableState tags;
   std::string dir_;
 };
 
@@ -296,25 +295,25 @@ TEST_F(ProfileFilesOnDisk, LoadedInOrderAfterTheBuiltInOnes) {
   Write("Kdx.Prf", "name KDX\nwords 25\nslot 1 KMZ 1 4500 0 \"#####.#\" 3 3 1\n");
   ProfileFileError error;
   // The option gives DOS paths, upper-cased; the drive map finds the host files.
-  ASSERT_TRUE(LoadProfileFiles({"D:\\ZTR.PRF", "D:\\KDX.PRF"}, error)) << error.Text(true);
-  ASSERT_EQ(ProfileCount(), 4);
-  EXPECT_EQ(Profile(1).name, "VKR");
-  EXPECT_EQ(Profile(2).name, "MORV");
-  EXPECT_EQ(Profile(3).name, "ZTR_TEST");
-  EXPECT_EQ(Profile(4).name, "KDX");
-  EXPECT_EQ(Profile(4).table.size(), 27u);
+  ASSERT_TRUE(LoadProfileFiles(tags, {"D:\\ZTR.PRF", "D:\\KDX.PRF"}, error)) << error.Text(true);
+  ASSERT_EQ(ProfileCount(tags), 4);
+  EXPECT_EQ(Profile(tags, 1).name, "VKR");
+  EXPECT_EQ(Profile(tags, 2).name, "MORV");
+  EXPECT_EQ(Profile(tags, 3).name, "ZTR_TEST");
+  EXPECT_EQ(Profile(tags, 4).name, "KDX");
+  EXPECT_EQ(Profile(tags, 4).table.size(), 27u);
 }
 
 TEST_F(ProfileFilesOnDisk, OneFaultyFileLoadsNone) {
   Write("good.prf", Good());
   Write("bad.prf", Good() + "colour blue\n");
   ProfileFileError error;
-  EXPECT_FALSE(LoadProfileFiles({"D:\\GOOD.PRF", "D:\\BAD.PRF"}, error));
-  EXPECT_EQ(ProfileCount(), 2);
+  EXPECT_FALSE(LoadProfileFiles(tags, {"D:\\GOOD.PRF", "D:\\BAD.PRF"}, error));
+  EXPECT_EQ(ProfileCount(tags), 2);
   EXPECT_EQ(error.Text(true), "PROFILE D:\\BAD.PRF, line 14: unknown field \"colour\"");
-  EXPECT_FALSE(LoadProfileFiles({"D:\\NONE.PRF"}, error));
+  EXPECT_FALSE(LoadProfileFiles(tags, {"D:\\NONE.PRF"}, error));
   EXPECT_EQ(error.Text(true), "PROFILE D:\\NONE.PRF: cannot be opened: " + host::DosErrorText(2));
-  EXPECT_EQ(ProfileCount(), 2);
+  EXPECT_EQ(ProfileCount(tags), 2);
 }
 
 TEST(ProfileOption, GivenMoreThanOnceInOrder) {
@@ -348,14 +347,14 @@ TEST_F(ProfileChain, FailuresOnProfilesOneAndTwoReachProfileThree) {
   LinkProfile ztr;
   ProfileFileError error;
   ASSERT_TRUE(Parse(Good(), ztr, error));
-  ASSERT_EQ(RegisterProfile(ztr), 3);
+  ASSERT_EQ(RegisterProfile(session.tags, ztr), 3);
   source.Feed(ZtrStream(150));
   Receive();
-  EXPECT_EQ(ActiveProfile(), 3);
-  EXPECT_EQ(CurrentDeviceKind(), DeviceKind::Ztr);
-  EXPECT_EQ(GetTagValue("UPM_FEIN"), 3000);
-  EXPECT_EQ(GetTagValue("KMZ"), 2);  // 20 / 10
-  EXPECT_EQ(TheReceiver().nextProfile, 1);  // after the last one the chain starts again
+  EXPECT_EQ(session.tags.activeProfile, 3);
+  EXPECT_EQ(session.tags.deviceKind, DeviceKind::Ztr);
+  EXPECT_EQ(GetTagValue(session.tags, "UPM_FEIN"), 3000);
+  EXPECT_EQ(GetTagValue(session.tags, "KMZ"), 2);  // 20 / 10
+  EXPECT_EQ(session.receiver.nextProfile, 1);  // after the last one the chain starts again
   // The third profile's own line settings were applied on the way.
   using Call = MemoryByteSource::Call;
   EXPECT_EQ(source.calls, (std::vector<Call>{{MemoryByteSource::CallKind::SetLine, 0, 19200, 'n', 8, 1}}));
@@ -370,7 +369,7 @@ TEST_F(ProfileChain, ATenWordDeviceIsReadAsTheGenericKind) {
                     generic, error))
       << error.Text(true);
   EXPECT_EQ(DeviceKindOf(generic.reportWords), DeviceKind::Generic);
-  ASSERT_EQ(RegisterProfile(generic), 3);
+  ASSERT_EQ(RegisterProfile(session.tags, generic), 3);
   std::vector<uint8_t> stream;
   auto word = [&stream](uint32_t w) {
     for (int b = 0; b < 4; ++b) stream.push_back(static_cast<uint8_t>(w >> (8 * b)));
@@ -382,22 +381,22 @@ TEST_F(ProfileChain, ATenWordDeviceIsReadAsTheGenericKind) {
   word(kFrameMarker);
   source.Feed(stream);
   Receive();
-  EXPECT_EQ(ActiveProfile(), 3);
-  EXPECT_EQ(CurrentDeviceKind(), DeviceKind::Generic);
-  EXPECT_DOUBLE_EQ(GetTagValue("U_BATT"), 144.8);
-  EXPECT_EQ(GetTagValue("ERRBITS"), 5);
+  EXPECT_EQ(session.tags.activeProfile, 3);
+  EXPECT_EQ(session.tags.deviceKind, DeviceKind::Generic);
+  EXPECT_DOUBLE_EQ(GetTagValue(session.tags, "U_BATT"), 144.8);
+  EXPECT_EQ(GetTagValue(session.tags, "ERRBITS"), 5);
 }
 
 TEST_F(ProfileChain, WithTwoProfilesTheSwitchStaysBetweenThePair) {
-  EXPECT_EQ(NextInChain(1), 2);
-  EXPECT_EQ(NextInChain(2), 1);
-  EXPECT_EQ(NextInChain(0), 1);
+  EXPECT_EQ(NextInChain(session.tags, 1), 2);
+  EXPECT_EQ(NextInChain(session.tags, 2), 1);
+  EXPECT_EQ(NextInChain(session.tags, 0), 1);
   LinkProfile ztr;
   ProfileFileError error;
   ASSERT_TRUE(Parse(Good(), ztr, error));
-  RegisterProfile(ztr);
-  EXPECT_EQ(NextInChain(2), 3);
-  EXPECT_EQ(NextInChain(3), 1);
+  RegisterProfile(session.tags, ztr);
+  EXPECT_EQ(NextInChain(session.tags, 2), 3);
+  EXPECT_EQ(NextInChain(session.tags, 3), 1);
 }
 
 }  // namespace

@@ -187,12 +187,12 @@ TEST(Profiles, LineSettingsAndAlternates) {
 }
 
 TEST(Profiles, ShippedRegistryHoldsBothChargerProfilesInOrder) {
-  ResetTagTable();
-  ASSERT_EQ(ProfileCount(), 2);
-  EXPECT_EQ(Profile(kVkrProfile).table[kPenerSlot].reference, 0.0);
-  EXPECT_NE(Profile(kMorvProfile).table[kPenerSlot].reference, 0.0);
-  EXPECT_EQ(ActiveProfile(), 1);
-  EXPECT_EQ(LockedProfile(), 0);
+  const TagTableState tags;
+  ASSERT_EQ(ProfileCount(tags), 2);
+  EXPECT_EQ(Profile(tags, kVkrProfile).table[kPenerSlot].reference, 0.0);
+  EXPECT_NE(Profile(tags, kMorvProfile).table[kPenerSlot].reference, 0.0);
+  EXPECT_EQ(tags.activeProfile, 1);
+  EXPECT_EQ(tags.lockedProfile, 0);
 }
 
 }  // namespace

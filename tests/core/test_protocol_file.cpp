@@ -8,6 +8,7 @@
 
 #include "tests/core/test_receiver_support.h"
 #include "platform/dos_files.h"
+#include "platform/exit_hooks.h"
 #include "tests/support/disk_room.h"
 
 namespace mon::testing {
@@ -35,7 +36,7 @@ class ProtocolFileTest : public ReceiverTest {
     hostPath = dir / kProtocolFileName;
   }
   void TearDown() override {
-    ResetProtocolFile();
+    CloseProtocolFile(session.protocol);
     fs::remove_all(dir);
     ReceiverTest::TearDown();
   }
@@ -60,30 +61,47 @@ TEST(ProtocolByteText, SixteenPairsToALine) {
 }
 
 TEST_F(ProtocolFileTest, LinesHoldSixteenBytesOfTheWholeRun) {
-  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
-  for (int b = 0; b < 40; ++b) ProtocolWriteByte(static_cast<uint8_t>(b * 7));
-  FlushProtocolFile();
+  ASSERT_EQ(CreateProtocolFile(session.protocol, dosPath), 0);
+  for (int b = 0; b < 40; ++b) ProtocolWriteByte(session.protocol, static_cast<uint8_t>(b * 7));
+  FlushProtocolFile(session.protocol);
   EXPECT_EQ(ReadHostFile(hostPath),
             "00 07 0E 15 1C 23 2A 31 38 3F 46 4D 54 5B 62 69\r\n"
             "70 77 7E 85 8C 93 9A A1 A8 AF B6 BD C4 CB D2 D9\r\n"
             "E0 E7 EE F5 FC 03 0A 11 ");
-  EXPECT_EQ(TheProtocolFile().byteCount, 40u);
+  EXPECT_EQ(session.protocol.byteCount, 40u);
 
   // Created again: empty, and the count starts over.
-  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
-  ProtocolWriteByte(0x41);
-  CloseProtocolFile();
+  ASSERT_EQ(CreateProtocolFile(session.protocol, dosPath), 0);
+  ProtocolWriteByte(session.protocol, 0x41);
+  CloseProtocolFile(session.protocol);
   EXPECT_EQ(ReadHostFile(hostPath), "41 ");
-  ProtocolWriteByte(0x42);  // closed: ignored
-  EXPECT_EQ(TheProtocolFile().byteCount, 1u);
+  ProtocolWriteByte(session.protocol, 0x42);  // closed: ignored
+  EXPECT_EQ(session.protocol.byteCount, 1u);
   EXPECT_EQ(ReadHostFile(hostPath), "41 ");
+}
+
+// The end of the program puts the pending text of every open file on disk; a file whose
+// session ended before (which closed it then) is not among them.
+TEST_F(ProtocolFileTest, TheExitHookFlushesEveryOpenFileButNoEndedOne) {
+  const std::string otherDos = host::HostToDosPath(dir.string()) + "\\OTHER.DAT";
+  {
+    ProtocolFile ended;
+    ASSERT_EQ(CreateProtocolFile(ended, otherDos), 0);
+    ProtocolWriteByte(ended, 0x11);
+  }
+  EXPECT_EQ(ReadHostFile(dir / "OTHER.DAT"), "11 ");
+  ASSERT_EQ(CreateProtocolFile(session.protocol, dosPath), 0);
+  ProtocolWriteByte(session.protocol, 0x22);
+  host::RunExitHooks();
+  EXPECT_EQ(ReadHostFile(hostPath), "22 ");
+  EXPECT_FALSE(session.protocol.file.IsOpen());
 }
 
 // Every byte taken from the line is in the file, noise included, and it is on disk as
 // soon as the report that contains it has been received.
 TEST_F(ProtocolFileTest, ReceiverWritesEveryByteAndFlushesEachReport) {
-  TheSettings().protocolFile = true;
-  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
+  session.settings.protocolFile = true;
+  ASSERT_EQ(CreateProtocolFile(session.protocol, dosPath), 0);
   std::vector<uint8_t> bytes = {0x55, 0x00, 0x80, 0x13};
   const std::vector<uint8_t> reports = Stream({WordsWithUBatt(5), WordsWithUBatt(6)});
   bytes.insert(bytes.end(), reports.begin(), reports.end());
@@ -102,13 +120,13 @@ TEST_F(ProtocolFileTest, ReceiverWritesEveryByteAndFlushesEachReport) {
   Receive();
   EXPECT_EQ(source.pos, bytes.size());
   EXPECT_EQ(ReadHostFile(hostPath), expectedText(bytes.size()));
-  EXPECT_EQ(TheProtocolFile().byteCount, bytes.size());
+  EXPECT_EQ(session.protocol.byteCount, bytes.size());
 }
 
 // The fault a user met: on a full disk the file got a broken line, and the bytes after
 // the space came back were glued to it.
 TEST_F(ProtocolFileTest, AFullThenFreeDiskLeavesOnlyWholeLines) {
-  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
+  ASSERT_EQ(CreateProtocolFile(session.protocol, dosPath), 0);
   testsupport::DiskRoom room;
   struct Step {
     int bytes;    // written, then flushed
@@ -116,12 +134,12 @@ TEST_F(ProtocolFileTest, AFullThenFreeDiskLeavesOnlyWholeLines) {
   } steps[] = {{20, SIZE_MAX}, {20, 7}, {10, 0}, {30, SIZE_MAX}};
   uint8_t next = 0;
   for (const Step& step : steps) {
-    for (int i = 0; i < step.bytes; ++i) ProtocolWriteByte(next++);
+    for (int i = 0; i < step.bytes; ++i) ProtocolWriteByte(session.protocol, next++);
     room.bytes = step.room;
-    FlushProtocolFile();
+    FlushProtocolFile(session.protocol);
   }
-  CloseProtocolFile();
-  EXPECT_EQ(TheProtocolFile().rowsLost, 4);  // two flushes of two lines (or starts) each
+  CloseProtocolFile(session.protocol);
+  EXPECT_EQ(session.protocol.rowsLost, 4);  // two flushes of two lines (or starts) each
   // Lines 1 and the two after the space came back: byte 50 starts a fresh line, its line
   // of the run ends after byte 63.
   EXPECT_EQ(ReadHostFile(hostPath),
@@ -131,12 +149,12 @@ TEST_F(ProtocolFileTest, AFullThenFreeDiskLeavesOnlyWholeLines) {
 }
 
 TEST_F(ProtocolFileTest, NothingIsWrittenWithTheOptionOff) {
-  ASSERT_EQ(CreateProtocolFile(dosPath), 0);
+  ASSERT_EQ(CreateProtocolFile(session.protocol, dosPath), 0);
   source.Feed(Stream({WordsWithUBatt(5)}));
   Receive();
-  CloseProtocolFile();
+  CloseProtocolFile(session.protocol);
   EXPECT_EQ(ReadHostFile(hostPath), "");
-  EXPECT_EQ(TheProtocolFile().byteCount, 0u);
+  EXPECT_EQ(session.protocol.byteCount, 0u);
 }
 
 }  // namespace

@@ -23,18 +23,18 @@ TEST_F(ReceiverReports, BackToBackReportsTake276Then272Bytes) {
   EXPECT_EQ(source.pos, 276u);
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(18980));
   EXPECT_DOUBLE_EQ(Value(1, 1), 1.0);  // ABSCH_Nr: raw 0 plus offset 1
-  EXPECT_FALSE(TheReceiver().invalid);
-  EXPECT_EQ(TheSettings().timeoutMs, 0);
-  EXPECT_TRUE(DeviceIsOn());
+  EXPECT_FALSE(session.receiver.invalid);
+  EXPECT_EQ(session.settings.timeoutMs, 0);
+  EXPECT_TRUE(session.deviceEvents.deviceOn);
   EXPECT_EQ(onEvents, 1);
 
   Receive();
   EXPECT_EQ(source.pos, 276u + 272u);
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(20000));
   EXPECT_EQ(onEvents, 1);  // already on
-  EXPECT_EQ(CurrentDeviceKind(), DeviceKind::Vkr);
-  EXPECT_FALSE(TheReceiver().driving);
-  EXPECT_FALSE(TheReceiver().drivingWithSpeed);
+  EXPECT_EQ(session.tags.deviceKind, DeviceKind::Vkr);
+  EXPECT_FALSE(session.receiver.driving);
+  EXPECT_FALSE(session.receiver.drivingWithSpeed);
   EXPECT_TRUE(source.calls.empty());
 }
 
@@ -47,7 +47,7 @@ TEST_F(ReceiverReports, NoiseBeforeTheFirstMarkerIsPassedOver) {
   Receive();
   EXPECT_EQ(source.pos, bytes.size());
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(777));
-  EXPECT_EQ(TheReceiver().failures, 0);
+  EXPECT_EQ(session.receiver.failures, 0);
 }
 
 // The closing marker of the first report is also the opening marker of the second: that
@@ -64,9 +64,9 @@ TEST_F(ReceiverReports, DamagedClosingMarkerLosesOnlyTheReportItOpens) {
     Receive();
     EXPECT_EQ(source.pos, bytes.size());
     EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(300));
-    EXPECT_EQ(ActiveProfile(), 1);
-    EXPECT_EQ(TheReceiver().failures, 0);
-    EXPECT_EQ(TheReceiver().resyncs, 1);
+    EXPECT_EQ(session.tags.activeProfile, 1);
+    EXPECT_EQ(session.receiver.failures, 0);
+    EXPECT_EQ(session.receiver.resyncs, 1);
     EXPECT_DOUBLE_EQ(Value(2, kUBattSlot), 0.0);  // the other table was never used
   }
 }
@@ -103,8 +103,8 @@ TEST_F(ReceiverReports, WordBreakingItsEncodingEndsTheDecoding) {
 
     Receive();  // the baseline
     Receive();  // the report under test; runs dry when it is invalid
-    EXPECT_EQ(TheReceiver().invalid, c.breaksRule);
-    EXPECT_EQ(TheReceiver().failures, c.breaksRule ? 1 : 0);
+    EXPECT_EQ(session.receiver.invalid, c.breaksRule);
+    EXPECT_EQ(session.receiver.failures, c.breaksRule ? 1 : 0);
     EXPECT_DOUBLE_EQ(Value(1, c.slot), c.stored);
     EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(2000));
     EXPECT_DOUBLE_EQ(Value(1, 30), (c.breaksRule ? 4000 : 5000) / 131.072);
@@ -129,24 +129,24 @@ TEST_F(ReceiverReports, TwoInvalidReportsSwitchTheProfile) {
     from = to;
     Receive();
     EXPECT_EQ(source.pos, to);
-    EXPECT_EQ(ActiveProfile(), expected[step]);
-    EXPECT_EQ(TheReceiver().failures, 0);
+    EXPECT_EQ(session.tags.activeProfile, expected[step]);
+    EXPECT_EQ(session.receiver.failures, 0);
     // Both reports of the step went into the table of the profile active before it.
     const int decodedWith = step == 1 ? 2 : 1;
     EXPECT_DOUBLE_EQ(Value(decodedWith, kUBattSlot), UBattOf(200 * (step + 1)));
   }
   EXPECT_TRUE(source.calls.empty());  // both profiles share the line settings
-  EXPECT_FALSE(DeviceIsOn());
+  EXPECT_FALSE(session.deviceEvents.deviceOn);
 }
 
 TEST_F(ReceiverReports, ResyncIsShownInDebugMode) {
-  TheSettings().debugMode = true;
+  session.settings.debugMode = true;
   Words bad{};
   bad[kT1BattSlot] = 0x00010000u;
   source.Feed(Stream({bad, Words{}}));
 
   Receive();
-  EXPECT_EQ(TheReceiver().resyncs, 1);
+  EXPECT_EQ(session.receiver.resyncs, 1);
   EXPECT_EQ(ScreenRow(25).substr(67, 9), " 1rs@9600");
 }
 
@@ -169,14 +169,14 @@ TEST_F(ReceiverReports, BacklogSkipsWholeReports) {
     SCOPED_TRACE(c.waiting);
     EXPECT_EQ(SkipCount(c.waiting, c.timeMode), c.skips);
     Start(NoonOfMay3());
-    TheSettings().timeMode = c.timeMode;
+    session.settings.timeMode = c.timeMode;
     source.countCap = c.waiting;
     source.Feed(std::vector<uint8_t>(all.begin(), all.begin() + c.waiting));
 
     Receive();
     EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(static_cast<uint32_t>(c.skips + 1)));
     EXPECT_EQ(source.pos, 276u + 272u * static_cast<size_t>(c.skips));
-    EXPECT_EQ(TheReceiver().failures, 0);
+    EXPECT_EQ(session.receiver.failures, 0);
   }
 }
 
@@ -193,8 +193,8 @@ TEST_F(ReceiverReports, PenerChoosesTheProfileOfTheNextReport) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.profile << " " << c.penerRaw);
     Start(NoonOfMay3());
-    ActiveProfile() = c.profile;
-    TheReceiver().appliedProfile = c.profile;
+    session.tags.activeProfile = c.profile;
+    session.receiver.appliedProfile = c.profile;
     Words first{};
     first[kPenerSlot] = c.penerRaw;
     Words second = first;
@@ -202,10 +202,10 @@ TEST_F(ReceiverReports, PenerChoosesTheProfileOfTheNextReport) {
     source.Feed(Stream({first, second}));
 
     Receive();
-    EXPECT_EQ(ActiveProfile(), c.after);
+    EXPECT_EQ(session.tags.activeProfile, c.after);
     // The chosen table holds this report already, so nothing shows its empty values.
     EXPECT_DOUBLE_EQ(Value(c.after, kPenerSlot), c.penerRaw / (c.after == 1 ? 28.8 : 3600.0));
-    EXPECT_EQ(TheReceiver().decodedProfile, c.after);
+    EXPECT_EQ(session.receiver.decodedProfile, c.after);
     Receive();
     const double gener = c.after == 1 ? 7200 / 28.8 : 7200 / 3600.0;
     EXPECT_DOUBLE_EQ(Value(c.after, kGenerSlot), gener);
@@ -215,11 +215,11 @@ TEST_F(ReceiverReports, PenerChoosesTheProfileOfTheNextReport) {
 // A profile with other line settings reprograms the port and throws away what came in
 // under the old ones.
 TEST_F(ReceiverReports, NewLineSettingsDropTheWaitingBytes) {
-  LinkProfile fast = Profile(1);
+  LinkProfile fast = Profile(session.tags, 1);
   fast.baud = 19200;
   fast.parity = 'n';
-  const int index = RegisterProfile(fast);
-  ActiveProfile() = static_cast<int16_t>(index);
+  const int index = RegisterProfile(session.tags, fast);
+  session.tags.activeProfile = static_cast<int16_t>(index);
   source.countCap = 4096;
   source.Feed(Stream({WordsWithUBatt(111)}));
   bool fed = false;
@@ -236,7 +236,7 @@ TEST_F(ReceiverReports, NewLineSettingsDropTheWaitingBytes) {
   ASSERT_EQ(source.calls.size(), 1u);
   EXPECT_EQ(source.calls[0], (MemoryByteSource::Call{MemoryByteSource::CallKind::SetLine, 0,
                                                      19200, 'n', 8, 1}));
-  EXPECT_EQ(TheReceiver().appliedProfile, index);
+  EXPECT_EQ(session.receiver.appliedProfile, index);
   EXPECT_DOUBLE_EQ(Value(index, kUBattSlot), UBattOf(222));
 }
 
@@ -245,10 +245,10 @@ TEST_F(ReceiverReports, AbortKeyEndsTheWaitWithoutAReport) {
   source.Feed(std::vector<uint8_t>{0x00, 0x80});
 
   Receive();
-  EXPECT_TRUE(TheReceiver().invalid);
+  EXPECT_TRUE(session.receiver.invalid);
   EXPECT_EQ(onEvents, 0);
-  EXPECT_EQ(ActiveProfile(), 1);
-  EXPECT_EQ(TheSettings().timeoutMs, 10000);
+  EXPECT_EQ(session.tags.activeProfile, 1);
+  EXPECT_EQ(session.settings.timeoutMs, 10000);
 }
 
 // A key that cuts a report short leaves the table as the last complete report left it;
@@ -261,15 +261,15 @@ TEST_F(ReceiverReports, AbortInsideAReportDecodesNothing) {
   Receive();
   Receive();
   EXPECT_EQ(source.pos, 376u);
-  EXPECT_TRUE(TheReceiver().invalid);
-  EXPECT_EQ(TheReceiver().failures, 0);
+  EXPECT_TRUE(session.receiver.invalid);
+  EXPECT_EQ(session.receiver.failures, 0);
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(1111));
 
   source.Feed(std::vector<uint8_t>(all.begin() + 376, all.end()));
   Receive();  // the rest of the cut report is hunted over, the next one decoded
   EXPECT_EQ(source.pos, all.size());
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(3333));
-  EXPECT_EQ(TheReceiver().failures, 0);
+  EXPECT_EQ(session.receiver.failures, 0);
 }
 
 }  // namespace
@@ -280,12 +280,11 @@ namespace {
 
 // The main loop counts the backlog where the receiver reads.
 TEST(ReceiverSource, IsTheLinkedSourceOrElseTheSerialDriver) {
-  ResetReceiver();
-  EXPECT_EQ(&ReceiverSource(), &TheSerialDriverSource());
+  CoreSession session;
+  EXPECT_EQ(&ReceiverSource(session), &session.serialSource);
   MemoryByteSource memory;
-  TheReceiver().links.source = &memory;
-  EXPECT_EQ(&ReceiverSource(), &memory);
-  ResetReceiver();
+  session.receiver.links.source = &memory;
+  EXPECT_EQ(&ReceiverSource(session), &memory);
 }
 
 }  // namespace

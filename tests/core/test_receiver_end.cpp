@@ -38,12 +38,12 @@ TEST_F(ReceiverEnd, OnlyWholeReportsCountWhenTheStreamEndsInTheLast) {
     int whole = 0;
     for (int pass = 0; pass < 5 && source.pos < source.data.size(); ++pass) {
       Receive();
-      if (!TheReceiver().invalid) ++whole;
+      if (!session.receiver.invalid) ++whole;
     }
     EXPECT_EQ(whole, c.wholeReports);
     EXPECT_EQ(source.pos, end);
     EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(c.wholeReports == 3 ? 300 : 200));
-    EXPECT_EQ(TheReceiver().failures, 0);
+    EXPECT_EQ(session.receiver.failures, 0);
   }
 }
 

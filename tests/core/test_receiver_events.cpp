@@ -32,8 +32,8 @@ Words Invalid() {
 // then an invalid report and a valid one on COM1, a report cut by a change of the connection, and silence until the device is off.
 TEST_F(ReceiverTest, AStreamIsToldAsEventsInOrder) {
   std::vector<std::string> told;
-  SubscribeToReceiver([&](const ReceiverEvent& e) { told.push_back(Text(e)); });
-  TheSettings().timeoutMs = 10000;
+  SubscribeToReceiver(session.receiver, [&](const ReceiverEvent& e) { told.push_back(Text(e)); });
+  session.settings.timeoutMs = 10000;
   source.openResult = false;
   const int64_t t0 = host::MonotonicMillis();
   source.onEmpty = [&](MemoryByteSource& s) {
@@ -56,7 +56,7 @@ TEST_F(ReceiverTest, AStreamIsToldAsEventsInOrder) {
   source.Feed(next);
   const int32_t quietFrom = host::SecondsOfYear();
   source.onEmpty = [&](MemoryByteSource&) {
-    if (!DeviceIsOn()) abort = true;
+    if (!session.deviceEvents.deviceOn) abort = true;
   };
   Receive();
   Receive();

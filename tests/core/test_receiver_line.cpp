@@ -34,11 +34,11 @@ TEST_F(ReceiverLine, AReportCutByAnUnplugIsNotCompletedByTheNextDevice) {
   Receive();
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(100));
   Receive();
-  EXPECT_FALSE(TheReceiver().invalid);
+  EXPECT_FALSE(session.receiver.invalid);
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(333));
   EXPECT_DOUBLE_EQ(Value(1, kTladuSlot), 3333 / 3600.0);
   EXPECT_EQ(source.pos, source.data.size());
-  EXPECT_EQ(TheReceiver().failures, 0);  // a change of device is no fault of the line
+  EXPECT_EQ(session.receiver.failures, 0);  // a change of device is no fault of the line
   EXPECT_EQ(source.lineChangesTold, 1u);
 }
 
@@ -56,7 +56,7 @@ TEST_F(ReceiverLine, AClosingMarkerIsNotMadeOfTwoDevicesBytes) {
   source.Feed(next);
 
   Receive();  // no whole report: the first lacks its closing marker, the second its opening
-  EXPECT_TRUE(TheReceiver().invalid);
+  EXPECT_TRUE(session.receiver.invalid);
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), 0.0);
 }
 

@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <new>
+
 #include "monitor/core/byte_source.h"
-#include "monitor/core/device_events.h"
-#include "monitor/core/protocol_file.h"
-#include "monitor/core/receiver.h"
-#include "monitor/core/settings.h"
-#include "monitor/core/tag_table.h"
+#include "monitor/core/core_session.h"
 #include "monitor/screens/receiver_display.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -57,6 +56,14 @@ inline std::vector<uint8_t> Stream(const std::vector<Words>& reports) {
 
 inline double UBattOf(uint32_t raw) { return raw / 131.072; }
 
+// A fresh record in place of the old one (which is closed first), for the next case of a
+// table of cases.
+template <class Record>
+void Renew(Record& record) {
+  std::destroy_at(&record);
+  ::new (static_cast<void*>(&record)) Record();
+}
+
 inline host::DateTime NoonOfMay3() {
   host::DateTime t;
   t.year = 2026;
@@ -74,11 +81,7 @@ class ReceiverTest : public ::testing::Test {
 
   void Start(const host::DateTime& when) {
     host::UseFakeClock(when);
-    ResetTagTable();
-    ResetSettings();
-    ResetDeviceEvents();
-    ResetProtocolFile();
-    ResetReceiver();
+    Renew(session);
     host::ActiveScreen().Reset();
     source = MemoryByteSource{};
     // As if the bytes arrived while the receiver reads them: no backlog.
@@ -86,35 +89,32 @@ class ReceiverTest : public ::testing::Test {
     abort = false;
     onEvents = 0;
     offTimes.clear();
-    Receiver& rx = TheReceiver();
+    Receiver& rx = session.receiver;
     rx.links.source = &source;
     rx.links.abortPending = [this] { return abort; };
     rx.links.idle = [](int ms) { host::AdvanceFakeClock(ms); };
-    SubscribeReceiverDisplay();
-    rx.appliedProfile = ActiveProfile();
+    SubscribeReceiverDisplay(session);
+    rx.appliedProfile = session.tags.activeProfile;
     rx.timeoutBase = host::MillisOfDay();
     source.openPort = 1;
     source.onEmpty = [this](MemoryByteSource&) { abort = true; };
-    SetDeviceEventHandlers([this] { ++onEvents; },
+    SetDeviceEventHandlers(session.deviceEvents, [this] { ++onEvents; },
                            [this](int32_t since) { offTimes.push_back(since); });
   }
 
-  void TearDown() override {
-    ResetProtocolFile();
-    ResetReceiver();
-    host::UseRealClock();
-  }
+  void TearDown() override { host::UseRealClock(); }
 
   // One pass of the main loop around the receiver.
   void Receive() {
     abort = false;
-    ReceiveReport();
-    TheReceiver().silenceStart = host::SecondsOfYear();
-    TheReceiver().fill = 0;
+    ReceiveReport(session);
+    session.receiver.silenceStart = host::SecondsOfYear();
+    session.receiver.fill = 0;
   }
 
-  double Value(int profile, int slot) { return Profile(profile).table[slot].value; }
+  double Value(int profile, int slot) { return Profile(session.tags, profile).table[slot].value; }
 
+  CoreSession session;
   MemoryByteSource source;
   bool abort = false;
   int onEvents = 0;

@@ -39,7 +39,7 @@ TEST_F(ReceiverTest, TimeoutsAlternateThePortsUntilTheFirstReport) {
     start.minute = c.minute;
     start.second = c.second;
     Start(start);
-    LockedProfile() = 1;
+    session.tags.lockedProfile = 1;
     const int64_t t0 = host::MonotonicMillis();
     std::vector<std::string> shown;  // the cursor row after each switch
     std::vector<int64_t> switchedAt;
@@ -76,22 +76,22 @@ TEST_F(ReceiverTest, TimeoutsAlternateThePortsUntilTheFirstReport) {
     EXPECT_LE(switchedAt[0], 10000 + 2 * kIdleWaitMs);
     EXPECT_GT(switchedAt[1] - switchedAt[0], 10000);
     EXPECT_LE(switchedAt[1] - switchedAt[0], 10000 + 2 * kIdleWaitMs);
-    EXPECT_EQ(TheSettings().comPort, 1);
-    EXPECT_EQ(TheSettings().timeoutMs, 0);
-    EXPECT_EQ(LockedProfile(), 0);
-    EXPECT_EQ(TheReceiver().appliedProfile, 1);
+    EXPECT_EQ(session.settings.comPort, 1);
+    EXPECT_EQ(session.settings.timeoutMs, 0);
+    EXPECT_EQ(session.tags.lockedProfile, 0);
+    EXPECT_EQ(session.receiver.appliedProfile, 1);
     // Each timeout ended an attempt: after two the other profile was tried, and the
     // report's PENER word of 0 then chose profile 1 again.
     EXPECT_DOUBLE_EQ(Value(2, kUBattSlot), UBattOf(4242));
-    EXPECT_EQ(ActiveProfile(), 1);
+    EXPECT_EQ(session.tags.activeProfile, 1);
   }
 }
 
 // On a silent line the host's wait lasts until the next check is due: the receiver wakes
 // for the port timeouts only, not every so often.
 TEST_F(ReceiverTest, ASilentLineWakesOnlyWhenATimeoutIsDue) {
-  TheSettings().timeoutMs = 10000;
-  TheReceiver().links.idle = nullptr;  // the host's wait, on the fake clock
+  session.settings.timeoutMs = 10000;
+  session.receiver.links.idle = nullptr;  // the host's wait, on the fake clock
   const int64_t t0 = host::MonotonicMillis();
   std::vector<int64_t> asked;  // when the receiver looked for bytes
   source.onEmpty = [&](MemoryByteSource&) {
@@ -110,12 +110,12 @@ TEST_F(ReceiverTest, ASilentLineWakesOnlyWhenATimeoutIsDue) {
 // The abort test sees each switch before the wait that follows it, not only when that wait
 // ends at the next timeout: a run asked to end does not wait for it.
 TEST_F(ReceiverTest, EachSwitchReachesTheAbortTestBeforeTheNextWait) {
-  TheSettings().timeoutMs = 10000;
-  TheReceiver().links.idle = nullptr;
+  session.settings.timeoutMs = 10000;
+  session.receiver.links.idle = nullptr;
   const int64_t t0 = host::MonotonicMillis();
   std::vector<int64_t> tested;  // when the abort test ran after a switch
   size_t seenOpens = 0;
-  TheReceiver().links.abortPending = [&] {
+  session.receiver.links.abortPending = [&] {
     const auto opens = static_cast<size_t>(std::count_if(
         source.calls.begin(), source.calls.end(), [](const Call& k) { return k.kind == Kind::Open; }));
     if (opens != seenOpens) {
@@ -132,8 +132,8 @@ TEST_F(ReceiverTest, EachSwitchReachesTheAbortTestBeforeTheNextWait) {
 
 // With no timeout, no device on and no protocol text nothing is due: the wait has no limit.
 TEST_F(ReceiverTest, NothingDueMeansAWaitWithoutLimit) {
-  TheSettings().timeoutMs = 0;
-  TheReceiver().links.idle = nullptr;
+  session.settings.timeoutMs = 0;
+  session.receiver.links.idle = nullptr;
   const int64_t t0 = host::MonotonicMillis();
   std::vector<int64_t> asked;
   source.onEmpty = [&](MemoryByteSource&) {
@@ -150,12 +150,12 @@ TEST_F(ReceiverTest, NothingDueMeansAWaitWithoutLimit) {
 TEST_F(ReceiverTest, SilenceAfterTheFirstReportRunsOffOnce) {
   source.Feed(Stream({WordsWithUBatt(1)}));
   Receive();
-  ASSERT_TRUE(DeviceIsOn());
-  const int32_t quietSince = TheReceiver().silenceStart;
+  ASSERT_TRUE(session.deviceEvents.deviceOn);
+  const int32_t quietSince = session.receiver.silenceStart;
   const int64_t t0 = host::MonotonicMillis();
   int64_t offAt = -1;
   source.onEmpty = [&](MemoryByteSource& s) {
-    if (offAt < 0 && !DeviceIsOn()) offAt = host::MonotonicMillis() - t0;
+    if (offAt < 0 && !session.deviceEvents.deviceOn) offAt = host::MonotonicMillis() - t0;
     if (host::MonotonicMillis() - t0 >= 60000 && s.pos == s.data.size()) {
       // A device switched on again starts with an opening marker of its own, right after
       // the one that closed its last report: the first report after the silence is data.
@@ -169,11 +169,11 @@ TEST_F(ReceiverTest, SilenceAfterTheFirstReportRunsOffOnce) {
   EXPECT_GT(offAt, 5000);
   EXPECT_LE(offAt, 6100);
   EXPECT_EQ(onEvents, 2);  // switched on again by the report after the silence
-  EXPECT_TRUE(DeviceIsOn());
+  EXPECT_TRUE(session.deviceEvents.deviceOn);
   EXPECT_TRUE(source.calls.empty());
   EXPECT_DOUBLE_EQ(Value(1, kUBattSlot), UBattOf(2));
-  EXPECT_EQ(TheReceiver().failures, 0);
-  EXPECT_EQ(TheReceiver().resyncs, 0);
+  EXPECT_EQ(session.receiver.failures, 0);
+  EXPECT_EQ(session.receiver.resyncs, 0);
   EXPECT_EQ(source.ownerChecks, 2);  // the line is checked again at each device-on
 }
 
@@ -182,7 +182,7 @@ TEST_F(ReceiverTest, SilenceAfterTheFirstReportRunsOffOnce) {
 TEST_F(ReceiverTest, SilenceCountsFromTheLastBytesArrivalNotFromTheirTaking) {
   source.Feed(Stream({WordsWithUBatt(1)}));
   Receive();
-  ASSERT_TRUE(DeviceIsOn());
+  ASSERT_TRUE(session.deviceEvents.deviceOn);
   const int64_t t0 = host::MonotonicMillis();
   const host::DateTime clock0 = host::Now();
   const auto arrivedSecond = static_cast<int32_t>(
@@ -192,7 +192,7 @@ TEST_F(ReceiverTest, SilenceCountsFromTheLastBytesArrivalNotFromTheirTaking) {
   int64_t offAt = -1;
   source.onEmpty = [&](MemoryByteSource& s) {
     const int64_t now = host::MonotonicMillis() - t0;
-    if (offAt < 0 && !DeviceIsOn()) offAt = now;
+    if (offAt < 0 && !session.deviceEvents.deviceOn) offAt = now;
     if (!fed && now >= 3000) {  // came at 1 s, taken at 3 s
       fed = true;
       s.Feed(std::span(part).first(6));
@@ -208,14 +208,14 @@ TEST_F(ReceiverTest, SilenceCountsFromTheLastBytesArrivalNotFromTheirTaking) {
 }
 
 TEST_F(ReceiverTest, TimeoutZeroNeverSwitches) {
-  TheSettings().timeoutMs = 0;
+  session.settings.timeoutMs = 0;
   const int64_t t0 = host::MonotonicMillis();
   source.onEmpty = [&](MemoryByteSource&) {
     if (host::MonotonicMillis() - t0 >= 60000) abort = true;
   };
   Receive();
   EXPECT_TRUE(source.calls.empty());
-  EXPECT_EQ(TheSettings().comPort, 1);
+  EXPECT_EQ(session.settings.comPort, 1);
 }
 
 }  // namespace

@@ -129,13 +129,6 @@ TEST(ApplyOption, Defaults) {
   EXPECT_EQ(std::string(kVersionText), "2.44E, Tarvo Elektronik");
 }
 
-TEST(ApplyOption, ResetSettingsRestoresDefaults) {
-  ApplyOption("E");
-  ApplyOption("COM:2");
-  ResetSettings();
-  EXPECT_EQ(TheSettings(), Settings{});
-}
-
 TEST(ShareSettingsWithToolkit, LanguageMonoAndHelpDocument) {
   struct Case {
     bool english, mono, hostMono, expectMono;

@@ -13,8 +13,7 @@ namespace {
 
 class TagTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetTagTable(); }
-  void TearDown() override { ResetTagTable(); }
+  TagTableState tags;
 };
 
 // A profile of another device kind, with the named tags in the given slots.
@@ -123,8 +122,8 @@ TEST_F(TagTableTest, StoreWordScalesByDivisorAndOffset) {
   };
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ActiveProfile() = static_cast<int16_t>(c.profile);
-    TagRecord& slot = ActiveSlot(FindTagSlot(c.name));
+    tags.activeProfile = static_cast<int16_t>(c.profile);
+    TagRecord& slot = ActiveSlot(tags, FindTagSlot(tags, c.name));
     const uint8_t word[4] = {uint8_t(c.raw), uint8_t(c.raw >> 8), uint8_t(c.raw >> 16),
                              uint8_t(c.raw >> 24)};
     bool invalid = false;
@@ -132,8 +131,8 @@ TEST_F(TagTableTest, StoreWordScalesByDivisorAndOffset) {
     EXPECT_NEAR(slot.value, c.value, 1e-9);
     EXPECT_EQ(invalid, c.invalid);
   }
-  ActiveProfile() = kVkrProfile;
-  EXPECT_NEAR(GetTagValue("U_BATT"), 144.805, 0.001);
+  tags.activeProfile = kVkrProfile;
+  EXPECT_NEAR(GetTagValue(tags, "U_BATT"), 144.805, 0.001);
 }
 
 TEST_F(TagTableTest, StoreWordLeavesValueOfUnknownEncoding) {
@@ -148,56 +147,56 @@ TEST_F(TagTableTest, StoreWordLeavesValueOfUnknownEncoding) {
 }
 
 TEST_F(TagTableTest, LookupByNameIsExact) {
-  SetTagValue("U_BATT", 230.5);
-  EXPECT_EQ(GetTagValue("U_BATT"), 230.5);
+  SetTagValue(tags, "U_BATT", 230.5);
+  EXPECT_EQ(GetTagValue(tags, "U_BATT"), 230.5);
   for (const char* other : {"u_batt", "U_BATT ", "U_BAT", "KMZ", "EOT", ""}) {
-    EXPECT_EQ(GetTagValue(other), 0.0) << '"' << other << '"';
-    EXPECT_EQ(FindTagSlot(other), 0) << '"' << other << '"';
+    EXPECT_EQ(GetTagValue(tags, other), 0.0) << '"' << other << '"';
+    EXPECT_EQ(FindTagSlot(tags, other), 0) << '"' << other << '"';
   }
-  EXPECT_EQ(FindTagSlot("ABSCH_Nr"), 1);
-  EXPECT_EQ(FindTagSlot("TBMIN_T"), 67);
+  EXPECT_EQ(FindTagSlot(tags, "ABSCH_Nr"), 1);
+  EXPECT_EQ(FindTagSlot(tags, "TBMIN_T"), 67);
 }
 
 TEST_F(TagTableTest, SetOfMissingNameChangesNothing) {
   for (int profile : {kVkrProfile, kMorvProfile}) {
-    ActiveProfile() = static_cast<int16_t>(profile);
-    const TagTable before = ActiveLinkProfile().table;
-    SetTagValue("ZEIT", 5);
-    SetTagValue("u_batt", 5);
-    for (int i = 0; i < kTagSlots; ++i) EXPECT_EQ(ActiveSlot(i).value, before[i].value) << i;
+    tags.activeProfile = static_cast<int16_t>(profile);
+    const TagTable before = ActiveLinkProfile(tags).table;
+    SetTagValue(tags, "ZEIT", 5);
+    SetTagValue(tags, "u_batt", 5);
+    for (int i = 0; i < kTagSlots; ++i) EXPECT_EQ(ActiveSlot(tags, i).value, before[i].value) << i;
   }
 }
 
 TEST_F(TagTableTest, EachProfileKeepsItsOwnValues) {
-  SetTagValue("I_BATT", 12);
-  ActiveProfile() = kMorvProfile;
-  EXPECT_EQ(GetTagValue("I_BATT"), 0.0);
-  SetTagValue("I_BATT", 7);
-  ActiveProfile() = kVkrProfile;
-  EXPECT_EQ(GetTagValue("I_BATT"), 12);
+  SetTagValue(tags, "I_BATT", 12);
+  tags.activeProfile = kMorvProfile;
+  EXPECT_EQ(GetTagValue(tags, "I_BATT"), 0.0);
+  SetTagValue(tags, "I_BATT", 7);
+  tags.activeProfile = kVkrProfile;
+  EXPECT_EQ(GetTagValue(tags, "I_BATT"), 12);
 }
 
 TEST_F(TagTableTest, LookupStopsAtFirstNameAndAtTagCount) {
   LinkProfile p = TestProfile(14, {{3, "UPM_FEIN"}, {5, "UPM_FEIN"}, {12, "KMH"}});
   p.tagCount = 10;
-  ActiveProfile() = static_cast<int16_t>(RegisterProfile(p));
-  EXPECT_EQ(FindTagSlot("UPM_FEIN"), 3);
-  SetTagValue("UPM_FEIN", 900);
-  EXPECT_EQ(ActiveSlot(3).value, 900);
-  EXPECT_EQ(ActiveSlot(5).value, 0);
-  EXPECT_EQ(FindTagSlot("KMH"), 0);  // beyond tagCount
+  tags.activeProfile = static_cast<int16_t>(RegisterProfile(tags, p));
+  EXPECT_EQ(FindTagSlot(tags, "UPM_FEIN"), 3);
+  SetTagValue(tags, "UPM_FEIN", 900);
+  EXPECT_EQ(ActiveSlot(tags, 3).value, 900);
+  EXPECT_EQ(ActiveSlot(tags, 5).value, 0);
+  EXPECT_EQ(FindTagSlot(tags, "KMH"), 0);  // beyond tagCount
 }
 
 TEST_F(TagTableTest, RegisteringKeepsHeldProfilesValid) {
-  LinkProfile& vkr = Profile(kVkrProfile);
-  TagRecord& uBatt = ActiveSlot(FindTagSlot("U_BATT"));
-  for (int i = 0; i < 50; ++i) RegisterProfile(TestProfile(14, {{1, "KMZ"}}));
-  EXPECT_EQ(ProfileCount(), 52);
+  LinkProfile& vkr = Profile(tags, kVkrProfile);
+  TagRecord& uBatt = ActiveSlot(tags, FindTagSlot(tags, "U_BATT"));
+  for (int i = 0; i < 50; ++i) RegisterProfile(tags, TestProfile(14, {{1, "KMZ"}}));
+  EXPECT_EQ(ProfileCount(tags), 52);
   uBatt.value = 48;
-  EXPECT_EQ(GetTagValue("U_BATT"), 48);
-  EXPECT_EQ(&vkr, &Profile(kVkrProfile));
-  EXPECT_THROW(Profile(53), std::out_of_range);
-  EXPECT_THROW(Profile(0), std::out_of_range);
+  EXPECT_EQ(GetTagValue(tags, "U_BATT"), 48);
+  EXPECT_EQ(&vkr, &Profile(tags, kVkrProfile));
+  EXPECT_THROW(Profile(tags, 53), std::out_of_range);
+  EXPECT_THROW(Profile(tags, 0), std::out_of_range);
 }
 
 TEST(DeviceKind, FromReportWords) {
@@ -217,46 +216,46 @@ TEST(DeviceKind, FromReportWords) {
 }
 
 TEST_F(TagTableTest, DeviceKindFollowsActiveProfile) {
-  UpdateDeviceKind();
-  EXPECT_EQ(CurrentDeviceKind(), DeviceKind::Vkr);
-  ActiveProfile() = static_cast<int16_t>(RegisterProfile(TestProfile(14, {{1, "KMZ"}})));
-  UpdateDeviceKind();
-  EXPECT_EQ(CurrentDeviceKind(), DeviceKind::Ztr);
+  UpdateDeviceKind(tags);
+  EXPECT_EQ(tags.deviceKind, DeviceKind::Vkr);
+  tags.activeProfile = static_cast<int16_t>(RegisterProfile(tags, TestProfile(14, {{1, "KMZ"}})));
+  UpdateDeviceKind(tags);
+  EXPECT_EQ(tags.deviceKind, DeviceKind::Ztr);
 }
 
 TEST_F(TagTableTest, KmzDivisorOnlyInDrivingProfiles) {
-  const int driving = RegisterProfile(TestProfile(25, {{4, "KMZ"}, {9, "KMZ"}}));
-  const int late = RegisterProfile(TestProfile(25, {{4, "OTHER"}}));
-  Slot(late, 30).name = "KMZ";  // outside the 25 report words
-  const int motor = RegisterProfile(TestProfile(14, {{4, "KMZ"}}));
+  const int driving = RegisterProfile(tags, TestProfile(25, {{4, "KMZ"}, {9, "KMZ"}}));
+  const int late = RegisterProfile(tags, TestProfile(25, {{4, "OTHER"}}));
+  Slot(tags, late, 30).name = "KMZ";  // outside the 25 report words
+  const int motor = RegisterProfile(tags, TestProfile(14, {{4, "KMZ"}}));
   const std::pair<int, double> cases[] = {{6000, 4500}, {601, 451}, {6001, 4501}, {32766, 24575}};
   for (const auto& [km, divisor] : cases) {
-    AdjustKmzDivisor(km);
-    EXPECT_EQ(Slot(driving, 4).divisor, divisor) << km;
-    EXPECT_EQ(Slot(driving, 9).divisor, 1) << "only the first KMZ";
-    EXPECT_EQ(Slot(late, 30).divisor, 1);
-    EXPECT_EQ(Slot(motor, 4).divisor, 1);
+    AdjustKmzDivisor(tags, km);
+    EXPECT_EQ(Slot(tags, driving, 4).divisor, divisor) << km;
+    EXPECT_EQ(Slot(tags, driving, 9).divisor, 1) << "only the first KMZ";
+    EXPECT_EQ(Slot(tags, late, 30).divisor, 1);
+    EXPECT_EQ(Slot(tags, motor, 4).divisor, 1);
   }
   const LinkProfile shipped[] = {VkrProfile(), MorvProfile()};
   for (int p : {kVkrProfile, kMorvProfile}) {
     for (int i = 0; i < kTagSlots; ++i) {
-      EXPECT_EQ(Slot(p, i).divisor, shipped[p - 1].table[i].divisor) << p << ':' << i;
+      EXPECT_EQ(Slot(tags, p, i).divisor, shipped[p - 1].table[i].divisor) << p << ':' << i;
     }
   }
 }
 
-TEST_F(TagTableTest, ResetRestoresShippedState) {
-  RegisterProfile(TestProfile(24, {}));
-  SetTagValue("U_BATT", 3);
-  ActiveSlot(7).marked = 1;
-  ActiveProfile() = 2;
-  LockedProfile() = 2;
-  ResetTagTable();
-  EXPECT_EQ(ProfileCount(), 2);
-  EXPECT_EQ(ActiveProfile(), 1);
-  EXPECT_EQ(LockedProfile(), 0);
-  EXPECT_EQ(ActiveSlot(7).value, 0);
-  EXPECT_EQ(ActiveSlot(7).marked, 0);
+TEST_F(TagTableTest, AFreshStateIsTheShippedOne) {
+  RegisterProfile(tags, TestProfile(24, {}));
+  SetTagValue(tags, "U_BATT", 3);
+  ActiveSlot(tags, 7).marked = 1;
+  tags.activeProfile = 2;
+  tags.lockedProfile = 2;
+  tags = TagTableState{};
+  EXPECT_EQ(ProfileCount(tags), 2);
+  EXPECT_EQ(tags.activeProfile, 1);
+  EXPECT_EQ(tags.lockedProfile, 0);
+  EXPECT_EQ(ActiveSlot(tags, 7).value, 0);
+  EXPECT_EQ(ActiveSlot(tags, 7).marked, 0);
 }
 
 }  // namespace

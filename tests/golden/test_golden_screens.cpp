@@ -12,6 +12,7 @@
 
 #include "monitor/core/help_context.h"
 #include "monitor/core/settings.h"
+#include "monitor/app/monitor_session.h"
 #include "monitor/app/startup.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/charger_page.h"
@@ -118,15 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A fresh toolkit and monitor state on a blank grey-on-black headless screen.
 class GoldenScreens : public pagetest::PageTest {
  protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    mon::ResetStatusHelp();
-  }
-  void TearDown() override {
-    mon::ResetStatusHelp();
-    PageTest::TearDown();
-  }
-
   // The screen of the first dialog the engine lays out, with its zones drawn as the wait
   // for a key draws them (the selection on the first enabled zone); ESC then closes the chain.
   host::Screen FirstDialog(const std::function<void()>& show) {
@@ -158,13 +150,13 @@ class StatusHelpScreens : public GoldenScreens, public testing::WithParamInterfa
 
 TEST_P(StatusHelpScreens, MatchTheGoldenScreen) {
   const StatusCase& c = GetParam();
-  mon::TheSettings().english = c.english;
+  session.settings.english = c.english;
   std::optional<host::Screen> shown;
-  mon::TheStatusHelp().onShown = [&] { shown = Scr(); };
+  session.statusHelp.onShown = [&] { shown = Scr(); };
   tk::TheMarkup().onShown = [](const std::string&, tk::ZoneList&) { tk::PushKey(keys::kEsc); };
-  mon::SetHelpContext(c.context);
+  mon::SetHelpContext(session.help, c.context);
   hosttest::ScriptKeys({keys::kEsc});
-  mon::ShowStatusHelp();
+  mon::ShowStatusHelp(session);
   ASSERT_TRUE(shown.has_value());
   golden::ExpectScreen(c.name, *shown, std::string("status help for ") + c.context);
 }
@@ -188,10 +180,10 @@ class ChargerPageScreens : public GoldenScreens, public testing::WithParamInterf
 
 TEST_P(ChargerPageScreens, MatchTheGoldenScreen) {
   const PageCase& c = GetParam();
-  mon::TheSettings().english = c.english;
-  mon::TheSettings().comPort = static_cast<int16_t>(c.comPort);
-  mon::ActiveProfile() = static_cast<int16_t>(c.profile);
-  mon::DrawChargerFrame(mon::kVersionText);
+  session.settings.english = c.english;
+  session.settings.comPort = static_cast<int16_t>(c.comPort);
+  session.tags.activeProfile = static_cast<int16_t>(c.profile);
+  mon::DrawChargerFrame(session, mon::kVersionText);
   golden::ExpectScreen(c.name, Scr(), std::string("charger frame, profile ") + std::to_string(c.profile));
 }
 
@@ -213,9 +205,10 @@ TEST_P(WaitingScreens, MatchTheGoldenScreen) {
   host::TerminalStart(host::TerminalOptions{.forceHeadless = true});
   const char* argv[] = {"monitor", language == "english" ? "E" : "D"};
   int exitCode = -1;
-  const bool started = mon::StartMonitor(2, argv, exitCode);
+  mon::MonitorSession monitor;
+  const bool started = mon::StartMonitor(monitor, 2, argv, exitCode);
   const host::Screen shown = Scr();
-  mon::Async_Close();
+  mon::Async_Close(monitor.driver);
   unsetenv("COM1");
   ASSERT_TRUE(started) << "exit code " << exitCode;
   golden::ExpectScreen("waiting_" + language, shown, "waiting for the first report, " + language);

@@ -24,7 +24,7 @@ struct TagSpec {
 };
 
 // A profile whose slots 1.. hold the given tags, made the active one.
-inline void UseTags(const std::vector<TagSpec>& tags) {
+inline void UseTags(mon::ScreenSession& session, const std::vector<TagSpec>& tags) {
   mon::LinkProfile profile;
   profile.table = mon::EmptyTagTable();
   int slot = 0;
@@ -37,7 +37,7 @@ inline void UseTags(const std::vector<TagSpec>& tags) {
   }
   profile.tagCount = static_cast<int16_t>(slot);
   profile.reportWords = static_cast<int16_t>(slot);
-  mon::ActiveProfile() = static_cast<int16_t>(mon::RegisterProfile(profile));
+  session.tags.activeProfile = static_cast<int16_t>(mon::RegisterProfile(session.tags, profile));
 }
 
 // The page fixture in a temporary folder that is drive C: and the current directory.

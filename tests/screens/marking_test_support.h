@@ -12,22 +12,22 @@ class MarkingTest : public logtest::LogTest {
  protected:
   void SetUp() override {
     LogTest::SetUp();
-    mon::ResetBannerEntries();
+    session.banner = mon::BannerEntries{};
   }
 };
 
 // Slots 1..tagCount of the active table that are marked.
-inline std::vector<int> MarkedSlots() {
+inline std::vector<int> MarkedSlots(mon::ScreenSession& session) {
   std::vector<int> slots;
-  for (int s = 1; s <= mon::ActiveLinkProfile().tagCount; ++s)
-    if (mon::ActiveSlot(s).marked) slots.push_back(s);
+  for (int s = 1; s <= mon::ActiveLinkProfile(session.tags).tagCount; ++s)
+    if (mon::ActiveSlot(session.tags, s).marked) slots.push_back(s);
   return slots;
 }
 
 // The slots of the banner entries in order.
-inline std::vector<int> EntrySlots() {
+inline std::vector<int> EntrySlots(mon::ScreenSession& session) {
   std::vector<int> slots;
-  for (int n = 1; n <= mon::TheBannerEntries().count; ++n) slots.push_back(mon::BannerEntryAt(n).slot);
+  for (int n = 1; n <= session.banner.count; ++n) slots.push_back(mon::BannerEntryAt(session.banner, n).slot);
   return slots;
 }
 

@@ -3,27 +3,20 @@
 
 #include <string>
 
-#include "monitor/core/help_context.h"
-#include "monitor/core/receiver.h"
-#include "monitor/core/settings.h"
-#include "monitor/core/tag_table.h"
+#include "monitor/screens/screen_session.h"
 #include "platform/exit_hooks.h"
 #include "tests/toolkit/window_test_support.h"
 #include "toolkit/markup_dialog.h"
 
 namespace pagetest {
 
-// The toolkit's fresh start plus default settings, the shipped profiles, a fresh receiver
-// and an empty help context.
+// The toolkit's fresh start and a fresh session: default settings, the shipped profiles, a
+// fresh receiver and an empty help context.
 class PageTest : public tktest::ToolkitTest {
  protected:
   void SetUp() override {
     ToolkitTest::SetUp();
     tk::ResetMarkup();
-    mon::ResetSettings();
-    mon::ResetTagTable();
-    mon::ResetReceiver();
-    mon::ResetHelpContext();
   }
   void TearDown() override {
     tk::ResetMarkup();
@@ -38,6 +31,8 @@ class PageTest : public tktest::ToolkitTest {
     return s;
   }
   static uint8_t AttrAt(int col, int row) { return Scr().Get(col, row).attr; }
+
+  mon::ScreenSession session;
 };
 
 }  // namespace pagetest

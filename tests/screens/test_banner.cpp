@@ -33,8 +33,8 @@ class Banner : public pagetest::PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    ResetBannerEntries();
-    ResetLoopDisplay();
+    session.banner = BannerEntries{};
+    session.loopDisplay = LoopDisplayState{};
     Scribble();
   }
   static void Scribble() {
@@ -233,10 +233,13 @@ constexpr int kUBatt = 7;   // "####.##"
 constexpr int kIBatt = 8;   // "#####.###"
 constexpr int kTEnd = 10;   // "###.##"
 
-BannerEntry& Add(int slot) { return BannerEntryAt(AddBannerEntry(slot)); }
+BannerEntry& Add(ScreenSession& session, int slot) {
+  return BannerEntryAt(session.banner,
+                       AddBannerEntry(session.banner, ActiveLinkProfile(session.tags), slot));
+}
 
-BannerEntry& AddBar(int slot, int16_t lowEnd, int16_t highEnd, std::string scale) {
-  BannerEntry& e = Add(slot);
+BannerEntry& AddBar(ScreenSession& session, int slot, int16_t lowEnd, int16_t highEnd, std::string scale) {
+  BannerEntry& e = Add(session, slot);
   e.barFlag = true;
   e.barLowEnd = lowEnd;
   e.barHighEnd = highEnd;
@@ -245,11 +248,11 @@ BannerEntry& AddBar(int slot, int16_t lowEnd, int16_t highEnd, std::string scale
 }
 
 TEST_F(Banner, DigitEntriesShowNameAndBigValue) {
-  Add(kUBatt);
-  Add(kTEnd);
-  ActiveSlot(kUBatt).value = 24.5;
-  ActiveSlot(kTEnd).value = 41;
-  DrawBannerPage(0, 2);
+  Add(session, kUBatt);
+  Add(session, kTEnd);
+  ActiveSlot(session.tags, kUBatt).value = 24.5;
+  ActiveSlot(session.tags, kTEnd).value = 41;
+  DrawBannerPage(session, 0, 2);
   EXPECT_EQ(RowText(3, 2, 9), "U_BATT :");
   EXPECT_EQ(RowText(8, 2, 8), "T_END :");
   const std::string u = tk::FormatPicture(24.5, "   ####.##");
@@ -258,39 +261,39 @@ TEST_F(Banner, DigitEntriesShowNameAndBigValue) {
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(RowText(i, 15, 15 + block[i - 1].size() - 1), block[i - 1]);
   const auto t = Block(tk::FormatPicture(41, BannerPicture("###.##")));
   EXPECT_EQ(RowText(6, 15, 15 + t[0].size() - 1), t[0]);
-  EXPECT_EQ(BannerEntryAt(1).lastDrawnValue, 24.5);
-  EXPECT_EQ(BannerEntryAt(2).lastDrawnValue, 41);
+  EXPECT_EQ(BannerEntryAt(session.banner, 1).lastDrawnValue, 24.5);
+  EXPECT_EQ(BannerEntryAt(session.banner, 2).lastDrawnValue, 41);
 }
 
 TEST_F(Banner, WidePictureShowsNoNameAndStartsFurtherLeft) {
-  BannerEntry& e = Add(kUBatt);
+  BannerEntry& e = Add(session, kUBatt);
   e.bannerPicture = "#####.#######";  // 13 characters
-  ActiveSlot(kUBatt).value = 1.5;
-  DrawBannerPage(0, 1);
+  ActiveSlot(session.tags, kUBatt).value = 1.5;
+  DrawBannerPage(session, 0, 1);
   EXPECT_EQ(Written(3).first, 3);
   EXPECT_EQ(Scr().Get(2, 3).ch, kScribble);
   EXPECT_EQ(RowText(1, 3, 80), Block(tk::FormatPicture(1.5, e.bannerPicture))[0]);
 }
 
 TEST_F(Banner, DayDistanceBaseShiftsOnlyTheShownDistance) {
-  ActiveSlot(kUBatt).name = "KMZ";
-  Add(kUBatt);
-  ActiveSlot(kUBatt).value = 130;
-  TheLoopDisplay().dayDistanceBase = 100;
-  DrawBannerPage(0, 1);
+  ActiveSlot(session.tags, kUBatt).name = "KMZ";
+  Add(session, kUBatt);
+  ActiveSlot(session.tags, kUBatt).value = 130;
+  session.loopDisplay.dayDistanceBase = 100;
+  DrawBannerPage(session, 0, 1);
   EXPECT_EQ(RowText(1, 15, 74), Block(tk::FormatPicture(30, "   ####.##"))[0]);
-  EXPECT_EQ(BannerEntryAt(1).lastDrawnValue, 130);
+  EXPECT_EQ(BannerEntryAt(session.banner, 1).lastDrawnValue, 130);
 
-  TheLoopDisplay().dayDistanceBase = -100;  // total shown
-  DrawBannerPage(0, 1);
+  session.loopDisplay.dayDistanceBase = -100;  // total shown
+  DrawBannerPage(session, 0, 1);
   EXPECT_EQ(RowText(1, 15, 74), Block(tk::FormatPicture(130, "   ####.##"))[0]);
 }
 
 TEST_F(Banner, BarEntryShowsScaleValueAndBar) {
   const std::string scale(62, '-');
-  AddBar(kTEnd, -2, 120, scale);
-  ActiveSlot(kTEnd).value = 60;
-  DrawBannerPage(0, 1);
+  AddBar(session, kTEnd, -2, 120, scale);
+  ActiveSlot(session.tags, kTEnd).value = 60;
+  DrawBannerPage(session, 0, 1);
   EXPECT_EQ(RowText(3, 2, 8), "T_END :");
   EXPECT_EQ(RowText(3, 18, 79), scale);
   const std::string value = tk::FormatPicture(60, BannerPicture("###.##"));
@@ -310,10 +313,10 @@ TEST_F(Banner, BarRowsAreBlankedWhenTheSignChanges) {
   };
   for (const SignCase& c : cases) {
     Scribble();
-    ResetBannerEntries();
-    AddBar(kIBatt, -1, 100, std::string(62, '-')).lastDrawnValue = c.last;
-    ActiveSlot(kIBatt).value = c.value;
-    DrawBannerPage(0, 1);
+    session.banner = BannerEntries{};
+    AddBar(session, kIBatt, -1, 100, std::string(62, '-')).lastDrawnValue = c.last;
+    ActiveSlot(session.tags, kIBatt).value = c.value;
+    DrawBannerPage(session, 0, 1);
     const int barRow = c.value >= 0 ? 2 : 4;
     const int otherRow = c.value >= 0 ? 4 : 2;
     EXPECT_EQ(RowText(barRow, 18, 78), CentredBarCells(61, -1, 100, std::abs(c.value)))
@@ -326,8 +329,8 @@ TEST_F(Banner, BarRowsAreBlankedWhenTheSignChanges) {
 
 TEST_F(Banner, PageShowsItsEntriesFromTheOffset) {
   const int slots[] = {kUBatt, kIBatt, kTEnd, kUBatt, kIBatt, kTEnd, kUBatt};
-  for (int s : slots) Add(s);
-  DrawBannerPage(5, 2);
+  for (int s : slots) Add(session, s);
+  DrawBannerPage(session, 5, 2);
   EXPECT_EQ(RowText(3, 2, 8), "T_END :");
   EXPECT_EQ(RowText(8, 2, 9), "U_BATT :");
   for (int row = 11; row <= 25; ++row) EXPECT_EQ(Written(row), (std::pair<int, int>{0, 0})) << row;

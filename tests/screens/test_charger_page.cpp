@@ -16,34 +16,34 @@ class ChargerPage : public pagetest::PageTest {};
 // attribute, so this shows that the frame takes the caller's and has none of its own.
 TEST_F(ChargerPage, FrameIsWrittenInTheCallersAttribute) {
   for (int profile : {kVkrProfile, kMorvProfile}) {
-    ActiveProfile() = static_cast<int16_t>(profile);
+    session.tags.activeProfile = static_cast<int16_t>(profile);
     Scr().SetAttr(0x1E);
-    DrawChargerFrame(kVersionText);
+    DrawChargerFrame(session, kVersionText);
     for (auto [col, row] : {std::pair{1, 1}, {40, 10}, {79, 17}, {74, 20}, {72, 25}})
       EXPECT_EQ(AttrAt(col, row), 0x1E) << "profile " << profile << " " << col << "," << row;
   }
 }
 
 TEST_F(ChargerPage, TitleCarriesPortAndVersionUpToColumn66) {
-  TheSettings().english = true;
-  TheSettings().comPort = 2;
+  session.settings.english = true;
+  session.settings.comPort = 2;
   const std::string version = "2.44E, Tarvo Elektronik";
   ASSERT_EQ(version.size(), 23u);
-  DrawChargerFrame(version);
+  DrawChargerFrame(session, version);
   EXPECT_EQ(RowText(2, 1, 66), "\xB3 VKR  - monitor program on COM2:  Version " + version);
   EXPECT_EQ(RowText(2, 67, 78), std::string(12, ' '));
   EXPECT_EQ(RowText(2, 79, 80), "\xB3 ");
 }
 
 TEST_F(ChargerPage, OverlongVersionKeepsTheTitleBorder) {
-  DrawChargerFrame(std::string(60, 'V'));
+  DrawChargerFrame(session, std::string(60, 'V'));
   EXPECT_EQ(RowText(2, 78, 80), "V\xB3 ");
   EXPECT_EQ(RowText(3, 1, 1), "\xC3");  // nothing wrapped into row 3
 }
 
 TEST_F(ChargerPage, LastRowDoesNotScroll) {
-  TheSettings().english = true;
-  DrawChargerFrame(kVersionText);
+  session.settings.english = true;
+  DrawChargerFrame(session, kVersionText);
   EXPECT_EQ(RowText(1, 1, 1), "\xDA");
   EXPECT_EQ(Scr().CursorRow(), 25);
   EXPECT_EQ(Scr().CursorCol(), 79);  // behind "to quit"
@@ -52,9 +52,9 @@ TEST_F(ChargerPage, LastRowDoesNotScroll) {
 TEST_F(ChargerPage, ValueCellsOfTheShippedProfilesFallIntoTheFrame) {
   // Every shown tag of both profiles starts on a blank cell of its own frame.
   for (int profile : {kVkrProfile, kMorvProfile}) {
-    ActiveProfile() = static_cast<int16_t>(profile);
-    DrawChargerFrame(kVersionText);
-    const LinkProfile& p = Profile(profile);
+    session.tags.activeProfile = static_cast<int16_t>(profile);
+    DrawChargerFrame(session, kVersionText);
+    const LinkProfile& p = Profile(session.tags, profile);
     for (int slot = 1; slot <= p.tagCount; ++slot) {
       const TagRecord& tag = p.table[slot];
       if (tag.row == 0) continue;
@@ -65,25 +65,22 @@ TEST_F(ChargerPage, ValueCellsOfTheShippedProfilesFallIntoTheFrame) {
   }
 }
 
-struct ProfileIndexCase {
+struct FrameCase {
   int drawn;
-  int locked;
-  int next;
   bool framed;
 };
 
-class ChargerProfileIndices : public pagetest::PageTest,
-                              public ::testing::WithParamInterface<ProfileIndexCase> {};
+class ChargerFrames : public pagetest::PageTest, public ::testing::WithParamInterface<FrameCase> {};
 
-TEST_P(ChargerProfileIndices, LockedAndNextProfileFollowTheDrawnOne) {
-  const ProfileIndexCase& c = GetParam();
+// Drawing is all the frame does: which profile the receiver keeps to is not its business.
+TEST_P(ChargerFrames, DrawTheFrameOfTheActiveProfileAndLockNothing) {
+  const FrameCase& c = GetParam();
   Scr().Write("old text");
-  LockedProfile() = 0;
-  TheReceiver().nextProfile = 7;
-  ActiveProfile() = static_cast<int16_t>(c.drawn);
-  DrawChargerFrame(kVersionText);
-  EXPECT_EQ(LockedProfile(), c.locked);
-  EXPECT_EQ(TheReceiver().nextProfile, c.next);
+  session.receiver.nextProfile = 7;
+  session.tags.activeProfile = static_cast<int16_t>(c.drawn);
+  DrawChargerFrame(session, kVersionText);
+  EXPECT_EQ(session.tags.lockedProfile, 0);
+  EXPECT_EQ(session.receiver.nextProfile, 7);
   if (c.framed) {
     EXPECT_EQ(RowText(1, 1, 1), "\xDA");
   } else {
@@ -91,11 +88,9 @@ TEST_P(ChargerProfileIndices, LockedAndNextProfileFollowTheDrawnOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Page, ChargerProfileIndices,
-                         ::testing::Values(ProfileIndexCase{1, 1, 2, true},
-                                           ProfileIndexCase{2, 2, 1, true},
-                                           ProfileIndexCase{3, 3, 3, false},
-                                           ProfileIndexCase{0, 0, 0, false}));
+INSTANTIATE_TEST_SUITE_P(Page, ChargerFrames,
+                         ::testing::Values(FrameCase{1, true}, FrameCase{2, true},
+                                           FrameCase{3, false}, FrameCase{0, false}));
 
 }  // namespace
 }  // namespace mon

@@ -33,21 +33,19 @@ class DataLogTest : public logtest::LogTest {
  protected:
   void SetUp() override {
     LogTest::SetUp();
-    ResetDataLog();
-    ResetLoopHooks();
     tk::ResetFileDialog();
-    InstallDataLogHooks();
+    InstallDataLogHooks(hooks);
     host::UseFakeClock(host::DateTime{2026, 12, 22, 2, 14, 5, 9, 0});
-    TheSettings().logOn = true;
-    TheSettings().english = true;
+    session.settings.logOn = true;
+    session.settings.english = true;
     tk::TheMarkup().EnglishTexts = true;
   }
   void TearDown() override {
-    ResetDataLog();
-    ResetLoopHooks();
     tk::ResetFileDialog();
     LogTest::TearDown();
   }
+
+  LoopHooks hooks;
 };
 
 // ---- header and rows ------------------------------------------------------------------
@@ -64,19 +62,18 @@ class LogRows : public DataLogTest, public ::testing::WithParamInterface<RowCase
 
 TEST_P(LogRows, HeaderAndRowReachTheFileWhenComplete) {
   const RowCase& c = GetParam();
-  UseTags(c.tags);
-  TheSettings().logFileName = "DATA.CSV";
+  UseTags(session, c.tags);
+  session.settings.logFileName = "DATA.CSV";
 
-  LoopHooks& hooks = TheLoopHooks();
-  hooks.openDataLog();
-  hooks.writeLogHeader();
+  hooks.openDataLog(session);
+  hooks.writeLogHeader(session);
   EXPECT_EQ(ReadFile("DATA.CSV"), c.header + "\r\n");
-  hooks.writeLogTime();
-  hooks.writeLogValues();
+  hooks.writeLogTime(session);
+  hooks.writeLogValues(session);
   // Complete rows are on disk while the file is still open.
   EXPECT_EQ(ReadFile("DATA.CSV"), c.header + "\r\n" + c.row + "\r\n");
-  hooks.closeDataLog();
-  EXPECT_FALSE(TheDataLog().file.IsOpen());
+  hooks.closeDataLog(session);
+  EXPECT_FALSE(session.dataLog.file.IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,18 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataLogTest, EachPagePreparationAddsAHeaderBlock) {
-  UseTags({{"U_BATT", "###.#", 48.26, true}});
-  TheSettings().logFileName = "DATA.CSV";
-  OpenDataLog();
-  WriteLogHeader();
-  WriteLogTime();
-  WriteLogValues();
-  UseTags({{"I_BATT", "##.#", 1.5, true}, {"U_BATT", "###.#", 49, true}});
+  UseTags(session, {{"U_BATT", "###.#", 48.26, true}});
+  session.settings.logFileName = "DATA.CSV";
+  OpenDataLog(session);
+  WriteLogHeader(session);
+  WriteLogTime(session.dataLog);
+  WriteLogValues(session);
+  UseTags(session, {{"I_BATT", "##.#", 1.5, true}, {"U_BATT", "###.#", 49, true}});
   host::AdvanceFakeClock(61000);
-  WriteLogHeader();
-  WriteLogTime();
-  WriteLogValues();
-  CloseDataLog();
+  WriteLogHeader(session);
+  WriteLogTime(session.dataLog);
+  WriteLogValues(session);
+  CloseDataLog(session.dataLog);
   EXPECT_EQ(ReadFile("DATA.CSV"),
             "ZEIT;U_BATT\r\n14:05:09;48.3\r\n"
             "ZEIT;I_BATT;U_BATT\r\n14:06:10;1.5;49.0\r\n");
@@ -122,47 +119,47 @@ TEST_F(DataLogTest, EachPagePreparationAddsAHeaderBlock) {
 
 // The fault a user met: paging the banner wrote the header again in the middle of the file.
 TEST_F(DataLogTest, APagePreparationWithTheSameColumnsAddsNoHeader) {
-  UseTags({{"U_BATT", "###.#", 48.26, true}, {"I_BATT", "##.#", 1.5, true}});
-  TheSettings().logFileName = "DATA.CSV";
-  OpenDataLog();
+  UseTags(session, {{"U_BATT", "###.#", 48.26, true}, {"I_BATT", "##.#", 1.5, true}});
+  session.settings.logFileName = "DATA.CSV";
+  OpenDataLog(session);
   for (int page = 0; page < 3; ++page) {
-    WriteLogHeader();
-    WriteLogTime();
-    WriteLogValues();
+    WriteLogHeader(session);
+    WriteLogTime(session.dataLog);
+    WriteLogValues(session);
   }
   // Another profile with the same marked names keeps the columns too.
-  UseTags({{"U_BATT", "###.#", 49, true}, {"T_BATT", "##", 20}, {"I_BATT", "##.#", 2, true}});
-  WriteLogHeader();
-  WriteLogTime();
-  WriteLogValues();
-  CloseDataLog();
+  UseTags(session, {{"U_BATT", "###.#", 49, true}, {"T_BATT", "##", 20}, {"I_BATT", "##.#", 2, true}});
+  WriteLogHeader(session);
+  WriteLogTime(session.dataLog);
+  WriteLogValues(session);
+  CloseDataLog(session.dataLog);
   EXPECT_EQ(ReadFile("DATA.CSV"),
             "ZEIT;U_BATT;I_BATT\r\n14:05:09;48.3;1.5\r\n14:05:09;48.3;1.5\r\n14:05:09;48.3;1.5\r\n"
             "14:05:09;49.0;2.0\r\n");
   // A new file gets its header again.
-  TheSettings().overwriteLog = true;
-  OpenDataLog();
-  WriteLogHeader();
-  CloseDataLog();
+  session.settings.overwriteLog = true;
+  OpenDataLog(session);
+  WriteLogHeader(session);
+  CloseDataLog(session.dataLog);
   EXPECT_EQ(ReadFile("DATA.CSV"), "ZEIT;U_BATT;I_BATT\r\n");
 }
 
 // The fault a user met: on a full disk a row was cut mid-value, and the rows after the
 // space came back were glued to it.
 TEST_F(DataLogTest, AFullThenFreeDiskLeavesOnlyWholeRows) {
-  UseTags({{"U_BATT", "###.##", 130.34, true}, {"I_BATT", "##.#", 33.6, true}});
-  TheSettings().logFileName = "DATA.CSV";
-  OpenDataLog();
-  WriteLogHeader();
+  UseTags(session, {{"U_BATT", "###.##", 130.34, true}, {"I_BATT", "##.#", 33.6, true}});
+  session.settings.logFileName = "DATA.CSV";
+  OpenDataLog(session);
+  WriteLogHeader(session);
   testsupport::DiskRoom room;
   for (size_t roomBefore : {SIZE_MAX, size_t{13}, size_t{0}, size_t{5}, SIZE_MAX, SIZE_MAX}) {
     room.bytes = roomBefore;
     host::AdvanceFakeClock(1000);
-    WriteLogTime();
-    WriteLogValues();
+    WriteLogTime(session.dataLog);
+    WriteLogValues(session);
   }
-  EXPECT_EQ(LogRowsLost(), 3);
-  CloseDataLog();
+  EXPECT_EQ(LogRowsLost(session.dataLog), 3);
+  CloseDataLog(session.dataLog);
   EXPECT_EQ(ReadFile("DATA.CSV"),
             "ZEIT;U_BATT;I_BATT\r\n14:05:10;130.34;33.6\r\n14:05:14;130.34;33.6\r\n"
             "14:05:15;130.34;33.6\r\n");
@@ -171,13 +168,13 @@ TEST_F(DataLogTest, AFullThenFreeDiskLeavesOnlyWholeRows) {
 // A rotation: the file moved away and the log reopened, or the file emptied under it
 // (copytruncate). Each file starts with the header, so it can be read on its own.
 TEST_F(DataLogTest, AReopenedOrEmptiedLogStartsWithItsHeaderAgain) {
-  UseTags({{"U_BATT", "###.#", 48.26, true}});
-  TheSettings().logFileName = "DATA.CSV";
-  OpenDataLog();
-  WriteLogHeader();
-  const auto row = [] {
-    WriteLogTime();
-    WriteLogValues();
+  UseTags(session, {{"U_BATT", "###.#", 48.26, true}});
+  session.settings.logFileName = "DATA.CSV";
+  OpenDataLog(session);
+  WriteLogHeader(session);
+  const auto row = [this] {
+    WriteLogTime(session.dataLog);
+    WriteLogValues(session);
   };
   const auto move = [this](const char* to) {
     ASSERT_EQ(std::rename(HostPath("DATA.CSV").c_str(), HostPath(to).c_str()), 0);
@@ -185,7 +182,7 @@ TEST_F(DataLogTest, AReopenedOrEmptiedLogStartsWithItsHeaderAgain) {
   row();
   move("DATA.CSV.1");
   row();  // still into the moved file, as long as it is open
-  EXPECT_EQ(ReopenDataLog(), 0);
+  EXPECT_EQ(ReopenDataLog(session.dataLog), 0);
   row();
   ASSERT_EQ(truncate(HostPath("DATA.CSV").c_str(), 0), 0);
   row();
@@ -193,27 +190,27 @@ TEST_F(DataLogTest, AReopenedOrEmptiedLogStartsWithItsHeaderAgain) {
   // A name that cannot be opened now is tried again at the next reopen.
   move("DATA.CSV.2");
   std::filesystem::create_directory(HostPath("DATA.CSV"));
-  EXPECT_EQ(ReopenDataLog(), host::dos_error::kAccessDenied);
+  EXPECT_EQ(ReopenDataLog(session.dataLog), host::dos_error::kAccessDenied);
   row();  // lost, as rows without a file are
   std::filesystem::remove(HostPath("DATA.CSV"));
-  EXPECT_EQ(ReopenDataLog(), 0);
+  EXPECT_EQ(ReopenDataLog(session.dataLog), 0);
   row();
-  CloseDataLog();
+  CloseDataLog(session.dataLog);
   const std::string header = "ZEIT;U_BATT\r\n";
   const std::string line = "14:05:09;48.3\r\n";
   EXPECT_EQ(ReadFile("DATA.CSV.1"), header + line + line);
   EXPECT_EQ(ReadFile("DATA.CSV.2"), header + line + line);
   EXPECT_EQ(ReadFile("DATA.CSV"), header + line);
   // A log closed on purpose stays closed.
-  EXPECT_EQ(ReopenDataLog(), 0);
-  EXPECT_FALSE(TheDataLog().file.IsOpen());
+  EXPECT_EQ(ReopenDataLog(session.dataLog), 0);
+  EXPECT_FALSE(session.dataLog.file.IsOpen());
 }
 
 TEST_F(DataLogTest, RowsAreSkippedQuietlyWithoutAFile) {
-  UseTags({{"U_BATT", "###.#", 48, true}});
-  WriteLogTime();
-  WriteLogValues();
-  EXPECT_FALSE(TheDataLog().file.IsOpen());
+  UseTags(session, {{"U_BATT", "###.#", 48, true}});
+  WriteLogTime(session.dataLog);
+  WriteLogValues(session);
+  EXPECT_FALSE(session.dataLog.file.IsOpen());
   EXPECT_FALSE(Exists("logfile.CSV"));
 }
 
@@ -239,12 +236,12 @@ TEST_P(HeaderFailures, EndTheProgramWithTheIoErrorCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const HeaderFailure& c = GetParam();
   if (c.fullDisk) FullDiskFile(c.fileName);
-  TheSettings().logFileName = c.fileName;
-  TheSettings().overwriteLog = true;
-  UseTags({{"U_BATT", "###.#", 48, true}});
-  OpenDataLog();
-  EXPECT_TRUE(TheSettings().logOn);
-  EXPECT_EXIT(WriteLogHeader(), ::testing::ExitedWithCode(c.code),
+  session.settings.logFileName = c.fileName;
+  session.settings.overwriteLog = true;
+  UseTags(session, {{"U_BATT", "###.#", 48, true}});
+  OpenDataLog(session);
+  EXPECT_TRUE(session.settings.logOn);
+  EXPECT_EXIT(WriteLogHeader(session), ::testing::ExitedWithCode(c.code),
               "Runtime error " + std::to_string(c.code));
 }
 
@@ -270,19 +267,19 @@ class IntervalQuestion : public DataLogTest,
 
 TEST_P(IntervalQuestion, SetsTheSecondsOrEndsTheLog) {
   const IntervalCase& c = GetParam();
-  Settings& s = TheSettings();
+  Settings& s = session.settings;
   s.english = c.english;
   s.logSeconds = c.preset;
   s.logFileName = "DATA.CSV";
-  OpenDataLog();
+  OpenDataLog(session);
   for (uint16_t k : c.keys) hosttest::ScriptKeys({k});
   tk::ZoneList zones;
   tk::InitZones(zones);
-  AskLogInterval(2, zones);
+  AskLogInterval(session, 2, zones);
   EXPECT_TRUE(hosttest::ScriptEmpty());
   EXPECT_EQ(s.logSeconds, c.seconds);
   EXPECT_EQ(s.logOn, c.logOn);
-  EXPECT_EQ(TheDataLog().file.IsOpen(), c.logOn);
+  EXPECT_EQ(session.dataLog.file.IsOpen(), c.logOn);
   EXPECT_FALSE(tk::TheInput().QuitFlag);
   EXPECT_EQ(RowText(2, 2, 35), c.english ? " Seconds between writing of data :"
                                          : " Sekunden zwischen Aufzeichnungen:");
@@ -337,7 +334,7 @@ class OverwriteAnswers : public DataLogTest,
 TEST_P(OverwriteAnswers, DecideTheFile) {
   const OverwriteCase& c = GetParam();
   for (const std::string& f : c.existing) WriteFile(f, "old");
-  Settings& s = TheSettings();
+  Settings& s = session.settings;
   s.logFileName = c.logFileName;
   s.overwriteLog = c.overwriteOption;
   s.english = c.english;
@@ -345,12 +342,12 @@ TEST_P(OverwriteAnswers, DecideTheFile) {
   markup_test::RecordShowings(shown_);
   for (uint16_t k : c.keys) hosttest::ScriptKeys({k});
 
-  OpenDataLog();
+  OpenDataLog(session);
 
   EXPECT_TRUE(hosttest::ScriptEmpty());
   ASSERT_EQ(shown_.size(), c.questions);
   EXPECT_EQ(s.logOn, c.logOn);
-  EXPECT_EQ(TheDataLog().file.IsOpen(), c.logOn);
+  EXPECT_EQ(session.dataLog.file.IsOpen(), c.logOn);
   if (c.logOn) {
     EXPECT_EQ(s.logFileName, c.finalName);
   }
@@ -398,12 +395,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DataLogTest, AQuitKeyAfterTheQuestionStaysForTheMainLoop) {
   WriteFile("LOG.CSV", "old");
-  TheSettings().logFileName = "LOG.CSV";
+  session.settings.logFileName = "LOG.CSV";
   std::vector<markup_test::Shown> shown;
   markup_test::RecordShowings(shown);
   hosttest::ScriptKeys({keys::kF10});
-  OpenDataLog();
-  EXPECT_FALSE(TheSettings().logOn);
+  OpenDataLog(session);
+  EXPECT_FALSE(session.settings.logOn);
   EXPECT_TRUE(tk::QuitRequested());
   EXPECT_EQ(tk::NextKey(), keys::kF10);
 }

@@ -7,6 +7,7 @@
 
 #include "log_test_support.h"
 #include "monitor/core/device_events.h"
+#include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/screens/onoff_log.h"
 #include "platform/keys.h"
@@ -39,14 +40,13 @@ class OnOffLogTest : public logtest::LogTest {
  protected:
   void SetUp() override {
     LogTest::SetUp();
-    ResetOnOffLog();
-    ResetDeviceEvents();
-    ResetMainLoop();
     host::UseFakeClock(At(2026, 12, 22, 14, 5, 9));
-    TheSettings().checkUser = true;
-    SetDeviceEventHandlers(LogDeviceOn, LogDeviceOff);
+    session.settings.checkUser = true;
+    SetDeviceEventHandlers(
+        session.deviceEvents, [this] { LogDeviceOn(session); },
+        [this](int32_t offSince) { LogDeviceOff(session, offSince); });
     // No RECUP: its columns stay empty.
-    UseTags({{"U_BATT", "###.##", 48.5},
+    UseTags(session, {{"U_BATT", "###.##", 48.5},
              {"AHZ", "####", 12},
              {"T_BATT", "###", 25},
              {"T_K\x9AHL", "###.#", 30.5},
@@ -57,14 +57,14 @@ class OnOffLogTest : public logtest::LogTest {
              {"TENER", "#####", 7}});
   }
   void TearDown() override {
-    ResetOnOffLog();
-    ResetDeviceEvents();
-    ResetMainLoop();
+    session.onOff = OnOffLog{};
+    session.deviceEvents = DeviceEvents{};
+    session.loop = MainLoop{};
     LogTest::TearDown();
   }
 
-  static void SetValue(const char* name, double value) {
-    ActiveSlot(FindTagSlot(name)).value = value;
+  void SetValue(const char* name, double value) {
+    ActiveSlot(session.tags, FindTagSlot(session.tags, name)).value = value;
   }
   // Keys as a user types them: the next one arrives once the question has shown the last.
   void TypeSlowly(const std::vector<uint16_t>& keys) {
@@ -72,7 +72,7 @@ class OnOffLogTest : public logtest::LogTest {
     next_ = 0;
     if (typing_.empty()) return;
     hosttest::ScriptKeys({typing_[next_++]});
-    TheOnOffLog().onNameKey = [this](uint16_t) {
+    session.onOff.onNameKey = [this](uint16_t) {
       if (next_ < typing_.size()) hosttest::ScriptKeys({typing_[next_++]});
     };
   }
@@ -80,9 +80,9 @@ class OnOffLogTest : public logtest::LogTest {
   size_t next_ = 0;
 
   // A switch-on with the name typed and Enter.
-  static void SwitchOn(const std::string& typed) {
+  void SwitchOn(const std::string& typed) {
     hosttest::ScriptText(typed + "\r");
-    DeviceOnEvent();
+    DeviceOnEvent(session.deviceEvents);
     EXPECT_TRUE(hosttest::ScriptEmpty());
   }
 };
@@ -92,23 +92,23 @@ constexpr const char* kValues = "48.50;12;25;30.5;1234.5;3;100;;5;7;";
 // ---- the file over several periods and runs --------------------------------------------
 
 TEST_F(OnOffLogTest, TwoPeriodsThenANewRun) {
-  InstallOnOffLog();
+  InstallOnOffLog(session);
   EXPECT_EQ(ReadFile(kOnOffLogName), kHeader + "\r\n");
 
   SwitchOn("Anna");
-  EXPECT_TRUE(DeviceIsOn());
-  EXPECT_EQ(TheOnOffLog().userName, "Anna");
+  EXPECT_TRUE(session.deviceEvents.deviceOn);
+  EXPECT_EQ(session.onOff.userName, "Anna");
   host::AdvanceFakeClock(3600 * 1000);
   SetValue("U_BATT", 50.126);
-  DeviceOffEvent(host::SecondsOfYear() - 6);
-  EXPECT_FALSE(DeviceIsOn());
+  DeviceOffEvent(session.deviceEvents, host::SecondsOfYear() - 6);
+  EXPECT_FALSE(session.deviceEvents.deviceOn);
 
   host::AdvanceFakeClock(60 * 1000);
   SwitchOn("Bob");
   host::AdvanceFakeClock(30 * 1000);
-  DeviceOffEvent(host::SecondsOfYear());
+  DeviceOffEvent(session.deviceEvents, host::SecondsOfYear());
 
-  InitOnOffLog();  // the next run
+  InitOnOffLog(session.settings);  // the next run
   EXPECT_EQ(ReadFile(kOnOffLogName),
             kHeader + "\r\n" +
             "Anna;22.12.26 14:05:09;" + kValues +
@@ -138,40 +138,40 @@ TEST_F(OnOffLogTest, StartEndsWhatTheLastRunLeft) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(HostPath(kOnOffLogName));
     if (c.exists) WriteFile(kOnOffLogName, c.before);
-    InitOnOffLog();
+    InitOnOffLog(session.settings);
     EXPECT_EQ(ReadFile(kOnOffLogName), c.after);
   }
 }
 
 TEST_F(OnOffLogTest, AFileMovedAwayDuringTheRunStartsWithAWholeHeaderLine) {
-  InstallOnOffLog();
+  InstallOnOffLog(session);
   SwitchOn("Anna");
   std::filesystem::rename(HostPath(kOnOffLogName), HostPath("OLD.CSV"));
-  DeviceOffEvent(host::SecondsOfYear());
+  DeviceOffEvent(session.deviceEvents, host::SecondsOfYear());
   SwitchOn("Bob");
   EXPECT_EQ(ReadFile(kOnOffLogName), kHeader + "\r\nOff;22.12.26 14:05:09;" + kValues +
                                          "\r\nBob;22.12.26 14:05:09;" + kValues);
 }
 
 TEST_F(OnOffLogTest, TheProgramEndLogsTheSwitchOff) {
-  InstallOnOffLog();
+  InstallOnOffLog(session);
   SwitchOn("Anna");
   host::AdvanceFakeClock(125 * 1000);
-  TheMainLoop().now = host::SecondsOfYear();
-  ExitSequence();
-  EXPECT_FALSE(DeviceIsOn());
+  session.loop.now = host::SecondsOfYear();
+  ExitSequence(session, LoopHooks{});
+  EXPECT_FALSE(session.deviceEvents.deviceOn);
   EXPECT_EQ(ReadFile(kOnOffLogName), kHeader + "\r\nAnna;22.12.26 14:05:09;" + kValues +
                                          "Off;22.12.26 14:07:14;" + kValues + "\r\n");
 }
 
 TEST_F(OnOffLogTest, WithoutCheckUserOnlyTheStateIsKept) {
-  TheSettings().checkUser = false;
-  InstallOnOffLog();
+  session.settings.checkUser = false;
+  InstallOnOffLog(session);
   hosttest::ScriptText("x");
-  DeviceOnEvent();
-  EXPECT_TRUE(DeviceIsOn());
-  DeviceOffEvent(host::SecondsOfYear());
-  EXPECT_FALSE(DeviceIsOn());
+  DeviceOnEvent(session.deviceEvents);
+  EXPECT_TRUE(session.deviceEvents.deviceOn);
+  DeviceOffEvent(session.deviceEvents, host::SecondsOfYear());
+  EXPECT_FALSE(session.deviceEvents.deviceOn);
   EXPECT_FALSE(Exists(kOnOffLogName));
   EXPECT_FALSE(hosttest::ScriptEmpty());  // nobody asked for a name
   EXPECT_EQ(Scr().bellCount, 0u);
@@ -197,10 +197,10 @@ TEST_P(NameQuestion, TakesTheTypedName) {
   TypeSlowly(c.keys);
   const int64_t start = host::MonotonicMillis();
 
-  AskUserName();
+  AskUserName(session.onOff);
 
   const int64_t waited = host::MonotonicMillis() - start;
-  EXPECT_EQ(TheOnOffLog().userName, c.userName);
+  EXPECT_EQ(session.onOff.userName, c.userName);
   if (c.timesOut) {
     EXPECT_GT(waited, kNameTimeoutMs);
     EXPECT_LT(waited, kNameTimeoutMs + 100);
@@ -236,31 +236,31 @@ TEST_F(OnOffLogTest, NameWindowShowsTitleAndTheNameAsTyped) {
   std::vector<std::string> rows;
   const std::string longName = "A" + std::string(38, 'a') + "bcd";
   TypeSlowly(Typed("An\b" + longName.substr(1) + "\r"));
-  auto feed = TheOnOffLog().onNameKey;
-  TheOnOffLog().onNameKey = [&rows, feed](uint16_t key) {
+  auto feed = session.onOff.onNameKey;
+  session.onOff.onNameKey = [&rows, feed](uint16_t key) {
     rows.push_back(RowText(11, 21, 59));
     feed(key);
   };
-  AskUserName();
-  TheOnOffLog().onNameKey = nullptr;
+  AskUserName(session.onOff);
+  session.onOff.onNameKey = nullptr;
   ASSERT_EQ(rows.size(), longName.size() + 3);
   EXPECT_EQ(rows[0], "A" + std::string(38, ' '));
   EXPECT_EQ(rows[1], "An" + std::string(37, ' '));
   EXPECT_EQ(rows[2], "A" + std::string(38, ' '));
   // A name wider than the row scrolls it: the row shows the part typed last.
   EXPECT_EQ(rows.back(), "bcd" + std::string(36, ' '));
-  EXPECT_EQ(TheOnOffLog().userName, longName);
+  EXPECT_EQ(session.onOff.userName, longName);
 }
 
 TEST_F(OnOffLogTest, NameWindowFrameAndTitle) {
   std::string top, bottom;
-  TheOnOffLog().onNameKey = [&](uint16_t) {
+  session.onOff.onNameKey = [&](uint16_t) {
     top = RowText(10, 20, 60);
     bottom = RowText(12, 20, 60);
   };
   hosttest::ScriptText("\r");
-  AskUserName();
-  TheOnOffLog().onNameKey = nullptr;
+  AskUserName(session.onOff);
+  session.onOff.onNameKey = nullptr;
   EXPECT_EQ(top.front(), '\xDA');
   EXPECT_EQ(top.back(), '\xBF');
   EXPECT_NE(top.find("Geben Sie Ihren Namen ein"), std::string::npos);
@@ -298,7 +298,7 @@ TEST_F(OnOffLogTest, ASilenceBeforeMidnightIsLoggedWithItsOwnDate) {
   SwitchOn("Anna");
   const int32_t began = host::SecondsOfYear(At(2026, 12, 21, 23, 59, 58));
   host::AdvanceFakeClock(64 * 1000);  // 00:00:04 on the 22nd
-  DeviceOffEvent(began);
+  DeviceOffEvent(session.deviceEvents, began);
   EXPECT_EQ(ReadFile(kOnOffLogName), kHeader + "\r\nAnna;21.12.26 23:59:00;" + kValues +
                                          "Off;21.12.26 23:59:58;" + kValues + "\r\n");
 }
@@ -314,25 +314,25 @@ TEST(OnOffStamps, OffTimeCountsAcrossTheTurnOfTheYear) {
 // ---- the stopwatch ----------------------------------------------------------------------
 
 TEST_F(OnOffLogTest, TheStopwatchSkipsTheTimeTheDeviceWasOff) {
-  TheSettings().checkUser = false;
-  InstallOnOffLog();
+  session.settings.checkUser = false;
+  InstallOnOffLog(session);
   const struct {
     int32_t start;
     int32_t expected;  // after 100 s off
   } cases[] = {{50000, 50100}, {-50000, -50100}, {0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);
-    DeviceOnEvent();  // the first switch-on has no off time to skip
-    TheMainLoop().stopwatchStart = c.start;
+    DeviceOnEvent(session.deviceEvents);  // the first switch-on has no off time to skip
+    session.loop.stopwatchStart = c.start;
     host::AdvanceFakeClock(20 * 1000);
     const int32_t began = host::SecondsOfYear() - 6;
-    DeviceOffEvent(began);
-    EXPECT_EQ(TheMainLoop().stopwatchStart, c.start);
+    DeviceOffEvent(session.deviceEvents, began);
+    EXPECT_EQ(session.loop.stopwatchStart, c.start);
     host::AdvanceFakeClock(94 * 1000);
-    DeviceOnEvent();
-    EXPECT_EQ(TheMainLoop().stopwatchStart, c.expected);
-    DeviceOffEvent(host::SecondsOfYear());
-    ResetOnOffLog();
+    DeviceOnEvent(session.deviceEvents);
+    EXPECT_EQ(session.loop.stopwatchStart, c.expected);
+    DeviceOffEvent(session.deviceEvents, host::SecondsOfYear());
+    session.onOff = OnOffLog{};
   }
 }
 
@@ -341,19 +341,19 @@ TEST_F(OnOffLogTest, TheStopwatchSkipsTheTimeTheDeviceWasOff) {
 TEST_F(OnOffLogTest, AFileThatCannotBeOpenedEndsWithCodeOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::filesystem::create_directory(HostPath(kOnOffLogName));
-  EXPECT_EXIT(InitOnOffLog(), ::testing::ExitedWithCode(kOnOffOpenFailCode),
+  EXPECT_EXIT(InitOnOffLog(session.settings), ::testing::ExitedWithCode(kOnOffOpenFailCode),
               "ONOFFLOG.CSV kann nicht ge");
-  TheSettings().english = true;
-  EXPECT_EXIT(InitOnOffLog(), ::testing::ExitedWithCode(kOnOffOpenFailCode),
+  session.settings.english = true;
+  EXPECT_EXIT(InitOnOffLog(session.settings), ::testing::ExitedWithCode(kOnOffOpenFailCode),
               "ONOFFLOG.CSV cannot be opened");
 }
 
 TEST_F(OnOffLogTest, AFailedWriteEndsWithTheIoErrorReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   FullDiskFile(kOnOffLogName);
-  EXPECT_EXIT(InitOnOffLog(), ::testing::ExitedWithCode(101), "Runtime error 101");
+  EXPECT_EXIT(InitOnOffLog(session.settings), ::testing::ExitedWithCode(101), "Runtime error 101");
   EXPECT_EXIT(SwitchOn("Anna"), ::testing::ExitedWithCode(101), "Runtime error 101");
-  EXPECT_EXIT(LogDeviceOff(host::SecondsOfYear()), ::testing::ExitedWithCode(101),
+  EXPECT_EXIT(LogDeviceOff(session, host::SecondsOfYear()), ::testing::ExitedWithCode(101),
               "Runtime error 101");
 }
 

@@ -44,65 +44,65 @@ class PagePrep : public marktest::MarkingTest {
  protected:
   void SetUp() override {
     MarkingTest::SetUp();
-    ResetPagePreparation();
-    CurrentDeviceKind() = DeviceKind::Vkr;
+    session.preparation = PagePreparation{};
+    session.tags.deviceKind = DeviceKind::Vkr;
   }
   void TearDown() override {
-    ResetPagePreparation();
+    session.preparation = PagePreparation{};
     MarkingTest::TearDown();
   }
 
   // The marking on the frame, leaving its zones for inspection.
-  static void Mark(const std::vector<uint16_t>& keys) {
+  void Mark(const std::vector<uint16_t>& keys) {
     for (uint16_t key : keys) hosttest::ScriptKeys({key});
     hosttest::ScriptKeys({keys::kEsc});
     StartMarking();
-    DrawChargerFrame(kVersionText);
+    DrawChargerFrame(session, kVersionText);
     Scr().GotoXY(2, 2);
-    RunMarking();
+    RunMarking(session);
   }
-  static void StartMarking() {
-    ThePagePreparation().tabOrder = TabOrder();
-    InitZones(ThePagePreparation().zones);
+  void StartMarking() {
+    session.preparation.tabOrder = TabOrder(session.tags);
+    InitZones(session.preparation.zones);
   }
-  static std::string LabelOf(int slot) {
-    tk::HotZone* z = tk::ZoneByKey(static_cast<uint16_t>(kFieldKeyBase + slot), ThePagePreparation().zones);
+  std::string LabelOf(int slot) {
+    tk::HotZone* z = tk::ZoneByKey(static_cast<uint16_t>(kFieldKeyBase + slot), session.preparation.zones);
     return z ? z->Label : "(none)";
   }
-  static char ShownAt(int slot) {
-    return static_cast<char>(Scr().Get(ActiveSlot(slot).column, ActiveSlot(slot).row).ch);
+  char ShownAt(int slot) {
+    return static_cast<char>(Scr().Get(ActiveSlot(session.tags, slot).column, ActiveSlot(session.tags, slot).row).ch);
   }
 };
 
 TEST_F(PagePrep, TabOrderSortsByOrderKeepingSlotOrder) {
-  std::vector<int> order = TabOrder();
+  std::vector<int> order = TabOrder(session.tags);
   ASSERT_GE(order.size(), 7u);
   EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 7),
             (std::vector<int>{kErrbits, kINetz, kIBatt, 15, 14, kUBatt, kTEnd}));
-  ActiveSlot(kTEnd).order = 1;
-  ActiveSlot(kINetz).order = 0;
-  order = TabOrder();
+  ActiveSlot(session.tags, kTEnd).order = 1;
+  ActiveSlot(session.tags, kINetz).order = 0;
+  order = TabOrder(session.tags);
   EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{kErrbits, kTEnd, kIBatt}));
   EXPECT_EQ(std::count(order.begin(), order.end(), kINetz), 0);
 }
 
 TEST_F(PagePrep, WithoutLogOrBannerOnlyTheFrameIsDrawn) {
   hosttest::ScriptKeys({'x', keys::kEsc});
-  PreparePage();
+  PreparePage(session);
   EXPECT_FALSE(hosttest::ScriptEmpty());
-  EXPECT_EQ(LockedProfile(), 1);
-  EXPECT_FALSE(MarkingDone(1));
-  EXPECT_TRUE(MarkedSlots().empty());
+  EXPECT_EQ(session.tags.lockedProfile, 1);
+  EXPECT_FALSE(MarkingDone(session.preparation, 1));
+  EXPECT_TRUE(MarkedSlots(session).empty());
   EXPECT_FALSE(Exists("LASTTAG.TAG"));
   EXPECT_EQ(Trimmed(4), GoldenRow("charger_vkr_german", 4));
 }
 
 TEST_F(PagePrep, EntriesAreLabelledAndRenumbered) {
-  TheSettings().bannerOn = true;
+  session.settings.bannerOn = true;
   Mark({keys::kEnter, keys::kTab, keys::kEnter, keys::kTab, keys::kEnter,  // three fields
         keys::kShiftTab, keys::kShiftTab, keys::kEnter});                 // first one off
-  EXPECT_EQ(EntrySlots(), (std::vector<int>{kINetz, kIBatt}));
-  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kIBatt, kINetz}));
+  EXPECT_EQ(EntrySlots(session), (std::vector<int>{kINetz, kIBatt}));
+  EXPECT_EQ(MarkedSlots(session), (std::vector<int>{kIBatt, kINetz}));
   EXPECT_EQ(LabelOf(kErrbits), "o");
   EXPECT_EQ(LabelOf(kINetz), "1");
   EXPECT_EQ(LabelOf(kIBatt), "2");
@@ -132,54 +132,54 @@ TEST_F(PagePrep, MarkingKeysActOnTheSelectedField) {
       {"1 on a key label", {keys::kShiftTab, '1'}, false, {}, "o"},
       {"F2 is ignored", {keys::kF2}, false, {}, "o"},
   };
-  TheSettings().bannerOn = true;
+  session.settings.bannerOn = true;
   for (const KeyCase& c : cases) {
-    ResetTagTable();
-    CurrentDeviceKind() = DeviceKind::Vkr;
-    ResetBannerEntries();
+    session.tags = TagTableState{};
+    session.tags.deviceKind = DeviceKind::Vkr;
+    session.banner = BannerEntries{};
     Mark(c.keys);
-    EXPECT_EQ(ActiveSlot(kErrbits).marked == 1, c.marked) << c.name;
-    EXPECT_EQ(EntrySlots(), c.entries) << c.name;
+    EXPECT_EQ(ActiveSlot(session.tags, kErrbits).marked == 1, c.marked) << c.name;
+    EXPECT_EQ(EntrySlots(session), c.entries) << c.name;
     EXPECT_EQ(LabelOf(kErrbits), c.label) << c.name;
-    EXPECT_EQ(MarkedSlots().size(), c.marked ? 1u : 0u) << c.name;
+    EXPECT_EQ(MarkedSlots(session).size(), c.marked ? 1u : 0u) << c.name;
     EXPECT_TRUE(hosttest::ScriptEmpty()) << c.name;
   }
 }
 
 TEST_F(PagePrep, WithoutBannerMarkedFieldsShowX) {
   Mark({keys::kEnter, keys::kTab, '1'});
-  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kErrbits, kINetz}));
-  EXPECT_EQ(TheBannerEntries().count, 0);
+  EXPECT_EQ(MarkedSlots(session), (std::vector<int>{kErrbits, kINetz}));
+  EXPECT_EQ(session.banner.count, 0);
   EXPECT_EQ(LabelOf(kErrbits), "X");
   EXPECT_EQ(LabelOf(kINetz), "X");
 }
 
 // A key no zone takes before each click, so that the click reaches the wait's loop.
-void ScriptFieldClick(int slot) {
+void ScriptFieldClick(mon::ScreenSession& session, int slot) {
   hosttest::ScriptKeys({keys::kF9});
-  hosttest::ScriptClick(ActiveSlot(slot).column, ActiveSlot(slot).row);
+  hosttest::ScriptClick(ActiveSlot(session.tags, slot).column, ActiveSlot(session.tags, slot).row);
 }
 
 TEST_F(PagePrep, SixteenthFieldGetsNoEntry) {
-  TheSettings().bannerOn = true;
+  session.settings.bannerOn = true;
   tk::TheWaitSettings().ClickActivates = true;
-  const std::vector<int> order = TabOrder();
-  for (int i = 0; i < 16; ++i) ScriptFieldClick(order[i]);
+  const std::vector<int> order = TabOrder(session.tags);
+  for (int i = 0; i < 16; ++i) ScriptFieldClick(session, order[i]);
   Mark({});
-  ASSERT_EQ(TheBannerEntries().count, 15);
+  ASSERT_EQ(session.banner.count, 15);
   const std::string labels = "123456789ABCDEF";
   for (int i = 0; i < 15; ++i) EXPECT_EQ(LabelOf(order[i]), labels.substr(i, 1)) << i;
   EXPECT_EQ(LabelOf(order[15]), "X");
-  EXPECT_EQ(ActiveSlot(order[15]).marked, 1);
+  EXPECT_EQ(ActiveSlot(session.tags, order[15]).marked, 1);
 }
 
 TEST_F(PagePrep, ClickedFieldIsMarked) {
   tk::TheWaitSettings().ClickActivates = true;
-  ScriptFieldClick(kUBatt);
-  ScriptFieldClick(kTEnd);
-  ScriptFieldClick(kUBatt);
+  ScriptFieldClick(session, kUBatt);
+  ScriptFieldClick(session, kTEnd);
+  ScriptFieldClick(session, kUBatt);
   Mark({});
-  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kTEnd}));
+  EXPECT_EQ(MarkedSlots(session), (std::vector<int>{kTEnd}));
 }
 
 TEST_F(PagePrep, F1ShowsTheMarkingHelp) {
@@ -196,7 +196,7 @@ TEST_F(PagePrep, F1ShowsTheMarkingHelp) {
 TEST_F(PagePrep, F10EndsTheMarking) {
   hosttest::ScriptKeys({keys::kF10});
   StartMarking();
-  RunMarking();
+  RunMarking(session);
   EXPECT_TRUE(tk::TheInput().QuitFlag);
 }
 
@@ -245,19 +245,19 @@ TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << (c.english ? " English" : " German"));
-    ResetPagePreparation();
-    CurrentDeviceKind() = c.kind;
-    TheSettings().english = c.english;
+    session.preparation = PagePreparation{};
+    session.tags.deviceKind = c.kind;
+    session.settings.english = c.english;
     Scr().ClrScr();
     hosttest::ScriptKeys({keys::kF2, 'a', keys::kEsc, 'z'});
     StartMarking();
-    RunMarking();
+    RunMarking(session);
     EXPECT_EQ(tk::NextKey(), 'z');  // Esc ended it
     tk::ResetInput();
     if (c.zones.empty()) continue;
     std::vector<KeyZone> expected = c.zones;
     for (uint16_t key : {'x', 'o', '1', '0'}) expected.push_back({1, 1, key, ""});
-    const std::vector<tk::HotZone>& zones = ThePagePreparation().zones.zones;
+    const std::vector<tk::HotZone>& zones = session.preparation.zones.zones;
     ASSERT_GE(zones.size(), expected.size());
     const std::size_t first = zones.size() - expected.size();
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -286,101 +286,100 @@ TEST_F(PagePrep, HintStandsOverTheTitle) {
        " Um Felder zu markieren RETURN dr\x81" "cken, andere mit Tabulator \x81" "berspringen.  "},
   };
   for (const HintCase& c : cases) {
-    CurrentDeviceKind() = c.kind;
-    TheSettings().english = c.english;
+    session.tags.deviceKind = c.kind;
+    session.settings.english = c.english;
     Mark({});
     EXPECT_EQ(RowText(2, 2, 1 + c.hint.size()), c.hint) << c.english;
   }
-  CurrentDeviceKind() = DeviceKind::Ztr;
+  session.tags.deviceKind = DeviceKind::Ztr;
   Mark({});
   EXPECT_EQ(Trimmed(2), GoldenRow("charger_vkr_german", 2));
 }
 
 TEST_F(PagePrep, MarkingRunsOncePerProfile) {
-  TheSettings().bannerOn = true;
+  session.settings.bannerOn = true;
   hosttest::ScriptKeys({keys::kEnter, keys::kEsc});
-  PreparePage();
-  EXPECT_TRUE(MarkingDone(1));
-  EXPECT_FALSE(MarkingDone(2));
-  EXPECT_EQ(EntrySlots(), (std::vector<int>{kErrbits}));
+  PreparePage(session);
+  EXPECT_TRUE(MarkingDone(session.preparation, 1));
+  EXPECT_FALSE(MarkingDone(session.preparation, 2));
+  EXPECT_EQ(EntrySlots(session), (std::vector<int>{kErrbits}));
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), "ERRBITS\r\n");
-  EXPECT_EQ(LockedProfile(), 1);
+  EXPECT_EQ(session.tags.lockedProfile, 1);
 
   hosttest::ScriptKeys({keys::kEnter, keys::kEsc});
-  PreparePage();
+  PreparePage(session);
   EXPECT_FALSE(hosttest::ScriptEmpty());  // no second marking
-  EXPECT_EQ(EntrySlots(), (std::vector<int>{kErrbits}));
+  EXPECT_EQ(EntrySlots(session), (std::vector<int>{kErrbits}));
 
-  ActiveProfile() = 2;
+  session.tags.activeProfile = 2;
   hosttest::ClearScript();
   hosttest::ScriptKeys({keys::kEnter, keys::kEsc});
-  PreparePage();
+  PreparePage(session);
   EXPECT_TRUE(hosttest::ScriptEmpty());
-  EXPECT_TRUE(MarkingDone(2));
-  EXPECT_EQ(LockedProfile(), 2);
-  EXPECT_EQ(Slot(2, kErrbits).marked, 1);  // the marks belong to each profile's table
-  EXPECT_EQ(Slot(1, kErrbits).marked, 1);
+  EXPECT_TRUE(MarkingDone(session.preparation, 2));
+  EXPECT_EQ(session.tags.lockedProfile, 2);
+  EXPECT_EQ(Slot(session.tags, 2, kErrbits).marked, 1);  // the marks belong to each profile's table
+  EXPECT_EQ(Slot(session.tags, 1, kErrbits).marked, 1);
 }
 
 TEST_F(PagePrep, TagFileIsReadAtEveryPreparation) {
-  TheSettings().bannerOn = true;
+  session.settings.bannerOn = true;
   WriteFile("T.TAG", "U_BATT\r\n");
-  TheSettings().tagFileName = "T.TAG";
+  session.settings.tagFileName = "T.TAG";
   tk::HideCursor(true);
-  PreparePage();
+  PreparePage(session);
   EXPECT_FALSE(tk::CursorVisible());
-  EXPECT_FALSE(MarkingDone(1));
-  EXPECT_EQ(EntrySlots(), (std::vector<int>{kUBatt}));
+  EXPECT_FALSE(MarkingDone(session.preparation, 1));
+  EXPECT_EQ(EntrySlots(session), (std::vector<int>{kUBatt}));
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), "U_BATT\r\n");
 
   WriteFile("T.TAG", "T_END:BAR\r\n");
-  PreparePage();
-  EXPECT_EQ(EntrySlots(), (std::vector<int>{kTEnd}));
-  EXPECT_TRUE(BannerEntryAt(1).barFlag);
-  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kUBatt, kTEnd}));
+  PreparePage(session);
+  EXPECT_EQ(EntrySlots(session), (std::vector<int>{kTEnd}));
+  EXPECT_TRUE(BannerEntryAt(session.banner, 1).barFlag);
+  EXPECT_EQ(MarkedSlots(session), (std::vector<int>{kUBatt, kTEnd}));
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), "T_END\r\nU_BATT\r\n");
-  EXPECT_EQ(LockedProfile(), 1);
+  EXPECT_EQ(session.tags.lockedProfile, 1);
 }
 
 TEST_F(PagePrep, LastTagFileAsTagFile) {
   const std::string text = "T_END:BAR 0 100\r\n";
   WriteFile("LASTTAG.TAG", text);
-  TheSettings().tagFileName = "LASTTAG.TAG";
-  TheSettings().bannerOn = true;
-  PreparePage();
-  EXPECT_EQ(EntrySlots(), (std::vector<int>{kTEnd}));
+  session.settings.tagFileName = "LASTTAG.TAG";
+  session.settings.bannerOn = true;
+  PreparePage(session);
+  EXPECT_EQ(EntrySlots(session), (std::vector<int>{kTEnd}));
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), text);  // banner only: kept as it is
 
-  TheSettings().logOn = true;
-  TheSettings().logSeconds = 5;  // shown, not asked
-  PreparePage();
+  session.settings.logOn = true;
+  session.settings.logSeconds = 5;  // shown, not asked
+  PreparePage(session);
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), "T_END\r\n");  // the log rewrites it
 }
 
 TEST_F(PagePrep, EscInTheIntervalQuestionEndsTheLog) {
-  TheSettings().logOn = true;
+  session.settings.logOn = true;
   hosttest::ScriptKeys({keys::kEsc, 'x'});
-  PreparePage();
-  EXPECT_FALSE(TheSettings().logOn);
-  EXPECT_FALSE(MarkingDone(1));
+  PreparePage(session);
+  EXPECT_FALSE(session.settings.logOn);
+  EXPECT_FALSE(MarkingDone(session.preparation, 1));
   EXPECT_FALSE(Exists("LASTTAG.TAG"));
-  EXPECT_EQ(LockedProfile(), 1);
+  EXPECT_EQ(session.tags.lockedProfile, 1);
 }
 
 TEST_F(PagePrep, HooksReachTheMarkingAndTheBanner) {
-  InstallBannerHooks();
-  LoopHooks& hooks = TheLoopHooks();
-  TheSettings().bannerOn = true;
+  LoopHooks hooks;
+  InstallBannerHooks(hooks);
+  session.settings.bannerOn = true;
   WriteFile("T.TAG", "U_BATT:#####.#######\r\nT_END\r\n");
-  TheSettings().tagFileName = "T.TAG";
-  hooks.preparePage();
-  EXPECT_EQ(hooks.bannerCount(), 2);
-  EXPECT_TRUE(hooks.bannerWide());
-  ActiveSlot(kTEnd).value = 42;
-  hooks.drawBannerPage(1, 1);
+  session.settings.tagFileName = "T.TAG";
+  hooks.preparePage(session);
+  EXPECT_EQ(hooks.bannerCount(session), 2);
+  EXPECT_TRUE(hooks.bannerWide(session));
+  ActiveSlot(session.tags, kTEnd).value = 42;
+  hooks.drawBannerPage(session, 1, 1);
   EXPECT_EQ(RowText(3, 2, 8), "T_END :");
-  EXPECT_EQ(BannerEntryAt(2).lastDrawnValue, 42);
-  ResetLoopHooks();
+  EXPECT_EQ(BannerEntryAt(session.banner, 2).lastDrawnValue, 42);
 }
 
 }  // namespace

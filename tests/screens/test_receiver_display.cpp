@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "monitor/core/settings.h"
+#include "monitor/core/core_session.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/receiver_display.h"
 #include "platform/screen.h"
@@ -17,12 +17,12 @@ std::string Row(int row) {
   return text;
 }
 
-int MotorControllerProfile() {
+int MotorControllerProfile(TagTableState& tags) {
   LinkProfile p;
   p.reportWords = 14;
   p.baud = 19200;
   p.table = EmptyTagTable(14);
-  return RegisterProfile(p);
+  return RegisterProfile(tags, p);
 }
 
 struct DisplayCase {
@@ -55,16 +55,15 @@ TEST(ReceiverDisplay, EachEventWhereThePageHasItsPlace) {
   };
   for (const DisplayCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetTagTable();
-    ResetSettings();
+    CoreSession session;
     host::ActiveScreen().Reset();
-    TheSettings().debugMode = c.debug;
+    session.settings.debugMode = c.debug;
     ReceiverEvent event = c.event;
     if (c.event.kind == ReceiverEventKind::Resync && c.event.profile == 0)
-      event.profile = static_cast<int16_t>(MotorControllerProfile());
-    if (c.motorControllerPage) LockedProfile() = event.profile;
+      event.profile = static_cast<int16_t>(MotorControllerProfile(session.tags));
+    if (c.motorControllerPage) session.tags.lockedProfile = event.profile;
     host::ActiveScreen().GotoXY(5, 10);
-    ShowReceiverEvent(event);
+    ShowReceiverEvent(session, event);
     const std::string row = Row(c.row);
     if (c.shown.empty()) {
       EXPECT_EQ(Row(10), std::string(host::kScreenCols, ' '));
@@ -73,8 +72,6 @@ TEST(ReceiverDisplay, EachEventWhereThePageHasItsPlace) {
       EXPECT_EQ(row.substr(static_cast<size_t>(c.column - 1), c.shown.size()), c.shown);
     }
   }
-  ResetTagTable();
-  ResetSettings();
 }
 
 }  // namespace

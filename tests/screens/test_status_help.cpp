@@ -33,14 +33,14 @@ class StatusHelpTest : public pagetest::PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    ResetStatusHelp();
+    session.statusHelp = StatusHelpState{};
     tk::TheMarkup().HelpText = kHelpDoc;
     // Every help dialog is recorded and closed at once.
     tk::TheMarkup().onShown = [this](const std::string& topic, tk::ZoneList&) {
       topics_.push_back(topic);
       tk::PushKey(keys::kEsc);
     };
-    TheStatusHelp().onShown = [this] {
+    session.statusHelp.onShown = [this] {
       ++windowShown_;
       picture_ = {};
       for (int row = 1; row <= host::kScreenRows; ++row) {
@@ -51,14 +51,14 @@ class StatusHelpTest : public pagetest::PageTest {
     };
   }
   void TearDown() override {
-    ResetStatusHelp();
+    session.statusHelp = StatusHelpState{};
     PageTest::TearDown();
   }
 
   void Show(const std::string& context, std::vector<uint16_t> keys = {keys::kEsc}) {
-    SetHelpContext(context);
+    SetHelpContext(session.help, context);
     for (uint16_t k : keys) hosttest::ScriptKeys({k});
-    ShowStatusHelp();
+    ShowStatusHelp(session);
   }
 
   std::vector<std::string> topics_;
@@ -99,7 +99,7 @@ class StatusBits : public StatusHelpTest, public ::testing::WithParamInterface<B
 
 TEST_P(StatusBits, ChargerTableWithSetBitsStarred) {
   const BitCase& c = GetParam();
-  TheSettings().english = c.english;
+  session.settings.english = c.english;
   Show(c.context);
   ASSERT_EQ(windowShown_, 1);
   EXPECT_EQ(picture_.rows[0], "");
@@ -140,7 +140,7 @@ class BatteryStatus : public StatusHelpTest, public ::testing::WithParamInterfac
 
 TEST_P(BatteryStatus, CountersScrollTheTableUpByThree) {
   const bool english = GetParam().english;
-  TheSettings().english = english;
+  session.settings.english = english;
   Show("|VKR|ERR:40960|MORV|");
   ASSERT_EQ(windowShown_, 1);
   EXPECT_EQ(picture_.rows[0], "");
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Help, BatteryStatus,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusHelpTest, MonochromeWindowIsGreyOnBlack) {
-  TheSettings().monoDisplay = true;
+  session.settings.monoDisplay = true;
   Show("|VKR|ERR:1|");
   EXPECT_EQ(picture_.textAttr, 0x07);
   EXPECT_EQ(picture_.starAttrs[5], 0x87);
@@ -183,7 +183,7 @@ class StatusRouting : public StatusHelpTest, public ::testing::WithParamInterfac
 
 TEST_P(StatusRouting, TopicFollowsTheContext) {
   const RouteCase& c = GetParam();
-  TheSettings().vipHelp = c.vipHelp;
+  session.settings.vipHelp = c.vipHelp;
   Show(c.context, c.keys);
   EXPECT_EQ(windowShown_, c.windows);
   EXPECT_EQ(topics_, c.topics);
@@ -266,9 +266,9 @@ class HelpKeywords : public pagetest::PageTest, public ::testing::WithParamInter
 
 TEST_P(HelpKeywords, NameAndValue) {
   const KeywordCase& c = GetParam();
-  SetHelpContext(c.context);
-  EXPECT_EQ(HasHelpKeyword(c.name), c.present);
-  EXPECT_EQ(HelpKeywordValue(c.name), c.value);
+  SetHelpContext(session.help, c.context);
+  EXPECT_EQ(HasHelpKeyword(session.help, c.name), c.present);
+  EXPECT_EQ(HelpKeywordValue(session.help, c.name), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,9 +294,9 @@ struct AddCase {
 class AddKeyword : public pagetest::PageTest, public ::testing::WithParamInterface<AddCase> {};
 
 TEST_P(AddKeyword, ClosesTheWordAndOpensTheText) {
-  SetHelpContext(GetParam().before);
-  AddHelpKeyword(GetParam().word);
-  EXPECT_EQ(HelpContext(), GetParam().after);
+  SetHelpContext(session.help, GetParam().before);
+  AddHelpKeyword(session.help, GetParam().word);
+  EXPECT_EQ(session.help.text, GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Help, AddKeyword,
@@ -306,9 +306,9 @@ INSTANTIATE_TEST_SUITE_P(Help, AddKeyword,
                                            AddCase{"PARAMS", "VKR", "|PARAMSVKR|"}));
 
 TEST_F(StatusHelpTest, ContextStaysWithin255Characters) {
-  for (int i = 0; i < 60; ++i) AddHelpKeyword("WORD");
-  EXPECT_EQ(HelpContext().size(), kMaxHelpContext);
-  EXPECT_EQ(HelpContext().substr(0, 6), "|WORD|");
+  for (int i = 0; i < 60; ++i) AddHelpKeyword(session.help, "WORD");
+  EXPECT_EQ(session.help.text.size(), kMaxHelpContext);
+  EXPECT_EQ(session.help.text.substr(0, 6), "|WORD|");
 }
 
 struct Texts {

@@ -41,11 +41,11 @@ class TagDisplay : public pagetest::PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    ResetLoopDisplay();
+    session.loopDisplay = LoopDisplayState{};
   }
-  static void Drive(bool withSpeed) {
-    TheReceiver().driving = true;
-    TheReceiver().drivingWithSpeed = withSpeed;
+  void Drive(bool withSpeed) {
+    session.receiver.driving = true;
+    session.receiver.drivingWithSpeed = withSpeed;
   }
   // Marks a row so that cells left alone can be told from written blanks.
   static void Scribble(int row) {
@@ -64,7 +64,7 @@ class CentredBar : public TagDisplay, public ::testing::WithParamInterface<Centr
 TEST_P(CentredBar, DriveCurrentBarAtColumn36) {
   Drive(false);
   Scribble(8);
-  ShowTag(Tag("I_BATT", 8, 14, "#####.###", GetParam().value));
+  ShowTag(session, Tag("I_BATT", 8, 14, "#####.###", GetParam().value));
   EXPECT_EQ(RowText(8, 36, 78), GetParam().cells);
   EXPECT_EQ(RowText(8, 79, 80), "xx");  // exactly 43 cells
 }
@@ -87,7 +87,7 @@ TEST_F(TagDisplay, CentredBarForEveryDriveValueAndOwnLimits) {
   Drive(false);
   for (const char* name : {"FAHRPEDAL", "I_MOTOR_SOLL", "I_MOTOR_IST", "DAMPFRAD"}) {
     Scribble(5);
-    ShowTag(Tag(name, 5, 2, "####", 100));
+    ShowTag(session, Tag(name, 5, 2, "####", 100));
     EXPECT_EQ(RowText(5, 36, 78), Cells(43, {{22, 29, kFull}, {30, 30, kHalfRight}})) << name;
   }
   DrawCentredBar(1, 12, 10, 0, 100, 50);
@@ -105,7 +105,7 @@ class TickBar : public TagDisplay, public ::testing::WithParamInterface<TickCase
 TEST_P(TickBar, PowerStageTemperatureAtColumn42) {
   Drive(true);
   Scribble(3);
-  ShowTag(Tag("T_END", 3, 20, "###.##", GetParam().value));
+  ShowTag(session, Tag("T_END", 3, 20, "###.##", GetParam().value));
   EXPECT_EQ(RowText(3, 42, 42), "\xC6");
   EXPECT_EQ(RowText(3, 43, 75), GetParam().cells);
   EXPECT_EQ(RowText(3, 76, 76), "x");
@@ -149,12 +149,12 @@ class NoBar : public TagDisplay, public ::testing::WithParamInterface<NoBarCase>
 
 TEST_P(NoBar, OnlyTheValueIsWritten) {
   const NoBarCase& c = GetParam();
-  TheSettings().barsOn = c.barsOn;
-  TheReceiver().driving = c.driving;
-  TheReceiver().drivingWithSpeed = c.withSpeed;
-  TheLoopDisplay().busyCounter = c.busy;
+  session.settings.barsOn = c.barsOn;
+  session.receiver.driving = c.driving;
+  session.receiver.drivingWithSpeed = c.withSpeed;
+  session.loopDisplay.busyCounter = c.busy;
   Scribble(8);
-  ShowTag(Tag(c.tag, 8, 14, "#####", 100));
+  ShowTag(session, Tag(c.tag, 8, 14, "#####", 100));
   EXPECT_EQ(RowText(8, 14, 18), "  100");
   EXPECT_EQ(RowText(8, 19, 80), std::string(62, 'x'));
 }
@@ -179,8 +179,8 @@ struct KmzCase {
 class TripDistance : public TagDisplay, public ::testing::WithParamInterface<KmzCase> {};
 
 TEST_P(TripDistance, KmzLessTheDayBase) {
-  TheLoopDisplay().dayDistanceBase = GetParam().base;
-  ShowTag(Tag(GetParam().tag, 4, 10, "#####.#", 1234.5));
+  session.loopDisplay.dayDistanceBase = GetParam().base;
+  ShowTag(session, Tag(GetParam().tag, 4, 10, "#####.#", 1234.5));
   EXPECT_EQ(RowText(4, 10, 16), GetParam().shown);
 }
 
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Values, TripDistance,
 
 TEST_F(TagDisplay, ValueInTheCurrentAttributeAtItsCell) {
   Scr().SetAttr(0x2F);
-  ShowTag(Tag("U_BATT", 8, 34, "####.##", 26.456));
+  ShowTag(session, Tag("U_BATT", 8, 34, "####.##", 26.456));
   EXPECT_EQ(RowText(8, 34, 40), "  26.46");
   EXPECT_EQ(AttrAt(34, 8), 0x2F);
   EXPECT_EQ(AttrAt(40, 8), 0x2F);
@@ -202,7 +202,7 @@ TEST_F(TagDisplay, ValueInTheCurrentAttributeAtItsCell) {
 
 TEST_F(TagDisplay, BitPictureRunsBecomeColumnsSixApart) {
   for (int row = 10; row <= 15; ++row) Scribble(row);
-  ShowTag(Tag("ERRBITS", 10, 20, "bbbb.bbbb", 0xA5));
+  ShowTag(session, Tag("ERRBITS", 10, 20, "bbbb.bbbb", 0xA5));
   const char* first = "1010";
   const char* second = "0101";
   for (int i = 0; i < 4; ++i) {
@@ -215,8 +215,8 @@ TEST_F(TagDisplay, BitPictureRunsBecomeColumnsSixApart) {
 
 TEST_F(TagDisplay, TagOutsideTheTextAreaWritesNothing) {
   const auto before = Snap();
-  ShowTag(Tag("U_BATT", 0, 0, "####.##", 1));
-  ShowTag(Tag("U_BATT", 26, 5, "####.##", 1));
+  ShowTag(session, Tag("U_BATT", 0, 0, "####.##", 1));
+  ShowTag(session, Tag("U_BATT", 26, 5, "####.##", 1));
   EXPECT_TRUE(Snap() == before);
 }
 

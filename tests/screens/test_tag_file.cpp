@@ -107,11 +107,11 @@ class TagFile : public marktest::MarkingTest {
  protected:
   void SetUp() override {
     MarkingTest::SetUp();
-    ActiveSlot(kPSek).name = "KMH";
+    ActiveSlot(session.tags, kPSek).name = "KMH";
   }
   bool Read(const std::string& text, bool bannerOn = true) {
     WriteFile("T.TAG", text);
-    return ReadTagFile("C:\\T.TAG", bannerOn);
+    return ReadTagFile(session.banner, ActiveLinkProfile(session.tags), "C:\\T.TAG", bannerOn);
   }
 };
 
@@ -143,17 +143,17 @@ TEST_F(TagFile, LineGivesOneEntry) {
       {"u_batt  ", kUBatt, "   ####.##", false, 0, 0, 0, 0, false},
   };
   for (const EntryCase& c : cases) {
-    ResetBannerEntries();
-    ActiveSlot(c.slot).marked = 0;
+    session.banner = BannerEntries{};
+    ActiveSlot(session.tags, c.slot).marked = 0;
     ASSERT_TRUE(Read(c.line + "\r\n")) << c.line;
-    EXPECT_EQ(ActiveSlot(c.slot).marked, 1) << c.line;
-    ASSERT_EQ(TheBannerEntries().count, 1) << c.line;
-    const BannerEntry& e = BannerEntryAt(1);
+    EXPECT_EQ(ActiveSlot(session.tags, c.slot).marked, 1) << c.line;
+    ASSERT_EQ(session.banner.count, 1) << c.line;
+    const BannerEntry& e = BannerEntryAt(session.banner, 1);
     EXPECT_EQ(e.slot, c.slot) << c.line;
     EXPECT_EQ(e.bannerPicture, c.picture) << c.line;
     EXPECT_EQ(e.barFlag, c.bar) << c.line;
     EXPECT_EQ(e.lastDrawnValue, 0) << c.line;
-    EXPECT_EQ(TheBannerEntries().widePicture, c.wide) << c.line;
+    EXPECT_EQ(session.banner.widePicture, c.wide) << c.line;
     if (c.line.find(':') != std::string::npos && c.line.find("AR") != std::string::npos) {
       EXPECT_EQ(e.scaleLowLimit, c.low) << c.line;
       EXPECT_EQ(e.scaleHighLimit, c.high) << c.line;
@@ -167,65 +167,65 @@ TEST_F(TagFile, LineGivesOneEntry) {
 
 TEST_F(TagFile, UnknownNamesAndBlankLinesMarkNothing) {
   ASSERT_TRUE(Read("ABSCH_Nr\r\n\r\n  \r\nNOSUCH:BAR\r\n"));
-  EXPECT_TRUE(MarkedSlots().empty());
-  EXPECT_EQ(TheBannerEntries().count, 0);
+  EXPECT_TRUE(MarkedSlots(session).empty());
+  EXPECT_EQ(session.banner.count, 0);
 }
 
 TEST_F(TagFile, SixteenthTagIsMarkedWithoutAnEntry) {
   std::string text;
-  for (int s = 2; s <= 17; ++s) text += ActiveSlot(s).name + "\r\n";
+  for (int s = 2; s <= 17; ++s) text += ActiveSlot(session.tags, s).name + "\r\n";
   ASSERT_TRUE(Read(text));
-  EXPECT_EQ(MarkedSlots().size(), 16u);
-  EXPECT_EQ(TheBannerEntries().count, 15);
-  for (int n = 1; n <= 15; ++n) EXPECT_EQ(BannerEntryAt(n).slot, n + 1);
-  EXPECT_EQ(ActiveSlot(17).marked, 1);
+  EXPECT_EQ(MarkedSlots(session).size(), 16u);
+  EXPECT_EQ(session.banner.count, 15);
+  for (int n = 1; n <= 15; ++n) EXPECT_EQ(BannerEntryAt(session.banner, n).slot, n + 1);
+  EXPECT_EQ(ActiveSlot(session.tags, 17).marked, 1);
 }
 
 TEST_F(TagFile, WithoutBannerOnlyMarks) {
   ASSERT_TRUE(Read("U_BATT\nT_END:BAR\n", false));
-  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kUBatt, kTEnd}));
-  EXPECT_EQ(TheBannerEntries().count, 0);
+  EXPECT_EQ(MarkedSlots(session), (std::vector<int>{kUBatt, kTEnd}));
+  EXPECT_EQ(session.banner.count, 0);
 }
 
 TEST_F(TagFile, ReadingRebuildsEntriesAndKeepsMarks) {
   ASSERT_TRUE(Read("U_BATT:#####.#######\nT_END\n"));
-  ASSERT_TRUE(TheBannerEntries().widePicture);
+  ASSERT_TRUE(session.banner.widePicture);
   ASSERT_TRUE(Read("I_BATT\n"));
-  EXPECT_EQ(TheBannerEntries().count, 1);
-  EXPECT_EQ(BannerEntryAt(1).slot, kIBatt);
-  EXPECT_FALSE(TheBannerEntries().widePicture);
-  EXPECT_EQ(MarkedSlots(), (std::vector<int>{kUBatt, kIBatt, kTEnd}));
+  EXPECT_EQ(session.banner.count, 1);
+  EXPECT_EQ(BannerEntryAt(session.banner, 1).slot, kIBatt);
+  EXPECT_FALSE(session.banner.widePicture);
+  EXPECT_EQ(MarkedSlots(session), (std::vector<int>{kUBatt, kIBatt, kTEnd}));
 }
 
 TEST_F(TagFile, MissingFileMarksNothing) {
-  TheBannerEntries().count = 2;
-  EXPECT_FALSE(ReadTagFile("C:\\NONE.TAG", true));
-  EXPECT_EQ(TheBannerEntries().count, 0);
-  EXPECT_TRUE(MarkedSlots().empty());
+  session.banner.count = 2;
+  EXPECT_FALSE(ReadTagFile(session.banner, ActiveLinkProfile(session.tags), "C:\\NONE.TAG", true));
+  EXPECT_EQ(session.banner.count, 0);
+  EXPECT_TRUE(MarkedSlots(session).empty());
 }
 
 TEST_F(TagFile, LastTagFileListsEntriesThenOtherMarks) {
-  ActiveSlot(2).marked = 1;
-  ActiveSlot(kTEnd).marked = 1;
-  ActiveSlot(kUBatt).marked = 1;
-  ActiveSlot(kIBatt).marked = 1;
-  AddBannerEntry(kTEnd);
-  AddBannerEntry(kUBatt);
-  ASSERT_TRUE(WriteLastTagFile());
+  ActiveSlot(session.tags, 2).marked = 1;
+  ActiveSlot(session.tags, kTEnd).marked = 1;
+  ActiveSlot(session.tags, kUBatt).marked = 1;
+  ActiveSlot(session.tags, kIBatt).marked = 1;
+  AddBannerEntry(session.banner, ActiveLinkProfile(session.tags), kTEnd);
+  AddBannerEntry(session.banner, ActiveLinkProfile(session.tags), kUBatt);
+  ASSERT_TRUE(WriteLastTagFile(session));
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), "T_END\r\nU_BATT\r\nERRBITS\r\nI_BATT\r\n");
 
   // Read back, it gives the same marks and entries.
-  ResetTagTable();
-  ResetBannerEntries();
-  ASSERT_TRUE(ReadTagFile("LASTTAG.TAG", true));
-  EXPECT_EQ(MarkedSlots(), (std::vector<int>{2, kUBatt, kIBatt, kTEnd}));
-  EXPECT_EQ(TheBannerEntries().count, 4);
-  EXPECT_EQ(BannerEntryAt(1).slot, kTEnd);
+  session.tags = TagTableState{};
+  session.banner = BannerEntries{};
+  ASSERT_TRUE(ReadTagFile(session.banner, ActiveLinkProfile(session.tags), "LASTTAG.TAG", true));
+  EXPECT_EQ(MarkedSlots(session), (std::vector<int>{2, kUBatt, kIBatt, kTEnd}));
+  EXPECT_EQ(session.banner.count, 4);
+  EXPECT_EQ(BannerEntryAt(session.banner, 1).slot, kTEnd);
 }
 
 TEST_F(TagFile, LastTagFileReplacesTheOldOne) {
   WriteFile("LASTTAG.TAG", "OLD\r\nLINES\r\n");
-  ASSERT_TRUE(WriteLastTagFile());
+  ASSERT_TRUE(WriteLastTagFile(session));
   EXPECT_EQ(ReadFile("LASTTAG.TAG"), "");
 }
 

@@ -15,28 +15,29 @@
 namespace {
 
 namespace fs = std::filesystem;
-using mon::TheAsyncDriver;
 
 class AsyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) unsetenv(name);
-    mon::Async_Init();
+    mon::Async_Init(driver);
     ASSERT_TRUE(pty.ok());
     setenv("COM1", pty.path.c_str(), 1);
   }
-  void TearDown() override { mon::Async_Init(); }
+  void TearDown() override { mon::Async_Init(driver); }
 
-  bool OpenShipped(int port = 1) { return mon::Async_Open(port, 9600, 'e', 8, 1); }
+  bool OpenShipped(int port = 1) { return mon::Async_Open(driver, port, 9600, 'e', 8, 1); }
   bool WaitRead(uint64_t total) {
-    return WaitUntil([&] { return TheAsyncDriver().line.bytesRead >= total; });
+    return WaitUntil([&] { return driver.line.bytesRead >= total; });
   }
   std::vector<uint8_t> Drain() {
     std::vector<uint8_t> out;
     uint8_t b;
-    while (mon::Async_GetByte(b)) out.push_back(b);
+    while (mon::Async_GetByte(driver, b)) out.push_back(b);
     return out;
   }
+
+  mon::AsyncDriver driver;
 
   PtyPair pty;
 };
@@ -61,10 +62,11 @@ TEST(AsyncLineValues, DivisorAndLineControlAsTheUartWants) {
 }
 
 TEST(AsyncRing, EmptyRingGivesNothing) {
-  mon::Async_Init();
+  mon::AsyncDriver driver;
+  mon::Async_Init(driver);
   uint8_t b = 0x55;
-  EXPECT_FALSE(mon::Async_GetByte(b));
-  EXPECT_EQ(mon::Async_Count(), 0);
+  EXPECT_FALSE(mon::Async_GetByte(driver, b));
+  EXPECT_EQ(mon::Async_Count(driver), 0);
   EXPECT_EQ(b, 0x55);
 }
 
@@ -91,37 +93,37 @@ TEST_F(AsyncTest, BytesArriveInOrder) {
   auto bytes = Sequence(1000, 3);
   ASSERT_TRUE(pty.Write(bytes));
   ASSERT_TRUE(WaitRead(bytes.size()));
-  EXPECT_EQ(mon::Async_Count(), 1000);
+  EXPECT_EQ(mon::Async_Count(driver), 1000);
   EXPECT_EQ(Drain(), bytes);
-  EXPECT_EQ(mon::Async_Count(), 0);
+  EXPECT_EQ(mon::Async_Count(driver), 0);
 }
 
 // The reader wakes the main thread once the bytes it waits for are in, not at every piece.
 TEST_F(AsyncTest, TheWaiterWakesOnlyOnceTheWantedBytesWait) {
   ASSERT_TRUE(OpenShipped());
   host::ResetWait();
-  mon::Async_WakeAt(100);
+  mon::Async_WakeAt(driver, 100);
   std::vector<uint8_t> bytes = Sequence(100);
   const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 60);
   const std::vector<uint8_t> tail(bytes.begin() + 60, bytes.end());
-  EXPECT_EQ(mon::Async_LastByteMillis(), -1);
+  EXPECT_EQ(mon::Async_LastByteMillis(driver), -1);
   const int64_t sent = host::MonotonicMillis();
   ASSERT_TRUE(pty.Write(head));
   ASSERT_TRUE(WaitRead(60));
   const int64_t read = host::MonotonicMillis();
   EXPECT_EQ(host::WaitForInput(0), host::WaitResult::Timeout);  // no wake for 60 of 100
   // When they came, for the silence of the line: they may be taken much later.
-  EXPECT_GE(mon::Async_LastByteMillis(), sent);
-  EXPECT_LE(mon::Async_LastByteMillis(), read);
+  EXPECT_GE(mon::Async_LastByteMillis(driver), sent);
+  EXPECT_LE(mon::Async_LastByteMillis(driver), read);
   ASSERT_TRUE(pty.Write(tail));
   EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
-  EXPECT_EQ(mon::Async_Count(), 100);
+  EXPECT_EQ(mon::Async_Count(driver), 100);
   EXPECT_EQ(Drain(), bytes);
   // Back at every byte.
-  mon::Async_WakeAt(1);
+  mon::Async_WakeAt(driver, 1);
   ASSERT_TRUE(pty.Write(Sequence(1)));
   EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
-  EXPECT_EQ(mon::Async_Count(), 1);
+  EXPECT_EQ(mon::Async_Count(driver), 1);
 }
 
 TEST_F(AsyncTest, The4096thByteIsLostAndTheFirst4095Stay) {
@@ -129,7 +131,7 @@ TEST_F(AsyncTest, The4096thByteIsLostAndTheFirst4095Stay) {
   auto bytes = Sequence(4096, 1);
   ASSERT_TRUE(pty.Write(bytes));
   ASSERT_TRUE(WaitRead(bytes.size()));
-  EXPECT_EQ(mon::Async_Count(), 4095);
+  EXPECT_EQ(mon::Async_Count(driver), 4095);
   bytes.pop_back();
   EXPECT_EQ(Drain(), bytes);
 }
@@ -138,9 +140,9 @@ TEST_F(AsyncTest, The4096thByteIsLostAndTheFirst4095Stay) {
 // the termios the line asks for, in the serial line tests.
 TEST_F(AsyncTest, LineIsProgrammedRawAndReadBack) {
   ASSERT_TRUE(OpenShipped());
-  EXPECT_EQ(TheAsyncDriver().divisor, 12);
-  EXPECT_EQ(TheAsyncDriver().lineControl, 0x1B);
-  EXPECT_EQ(TheAsyncDriver().line.settings, (host::SerialSettings{9600, 'E', 8, 1}));
+  EXPECT_EQ(driver.divisor, 12);
+  EXPECT_EQ(driver.lineControl, 0x1B);
+  EXPECT_EQ(driver.line.settings, (host::SerialSettings{9600, 'E', 8, 1}));
   termios t{};
   ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
   EXPECT_EQ(cfgetispeed(&t), B9600);
@@ -150,9 +152,9 @@ TEST_F(AsyncTest, LineIsProgrammedRawAndReadBack) {
   EXPECT_TRUE(t.c_cflag & CREAD);
   EXPECT_FALSE(t.c_iflag & INPCK);
   EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
-  EXPECT_EQ(TheAsyncDriver().line.readBack.baud, 9600);
-  EXPECT_EQ(TheAsyncDriver().line.readBack.dataBits, 8);
-  EXPECT_EQ(TheAsyncDriver().line.readBack.stopBits, 1);
+  EXPECT_EQ(driver.line.readBack.baud, 9600);
+  EXPECT_EQ(driver.line.readBack.dataBits, 8);
+  EXPECT_EQ(driver.line.readBack.stopBits, 1);
 }
 
 TEST_F(AsyncTest, SetLineReprogramsAndKeepsTheRing) {
@@ -172,13 +174,13 @@ TEST_F(AsyncTest, SetLineReprogramsAndKeepsTheRing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.baud);
-    mon::Async_SetLine(c.baud, c.parity, 8, c.stop);
+    mon::Async_SetLine(driver, c.baud, c.parity, 8, c.stop);
     termios t{};
     ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
     EXPECT_EQ(cfgetispeed(&t), c.speed);
     EXPECT_EQ(!!(t.c_cflag & CSTOPB), c.stop == 2);
-    EXPECT_EQ(TheAsyncDriver().line.settings, c.asked);
-    EXPECT_EQ(TheAsyncDriver().line.readBack.baud, c.asked.baud);
+    EXPECT_EQ(driver.line.settings, c.asked);
+    EXPECT_EQ(driver.line.readBack.baud, c.asked.baud);
   }
   EXPECT_EQ(Drain(), (std::vector<uint8_t>{1, 2, 3}));
 }
@@ -187,8 +189,8 @@ TEST_F(AsyncTest, ReopenEmptiesTheRing) {
   ASSERT_TRUE(OpenShipped());
   ASSERT_TRUE(pty.Write({9, 8, 7}));
   ASSERT_TRUE(WaitRead(3));
-  ASSERT_TRUE(OpenShipped()) << mon::Async_LastError();
-  EXPECT_EQ(mon::Async_Count(), 0);
+  ASSERT_TRUE(OpenShipped()) << mon::Async_LastError(driver);
+  EXPECT_EQ(mon::Async_Count(driver), 0);
   ASSERT_TRUE(pty.Write({5}));
   ASSERT_TRUE(WaitRead(1));
   EXPECT_EQ(Drain(), (std::vector<uint8_t>{5}));
@@ -203,9 +205,9 @@ TEST_F(AsyncTest, MissingPortFallsBackToCom1) {
     SCOPED_TRACE(c.port);
     if (c.env) setenv(("COM" + std::to_string(c.port)).c_str(), c.env, 1);
     ASSERT_TRUE(OpenShipped(c.port));
-    EXPECT_EQ(TheAsyncDriver().port, 1);
-    EXPECT_EQ(TheAsyncDriver().device, pty.path);
-    EXPECT_EQ(mon::Async_LastError(), "");
+    EXPECT_EQ(driver.port, 1);
+    EXPECT_EQ(driver.device, pty.path);
+    EXPECT_EQ(mon::Async_LastError(driver), "");
   }
 }
 
@@ -214,7 +216,7 @@ TEST_F(AsyncTest, ListedCom2IsUsed) {
   ASSERT_TRUE(second.ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(2));
-  EXPECT_EQ(TheAsyncDriver().port, 2);
+  EXPECT_EQ(driver.port, 2);
   ASSERT_TRUE(second.Write({42}));
   ASSERT_TRUE(WaitRead(1));
   EXPECT_EQ(Drain(), (std::vector<uint8_t>{42}));
@@ -225,10 +227,10 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   ASSERT_TRUE(second.ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(1));
-  const int readers = TheAsyncDriver().line.readerStarts;
+  const int readers = driver.line.readerStarts;
   ASSERT_TRUE(OpenShipped(2));
-  EXPECT_EQ(TheAsyncDriver().port, 2);
-  EXPECT_EQ(TheAsyncDriver().line.readerStarts, readers);  // the switch keeps the reader
+  EXPECT_EQ(driver.port, 2);
+  EXPECT_EQ(driver.line.readerStarts, readers);  // the switch keeps the reader
   host::SerialLine first;  // COM1 is free again for other programs
   EXPECT_TRUE(host::SerialLineOpen(first, pty.path, {}, nullptr)) << first.errorText;
   ASSERT_TRUE(pty.Write({1, 1, 1}));
@@ -258,7 +260,7 @@ TEST_F(AsyncTest, EachPortGetsItsModeBackWhenItIsLeft) {
   host::RunExitHooks();
   EXPECT_TRUE(SameMode(modeOf(second.slave), secondMode));
   ASSERT_TRUE(OpenShipped(1));
-  mon::Async_Close();
+  mon::Async_Close(driver);
   EXPECT_TRUE(SameMode(modeOf(pty.slave), firstMode));
 }
 
@@ -268,8 +270,8 @@ TEST_F(AsyncTest, AShellsTerminalIsRefusedWithTheReason) {
   ControllingTerminalHolder shell(pty.path);
   ASSERT_TRUE(shell.Holding());
   EXPECT_FALSE(OpenShipped());
-  EXPECT_FALSE(TheAsyncDriver().open);
-  EXPECT_EQ(mon::Async_LastError(), "in use: " + pty.path + " is the terminal of a running shell or program");
+  EXPECT_FALSE(driver.open);
+  EXPECT_EQ(mon::Async_LastError(driver), "in use: " + pty.path + " is the terminal of a running shell or program");
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameMode(before, after));
@@ -289,9 +291,9 @@ TEST_F(AsyncTest, OpenFailuresReturnFalseWithAReason) {
     SCOPED_TRACE(c.device);
     setenv("COM1", c.device.c_str(), 1);
     EXPECT_FALSE(OpenShipped());
-    EXPECT_FALSE(TheAsyncDriver().open);
-    EXPECT_EQ(TheAsyncDriver().port, 0);
-    EXPECT_EQ(mon::Async_LastError().rfind(c.reasonStart, 0), 0u) << mon::Async_LastError();
+    EXPECT_FALSE(driver.open);
+    EXPECT_EQ(driver.port, 0);
+    EXPECT_EQ(mon::Async_LastError(driver).rfind(c.reasonStart, 0), 0u) << mon::Async_LastError(driver);
   }
   fs::remove(file);
 }
@@ -306,27 +308,50 @@ TEST_F(AsyncTest, ASecondHolderOfThePortIsRefused) {
   int exclusive = 0;
   ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1);
-  mon::Async_Close();
+  mon::Async_Close(driver);
   EXPECT_TRUE(host::SerialLineOpen(other, pty.path, {}, nullptr));
 }
 
 TEST_F(AsyncTest, CloseStopsReceivingAndExitHookCloses) {
   ASSERT_TRUE(OpenShipped());
-  mon::Async_Close();
-  EXPECT_FALSE(TheAsyncDriver().open);
-  EXPECT_FALSE(host::SerialLineIsOpen(TheAsyncDriver().line));
-  mon::Async_Close();  // closing twice is harmless
+  mon::Async_Close(driver);
+  EXPECT_FALSE(driver.open);
+  EXPECT_FALSE(host::SerialLineIsOpen(driver.line));
+  mon::Async_Close(driver);  // closing twice is harmless
   ASSERT_TRUE(OpenShipped());
   host::RunExitHooks();
-  EXPECT_FALSE(TheAsyncDriver().open);
+  EXPECT_FALSE(driver.open);
+}
+
+// Each session has its own driver: the exit hook closes those still open, and one whose
+// session has ended (and closed it) is no longer among them.
+TEST_F(AsyncTest, TheExitHookClosesEveryOpenDriverButNoEndedOne) {
+  PtyPair second;
+  ASSERT_TRUE(second.ok());
+  setenv("COM2", second.path.c_str(), 1);
+  ASSERT_TRUE(OpenShipped(1));
+  {
+    mon::AsyncDriver ended;
+    mon::Async_Init(ended);
+    ASSERT_TRUE(mon::Async_Open(ended, 2, 9600, 'e', 8, 1)) << mon::Async_LastError(ended);
+  }
+  // The ended session's driver let its port go: another one takes it.
+  mon::AsyncDriver other;
+  mon::Async_Init(other);
+  ASSERT_TRUE(mon::Async_Open(other, 2, 9600, 'e', 8, 1)) << mon::Async_LastError(other);
+  host::RunExitHooks();
+  EXPECT_FALSE(driver.open);
+  EXPECT_FALSE(other.open);
+  EXPECT_FALSE(host::SerialLineIsOpen(other.line));
+  unsetenv("COM2");
 }
 
 TEST_F(AsyncTest, NothingIsWrittenToTheLine) {
   ASSERT_TRUE(OpenShipped());
-  mon::Async_SetLine(9600, 'e', 8, 1);
+  mon::Async_SetLine(driver, 9600, 'e', 8, 1);
   ASSERT_TRUE(pty.Write(Sequence(300)));
   ASSERT_TRUE(WaitRead(300));
-  mon::Async_Close();
+  mon::Async_Close(driver);
   int waiting = -1;
   ASSERT_EQ(ioctl(pty.master, FIONREAD, &waiting), 0);
   EXPECT_EQ(waiting, 0);
@@ -339,12 +364,12 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   fs::remove(link);
   fs::create_symlink(pty.path, link);
   setenv("COM1", link.c_str(), 1);
-  TheAsyncDriver().line.reopenIntervalMs = 50;
+  driver.line.reopenIntervalMs = 50;
   ASSERT_TRUE(OpenShipped());
-  EXPECT_TRUE(mon::Async_TakeLineChange());  // a port opened
+  EXPECT_TRUE(mon::Async_TakeLineChange(driver));  // a port opened
   ASSERT_TRUE(pty.Write({1, 2}));
   ASSERT_TRUE(WaitRead(2));
-  EXPECT_FALSE(mon::Async_TakeLineChange());
+  EXPECT_FALSE(mon::Async_TakeLineChange(driver));
 
   // The name goes with the device, as with a USB adapter: the freed pty number may go to
   // a parallel test's pty, which the retries must not take.
@@ -353,15 +378,15 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   pty.Close();
   // The main loop is woken to note it, not at its next deadline.
   EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
-  ASSERT_TRUE(WaitUntil([] { return !TheAsyncDriver().line.connected; }));
-  EXPECT_TRUE(TheAsyncDriver().open);  // the receiver above only sees silence
+  ASSERT_TRUE(WaitUntil([this] { return !driver.line.connected; }));
+  EXPECT_TRUE(driver.open);  // the receiver above only sees silence
 
   PtyPair replugged;
   ASSERT_TRUE(replugged.ok());
   host::ResetWait();
   PointLinkAt(link.string(), replugged.path);
   EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);
-  ASSERT_TRUE(WaitUntil([] { return TheAsyncDriver().line.reconnects >= 1; }));
+  ASSERT_TRUE(WaitUntil([this] { return driver.line.reconnects >= 1; }));
   termios t{};
   ASSERT_EQ(tcgetattr(replugged.slave, &t), 0);
   EXPECT_EQ(cfgetispeed(&t), B9600);
@@ -369,11 +394,11 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   ASSERT_TRUE(WaitRead(5));
   // What the old device left untaken goes with it: no report is made of both devices'
   // bytes. The receiver hears of the change once, before the new device's first byte.
-  EXPECT_EQ(mon::Async_Count(), 3);
-  EXPECT_TRUE(mon::Async_TakeLineChange());
-  EXPECT_FALSE(mon::Async_TakeLineChange());
+  EXPECT_EQ(mon::Async_Count(driver), 3);
+  EXPECT_TRUE(mon::Async_TakeLineChange(driver));
+  EXPECT_FALSE(mon::Async_TakeLineChange(driver));
   EXPECT_EQ(Drain(), (std::vector<uint8_t>{3, 4, 5}));
-  mon::Async_Close();
+  mon::Async_Close(driver);
   fs::remove(link);
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "monitor/core/core_session.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
@@ -118,24 +119,19 @@ class ReceiverOnPty : public ::testing::TestWithParam<LinkCase> {
   void SetUp() override {
     host::UseRealClock();
     host::ResetDosFiles();
-    mon::ResetTagTable();
-    mon::ResetSettings();
-    mon::ResetDeviceEvents();
-    mon::ResetProtocolFile();
-    mon::ResetReceiver();
-    mon::Async_Init();
+    mon::Async_Init(session.driver);
     char tmpl[] = "/tmp/rxlink_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
   }
   void TearDown() override {
-    mon::Async_Close();
-    mon::ResetProtocolFile();
-    mon::ResetReceiver();
+    mon::Async_Close(session.driver);
+    mon::CloseProtocolFile(session.protocol);
     unsetenv("COM1");
     fs::remove_all(dir);
   }
 
+  mon::CoreSession session;
   fs::path dir;
 };
 
@@ -149,14 +145,14 @@ TEST_P(ReceiverOnPty, DecodesTheReportsVkrsimSends) {
   Simulator sim(args);
   ASSERT_FALSE(sim.PtyPath().empty());
   setenv("COM1", sim.PtyPath().c_str(), 1);
-  ASSERT_TRUE(mon::Async_Open(1, 9600, 'e', 8, 1)) << mon::Async_LastError();
+  ASSERT_TRUE(mon::Async_Open(session.driver, 1, 9600, 'e', 8, 1)) << mon::Async_LastError(session.driver);
 
-  mon::Settings& st = mon::TheSettings();
+  mon::Settings& st = session.settings;
   st.protocolFile = true;
   const std::string protDos = host::HostToDosPath(dir.string()) + "\\" + mon::kProtocolFileName;
-  ASSERT_EQ(mon::CreateProtocolFile(protDos), 0);
-  mon::Receiver& rx = mon::TheReceiver();
-  rx.appliedProfile = mon::ActiveProfile();
+  ASSERT_EQ(mon::CreateProtocolFile(session.protocol, protDos), 0);
+  mon::Receiver& rx = session.receiver;
+  rx.appliedProfile = session.tags.activeProfile;
   rx.timeoutBase = host::MillisOfDay();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool timedOut = false;
@@ -168,8 +164,8 @@ TEST_P(ReceiverOnPty, DecodesTheReportsVkrsimSends) {
   constexpr int kCalls = 6;
   for (int call = 0; call < kCalls; ++call) {
     SCOPED_TRACE(call);
-    const int16_t decodedWith = mon::ActiveProfile();
-    mon::ReceiveReport();
+    const int16_t decodedWith = session.tags.activeProfile;
+    mon::ReceiveReport(session);
     ASSERT_FALSE(timedOut) << "no report within 30 s";
     ASSERT_FALSE(rx.invalid);
     rx.silenceStart = host::SecondsOfYear();
@@ -182,7 +178,7 @@ TEST_P(ReceiverOnPty, DecodesTheReportsVkrsimSends) {
       EXPECT_EQ((at - reference.begin()) % kReport, 0);
     }
     // ... and every slot holds that report's word through the slot's decoding.
-    const mon::LinkProfile& profile = mon::Profile(decodedWith);
+    const mon::LinkProfile& profile = mon::Profile(session.tags, decodedWith);
     for (int slot = 1; slot <= profile.reportWords; ++slot) {
       const mon::TagRecord& rec = profile.table[slot];
       double decoded = 0;
@@ -193,14 +189,14 @@ TEST_P(ReceiverOnPty, DecodesTheReportsVkrsimSends) {
     }
     rx.fill = 0;
   }
-  EXPECT_EQ(mon::ActiveProfile(), c.profile);
-  EXPECT_EQ(mon::CurrentDeviceKind(), mon::DeviceKind::Vkr);
+  EXPECT_EQ(session.tags.activeProfile, c.profile);
+  EXPECT_EQ(session.tags.deviceKind, mon::DeviceKind::Vkr);
   EXPECT_EQ(st.timeoutMs, 0);
-  EXPECT_TRUE(mon::DeviceIsOn());
+  EXPECT_TRUE(session.deviceEvents.deviceOn);
 
   // The protocol file holds exactly the bytes taken from the line, in order.
-  const uint32_t taken = mon::TheProtocolFile().byteCount;
-  mon::CloseProtocolFile();
+  const uint32_t taken = session.protocol.byteCount;
+  mon::CloseProtocolFile(session.protocol);
   const Bytes text = ReadFile(dir / mon::kProtocolFileName);
   Bytes logged;
   ASSERT_TRUE(ParseProtocolText(std::string(text.begin(), text.end()), logged));

@@ -174,20 +174,20 @@ TEST_F(IdentityTest, AReopenTakesOnlyTheSameDevice) {
 TEST_F(IdentityTest, TheDriverTellsOfAnotherDeviceOnce) {
   tree.AddUsb("1-2", "10c4", "ea60", "0001");
   setenv("COM1", link.c_str(), 1);
-  mon::Async_Init();
-  mon::AsyncDriver& d = mon::TheAsyncDriver();
+  mon::AsyncDriver d;
+  mon::Async_Init(d);
   d.line.roots = tree.roots;
   d.line.reopenIntervalMs = 20;
-  ASSERT_TRUE(mon::Async_Open(1, 9600, 'e', 8, 1));
-  EXPECT_EQ(mon::Async_LineNotice(), "");
+  ASSERT_TRUE(mon::Async_Open(d, 1, 9600, 'e', 8, 1));
+  EXPECT_EQ(mon::Async_LineNotice(d), "");
   Unplug(first, link);
   PtyPair other;
   ASSERT_TRUE(other.ok());
   ASSERT_NO_FATAL_FAILURE(PlugIn(tree, other, "1-2", link, rdev));
   ASSERT_TRUE(WaitUntil([&] { return d.line.otherDeviceFinds == 1; }));
-  EXPECT_EQ(mon::Async_LineNotice(), "another device now has the name " + link.string());
-  EXPECT_EQ(mon::Async_LineNotice(), "");
-  mon::Async_Init();
+  EXPECT_EQ(mon::Async_LineNotice(d), "another device now has the name " + link.string());
+  EXPECT_EQ(mon::Async_LineNotice(d), "");
+  mon::Async_Init(d);
   d.line.roots = {};
   unsetenv("COM1");
 }

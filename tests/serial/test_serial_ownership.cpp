@@ -195,18 +195,18 @@ TEST_F(OwnerCheckTest, ACheckAskedForRunsAtOnce) {
 // The waiting screen and the headless run are told why the line went.
 TEST_F(OwnerCheckTest, TheDriverTellsWhyTheLineWasLetGo) {
   setenv("COM1", pty.path.c_str(), 1);
-  mon::Async_Init();
-  mon::AsyncDriver& d = mon::TheAsyncDriver();
+  mon::AsyncDriver d;
+  mon::Async_Init(d);
   d.line.procRoot = proc.Root();
-  ASSERT_TRUE(mon::Async_Open(1, 9600, 'e', 8, 1));
-  EXPECT_EQ(mon::Async_LineNotice(), "");
+  ASSERT_TRUE(mon::Async_Open(d, 1, 9600, 'e', 8, 1));
+  EXPECT_EQ(mon::Async_LineNotice(d), "");
   TakeAsTerminal();
-  mon::Async_CheckOwner();
+  mon::Async_CheckOwner(d);
   ASSERT_TRUE(WaitUntil([&] { return !d.line.connected; }, 1000));
-  EXPECT_EQ(mon::Async_LineNotice(),
+  EXPECT_EQ(mon::Async_LineNotice(d),
             "in use: " + pty.path + " is the terminal of a running shell or program; let go");
-  EXPECT_EQ(mon::Async_LineNotice(), "");
-  mon::Async_Init();
+  EXPECT_EQ(mon::Async_LineNotice(d), "");
+  mon::Async_Init(d);
   d.line.procRoot = "/proc";
   unsetenv("COM1");
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/core/core_session.h"
 #include "monitor/core/tag_table.h"
 #include "tools/protdecode/offline_receiver.h"
 #include "tools/protdecode/report_output.h"
@@ -315,8 +316,8 @@ struct DecodeResult {
 };
 
 DecodeResult DecodeInPieces(const std::vector<uint8_t>& capture, size_t piece) {
-  mon::ResetTagTable();
-  protdecode::MarkAllTags();
+  mon::CoreSession session;
+  protdecode::MarkAllTags(session.tags);
   DecodeResult result;
   size_t at = 0;
   const protdecode::ByteFeed more = [&](std::vector<uint8_t>& bytes) {
@@ -328,7 +329,7 @@ DecodeResult DecodeInPieces(const std::vector<uint8_t>& capture, size_t piece) {
     return true;
   };
   result.summary = protdecode::DecodeCapture(
-      more, [&](const protdecode::DecodedReport& r) { result.reports.emplace_back(r.number, r.offset); });
+      session, more, [&](const protdecode::DecodedReport& r) { result.reports.emplace_back(r.number, r.offset); });
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "monitor/core/core_session.h"
 #include "monitor/core/tag_table.h"
 #include "tools/protdecode/offline_receiver.h"
 
@@ -37,13 +38,13 @@ TEST(ProtdecodeEnd, OnlyWholeReportsCountTheRestIsLeftAtTheEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    mon::ResetTagTable();
+    mon::CoreSession session;
     std::vector<uint8_t> bytes = Reports(3);
     const size_t total = 2 * kReport + c.lastBytes;
     bytes.resize(total);
     long seen = 0;
     const protdecode::DecodeSummary s =
-        protdecode::DecodeCapture(bytes, [&](const protdecode::DecodedReport&) { ++seen; });
+        protdecode::DecodeCapture(session, bytes, [&](const protdecode::DecodedReport&) { ++seen; });
     EXPECT_EQ(seen, c.decoded);
     EXPECT_EQ(s.reportsPerProfile.at(1), c.decoded);
     const size_t covered = static_cast<size_t>(c.decoded) * kReport + 4;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "monitor/core/core_session.h"
 #include "monitor/core/tag_table.h"
 #include "tools/common/host_file.h"
 #include "tools/common/tool_options.h"
@@ -28,12 +29,12 @@ std::string Count(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string SummaryLine(const protdecode::DecodeSummary& s) {
+std::string SummaryLine(const mon::TagTableState& tags, const protdecode::DecodeSummary& s) {
   long total = 0;
   std::string perProfile;
   for (const auto& [profile, count] : s.reportsPerProfile) {
     total += count;
-    perProfile += (perProfile.empty() ? "" : ", ") + protdecode::ProfileName(profile) + " " +
+    perProfile += (perProfile.empty() ? "" : ", ") + protdecode::ProfileName(tags, profile) + " " +
                   std::to_string(count);
   }
   std::string line = Count(static_cast<size_t>(total), "report", "reports") + " decoded";
@@ -67,13 +68,13 @@ int main(int argc, char** argv) {
   if (!input.Open(options.input, options.form, error)) return Fail(error);
   if (input.Empty()) return Fail(options.input + " is empty");
 
-  mon::ResetTagTable();
-  error = options.onlyProfileFiles ? protdecode::LoadOnlyProfiles(options.profileFiles)
-                                   : protdecode::LoadProfiles(options.profileFiles);
+  mon::CoreSession core;
+  error = options.onlyProfileFiles ? protdecode::LoadOnlyProfiles(core.tags, options.profileFiles)
+                                   : protdecode::LoadProfiles(core.tags, options.profileFiles);
   if (!error.empty()) return Fail(error);
   if (options.tagFile.empty()) {
-    protdecode::MarkAllTags();
-  } else if (error = protdecode::MarkTagsFromFile(options.tagFile); !error.empty()) {
+    protdecode::MarkAllTags(core.tags);
+  } else if (error = protdecode::MarkTagsFromFile(core.tags, options.tagFile); !error.empty()) {
     return Fail(error);
   }
   tools::OutputFile out;
@@ -81,12 +82,12 @@ int main(int argc, char** argv) {
   protdecode::ReportOutput output;
   output.json = options.json;
   const protdecode::DecodeSummary summary = protdecode::DecodeCapture(
-      [&input](std::vector<uint8_t>& more) { return input.Next(more); },
-      [&](const protdecode::DecodedReport& r) { out.Write(ReportText(output, r)); });
+      core, [&input](std::vector<uint8_t>& more) { return input.Next(more); },
+      [&](const protdecode::DecodedReport& r) { out.Write(ReportText(core.tags, output, r)); });
   if (!out.Close(error)) return Fail(error);
   if (!input.Error().empty()) return Fail(input.Error());
   const bool damaged = input.DamageLine() != 0;
   if (damaged) TellDamage(options, input);
-  std::fprintf(stderr, "protdecode: %s\n", SummaryLine(summary).c_str());
+  std::fprintf(stderr, "protdecode: %s\n", SummaryLine(core.tags, summary).c_str());
   return damaged ? kExitDamaged : 0;
 }

@@ -4,11 +4,10 @@
 #include <utility>
 
 #include "monitor/core/byte_source.h"
-#include "monitor/core/device_events.h"
+#include "monitor/core/core_session.h"
+#include "monitor/core/profile_lock.h"
 #include "monitor/core/receiver.h"
-#include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
-#include "monitor/screens/charger_page.h"
 
 namespace protdecode {
 
@@ -37,15 +36,14 @@ void Refill(Run& run, const ByteFeed& more) {
   }
 }
 
-void StartReceiver(Run& run, const ByteFeed& more) {
-  mon::ResetSettings();
-  mon::ResetDeviceEvents();
-  mon::ResetReceiver();
-  mon::ActiveProfile() = 1;
-  mon::LockedProfile() = 0;
-  mon::Settings& settings = mon::TheSettings();
-  settings.timeoutMs = 0;  // one capture, one port
-  Receiver& rx = mon::TheReceiver();
+void StartReceiver(mon::CoreSession& core, Run& run, const ByteFeed& more) {
+  core.settings = mon::Settings{};
+  core.deviceEvents = mon::DeviceEvents{};
+  core.receiver = mon::Receiver{};
+  core.tags.activeProfile = 1;
+  core.tags.lockedProfile = 0;
+  core.settings.timeoutMs = 0;  // one capture, one port
+  Receiver& rx = core.receiver;
   // Bytes come one after the other as on the line: none wait, so no report is skipped
   // as backlog and no new line setting throws the rest of the capture away.
   run.source.countCap = 0;
@@ -56,7 +54,7 @@ void StartReceiver(Run& run, const ByteFeed& more) {
     return run.source.pos >= run.source.data.size();
   };
   rx.links.idle = [](int) {};
-  rx.appliedProfile = mon::ActiveProfile();
+  rx.appliedProfile = core.tags.activeProfile;
   rx.nextProfile = 1;
 }
 
@@ -66,24 +64,26 @@ size_t ReportBytes(const mon::LinkProfile& profile) {
          static_cast<size_t>(ws);
 }
 
-// What the main loop does after a report: the page of a new profile is drawn (which locks
-// the profile and chooses the next one of the switch), and the buffer counts as empty.
-void AfterReport(Receiver& rx) {
-  if (mon::ActiveProfile() != mon::LockedProfile()) mon::DrawChargerFrame(mon::kVersionText);
-  rx.fill = 0;
+// What the main loop does after a report: a new profile is locked as the page of it would
+// be (which chooses the next one of the switch), and the buffer counts as empty.
+void AfterReport(mon::CoreSession& core) {
+  if (core.tags.activeProfile != core.tags.lockedProfile)
+    mon::LockPageProfile(core.tags, core.receiver);
+  core.receiver.fill = 0;
 }
 
-void CountReport(Run& run, const std::function<void(const DecodedReport&)>& onReport) {
-  const Receiver& rx = mon::TheReceiver();
+void CountReport(const mon::CoreSession& core, Run& run,
+                 const std::function<void(const DecodedReport&)>& onReport) {
+  const Receiver& rx = core.receiver;
   // The receiver decodes a report whose profile key chose another table into that table
   // too; when the tables' reports differ in shape it cannot, and the monitor then neither
   // draws nor logs the report.
-  if (rx.decodedProfile != mon::ActiveProfile()) {
+  if (rx.decodedProfile != core.tags.activeProfile) {
     ++run.summary.otherTableReports;
     return;
   }
   const size_t end = run.base + run.source.pos;
-  const size_t span = ReportBytes(mon::Profile(rx.decodedProfile));
+  const size_t span = ReportBytes(mon::Profile(core.tags, rx.decodedProfile));
   const size_t start = end >= span ? end - span : 0;
   // Back-to-back reports share the marker between them.
   run.covered += end - std::max(start, run.coveredEnd);
@@ -95,7 +95,7 @@ void CountReport(Run& run, const std::function<void(const DecodedReport&)>& onRe
 
 }  // namespace
 
-DecodeSummary DecodeCapture(std::vector<uint8_t> bytes,
+DecodeSummary DecodeCapture(mon::CoreSession& core, std::vector<uint8_t> bytes,
                             const std::function<void(const DecodedReport&)>& onReport) {
   bool given = false;
   const ByteFeed once = [&bytes, &given](std::vector<uint8_t>& more) {
@@ -104,21 +104,22 @@ DecodeSummary DecodeCapture(std::vector<uint8_t> bytes,
     more = std::move(bytes);
     return true;
   };
-  return DecodeCapture(once, onReport);
+  return DecodeCapture(core, once, onReport);
 }
 
-DecodeSummary DecodeCapture(const ByteFeed& more, const std::function<void(const DecodedReport&)>& onReport) {
+DecodeSummary DecodeCapture(mon::CoreSession& core, const ByteFeed& more,
+                            const std::function<void(const DecodedReport&)>& onReport) {
   Run run;
-  StartReceiver(run, more);
+  StartReceiver(core, run, more);
   Refill(run, more);
-  Receiver& rx = mon::TheReceiver();
+  Receiver& rx = core.receiver;
   for (;;) {
     const uint16_t resyncs = rx.resyncs;
-    mon::ReceiveReport();
+    mon::ReceiveReport(core);
     run.summary.invalidReports += static_cast<uint16_t>(rx.resyncs - resyncs);
     if (rx.invalid) break;  // the capture ran out
-    CountReport(run, onReport);
-    AfterReport(rx);
+    CountReport(core, run, onReport);
+    AfterReport(core);
   }
   rx.links = {};
   run.source.onEmpty = nullptr;

@@ -8,6 +8,10 @@
 // The monitor's receiver run over a capture held in memory: the same resynchronisation,
 // validity rules and profile choice as on the line, as if the bytes came at the line's
 // pace to a connected monitor (no backlog to skip, no port to switch, nothing to wait for).
+namespace mon {
+struct CoreSession;
+}
+
 namespace protdecode {
 
 struct DecodedReport {
@@ -25,15 +29,16 @@ struct DecodeSummary {
   size_t totalBytes = 0;
 };
 
-// Decodes every report of the capture into the tag tables (whose marks the caller has
-// set) and calls onReport after each valid one. The settings and the receiver start
-// afresh; the tag tables' marks stay.
-DecodeSummary DecodeCapture(std::vector<uint8_t> bytes,
+// Decodes every report of the capture into the session's tag tables (whose marks the caller
+// has set) and calls onReport after each valid one. The session's settings, device events
+// and receiver start afresh; the tag tables' marks stay.
+DecodeSummary DecodeCapture(mon::CoreSession& core, std::vector<uint8_t> bytes,
                             const std::function<void(const DecodedReport&)>& onReport);
 
 // The same for a capture that comes in pieces: `more` appends the next bytes and is false
 // at the end. Only a piece is held at a time.
 using ByteFeed = std::function<bool(std::vector<uint8_t>& more)>;
-DecodeSummary DecodeCapture(const ByteFeed& more, const std::function<void(const DecodedReport&)>& onReport);
+DecodeSummary DecodeCapture(mon::CoreSession& core, const ByteFeed& more,
+                            const std::function<void(const DecodedReport&)>& onReport);
 
 }  // namespace protdecode

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/core/tag_table.h"
 #include "tools/protdecode/offline_receiver.h"
 
 // The decoded reports as the data log's CSV (";", ".", CR LF, a header of tag names first and
@@ -13,17 +14,17 @@ namespace protdecode {
 constexpr const char* kNumberColumn = "NR";
 
 // The profile's name ("VKR", "MORV", a profile file's), or "profile N" without one.
-std::string ProfileName(int profile);
+std::string ProfileName(const mon::TagTableState& tags, int profile);
 // Loads profile files (host paths) after the built-in profiles, as the monitor's PROFILE
 // option does; "" or the first fault.
-std::string LoadProfiles(const std::vector<std::string>& hostPaths);
+std::string LoadProfiles(mon::TagTableState& tags, const std::vector<std::string>& hostPaths);
 // Loads profile files in place of the built-in profiles: they alone are tried.
-std::string LoadOnlyProfiles(const std::vector<std::string>& hostPaths);
+std::string LoadOnlyProfiles(mon::TagTableState& tags, const std::vector<std::string>& hostPaths);
 
 // Marks every named tag of every profile for the output.
-void MarkAllTags();
+void MarkAllTags(mon::TagTableState& tags);
 // Marks the tags a tag file names, in every profile; "" or why the file cannot be read.
-std::string MarkTagsFromFile(const std::string& hostPath);
+std::string MarkTagsFromFile(mon::TagTableState& tags, const std::string& hostPath);
 
 struct ReportOutput {
   bool json = false;
@@ -32,6 +33,7 @@ struct ReportOutput {
 
 // The text for one decoded report, whose values are in the active table: for CSV a header
 // first when the columns differ from the last header's, then the row; or the JSON line.
-std::string ReportText(ReportOutput& output, const DecodedReport& report);
+std::string ReportText(const mon::TagTableState& tags, ReportOutput& output,
+                       const DecodedReport& report);
 
 }  // namespace protdecode

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "monitor/core/device_kinds.h"
 #include "monitor/core/profiles.h"
 
 namespace vkrsim {
@@ -13,9 +14,7 @@ namespace {
 constexpr std::array<std::string_view, 4> kVehicleCounters = {"KMZ", "AHZ", "RECUP", "T_K\x9AHL"};
 
 bool Driving(const mon::LinkProfile& profile) {
-  const mon::DeviceKind kind = mon::DeviceKindOf(profile.reportWords);
-  return kind == mon::DeviceKind::KdxFahren || kind == mon::DeviceKind::KdxFahralt ||
-         kind == mon::DeviceKind::Ztr;
+  return mon::DeviceKindRowOf(mon::DeviceKindOf(profile.reportWords)).driving;
 }
 
 double SlotValue(const Stream& s, std::string_view name, bool driving) {

@@ -21,7 +21,7 @@ class AsyncTest : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) unsetenv(name);
     mon::Async_Init(driver);
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     setenv("COM1", pty.path.c_str(), 1);
   }
   void TearDown() override { mon::Async_Init(driver); }
@@ -213,7 +213,7 @@ TEST_F(AsyncTest, MissingPortFallsBackToCom1) {
 
 TEST_F(AsyncTest, ListedCom2IsUsed) {
   PtyPair second;
-  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(2));
   EXPECT_EQ(driver.port, 2);
@@ -224,7 +224,7 @@ TEST_F(AsyncTest, ListedCom2IsUsed) {
 
 TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   PtyPair second;
-  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(1));
   const int readers = driver.line.readerStarts;
@@ -243,7 +243,7 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
 // program (its exit hook) and a plain close.
 TEST_F(AsyncTest, EachPortGetsItsModeBackWhenItIsLeft) {
   PtyPair second;
-  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Ok());
   setenv("COM2", second.path.c_str(), 1);
   const termios firstMode = DistinctMode(pty.slave);
   const termios secondMode = DistinctMode(second.slave);
@@ -327,7 +327,7 @@ TEST_F(AsyncTest, CloseStopsReceivingAndExitHookCloses) {
 // session has ended (and closed it) is no longer among them.
 TEST_F(AsyncTest, TheExitHookClosesEveryOpenDriverButNoEndedOne) {
   PtyPair second;
-  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(1));
   {
@@ -382,7 +382,7 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   EXPECT_TRUE(driver.open);  // the receiver above only sees silence
 
   PtyPair replugged;
-  ASSERT_TRUE(replugged.ok());
+  ASSERT_TRUE(replugged.Ok());
   host::ResetWait();
   PointLinkAt(link.string(), replugged.path);
   EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);

@@ -77,7 +77,7 @@ TEST(SerialTermios, ErrorTextsNameTheHostReason) {
 // The line on its own: the sink sees every byte once, in order, across many reads.
 TEST(SerialLine, SinkGetsTheBytesInOrder) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   std::mutex m;
   std::vector<uint8_t> got;
   host::SerialLine line;
@@ -95,7 +95,7 @@ TEST(SerialLine, SinkGetsTheBytesInOrder) {
 
 TEST(SerialLine, ClosingWhileUnpluggedEndsTheRetries) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   host::SerialLine line;
   line.reopenIntervalMs = 10000;  // the close must not wait for the next try
   ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr));
@@ -109,7 +109,7 @@ TEST(SerialLine, ClosingWhileUnpluggedEndsTheRetries) {
 // open's sink gets only its own device's bytes.
 TEST(SerialLine, ASwitchOfPortKeepsTheReaderThread) {
   PtyPair first, second;
-  ASSERT_TRUE(first.ok() && second.ok());
+  ASSERT_TRUE(first.Ok() && second.Ok());
   std::mutex m;
   std::vector<uint8_t> got[2];
   auto sinkOf = [&](int i) {
@@ -191,7 +191,7 @@ std::string StatLineOf(pid_t pid) {
 // reprogrammed and read. It is refused, and its mode stays as the shell has it.
 TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   termios before = DistinctMode(pty.slave);
   {
     ControllingTerminalHolder shell(pty.path);
@@ -221,7 +221,7 @@ TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
 
 TEST(SerialOwnership, TheModeFoundAtOpenIsPutBackAtClose) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   termios before = DistinctMode(pty.slave);
   host::SerialLine line;
   ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {9600, 'N', 8, 1}, nullptr));
@@ -242,7 +242,7 @@ TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   fs::path link = fs::temp_directory_path() / ("serial_own_" + std::to_string(getpid()));
   auto pointAt = [&](const std::string& target) { PointLinkAt(link.string(), target); };
   PtyPair first;
-  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(first.Ok());
   pointAt(first.path);
   host::SerialLine line;
   line.reopenIntervalMs = 20;
@@ -254,7 +254,7 @@ TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
 
   PtyPair taken;
-  ASSERT_TRUE(taken.ok());
+  ASSERT_TRUE(taken.Ok());
   termios before = DistinctMode(taken.slave);
   {
     ControllingTerminalHolder shell(taken.path);
@@ -274,7 +274,7 @@ TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   }
 
   PtyPair free;
-  ASSERT_TRUE(free.ok());
+  ASSERT_TRUE(free.Ok());
   termios freeBefore = DistinctMode(free.slave);
   pointAt(free.path);
   ASSERT_TRUE(WaitUntil([&] { return line.reconnects >= 1; }));

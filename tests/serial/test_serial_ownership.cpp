@@ -118,7 +118,7 @@ TEST(SerialOwnership, AnAliasIsJudgedByTheTerminalItReaches) {
 // session of its own with a pty as its controlling terminal stands for that shell.
 TEST(SerialOwnership, TheOwnTerminalThroughDevTtyIsRefused) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   termios before = DistinctMode(pty.slave);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -147,7 +147,7 @@ unsigned long long DeviceOf(const std::string& path) {
 class OwnerCheckTest : public ::testing::Test {
  protected:
   void Open(int checkMs) {
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     line.procRoot = proc.Root();
     line.ownerCheckMs = checkMs;
     line.reopenIntervalMs = 20;
@@ -215,7 +215,7 @@ TEST_F(OwnerCheckTest, TheDriverTellsWhyTheLineWasLetGo) {
 TEST(SerialOwnership, AShellThatTakesTheOpenLineIsNoticed) {
   if (geteuid() != 0) GTEST_SKIP() << "only root opens a terminal held exclusively";
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   host::SerialLine line;
   line.ownerCheckMs = 100;
   line.reopenIntervalMs = 20;

@@ -232,7 +232,7 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   EXPECT_EQ(driver.port, 2);
   EXPECT_EQ(driver.line.readerStarts, readers);  // the switch keeps the reader
   host::SerialLine first;  // COM1 is free again for other programs
-  EXPECT_TRUE(host::SerialLineOpen(first, pty.path, {}, nullptr)) << first.errorText;
+  EXPECT_TRUE(first.Open(pty.path, {}, nullptr)) << first.errorText;
   ASSERT_TRUE(pty.Write({1, 1, 1}));
   ASSERT_TRUE(second.Write({2}));
   ASSERT_TRUE(WaitRead(1));
@@ -301,7 +301,7 @@ TEST_F(AsyncTest, OpenFailuresReturnFalseWithAReason) {
 TEST_F(AsyncTest, ASecondHolderOfThePortIsRefused) {
   ASSERT_TRUE(OpenShipped());
   host::SerialLine other;
-  EXPECT_FALSE(host::SerialLineOpen(other, pty.path, {}, nullptr));
+  EXPECT_FALSE(other.Open(pty.path, {}, nullptr));
   EXPECT_EQ(other.error, host::SerialError::Busy);
   EXPECT_EQ(other.errorText, "busy: another program holds the port");
   // The refused open leaves the holder's exclusive mode alone (root opens past it).
@@ -309,14 +309,14 @@ TEST_F(AsyncTest, ASecondHolderOfThePortIsRefused) {
   ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1);
   mon::Async_Close(driver);
-  EXPECT_TRUE(host::SerialLineOpen(other, pty.path, {}, nullptr));
+  EXPECT_TRUE(other.Open(pty.path, {}, nullptr));
 }
 
 TEST_F(AsyncTest, CloseStopsReceivingAndExitHookCloses) {
   ASSERT_TRUE(OpenShipped());
   mon::Async_Close(driver);
   EXPECT_FALSE(driver.open);
-  EXPECT_FALSE(host::SerialLineIsOpen(driver.line));
+  EXPECT_FALSE(driver.line.IsOpen());
   mon::Async_Close(driver);  // closing twice is harmless
   ASSERT_TRUE(OpenShipped());
   host::RunExitHooks();
@@ -342,7 +342,7 @@ TEST_F(AsyncTest, TheExitHookClosesEveryOpenDriverButNoEndedOne) {
   host::RunExitHooks();
   EXPECT_FALSE(driver.open);
   EXPECT_FALSE(other.open);
-  EXPECT_FALSE(host::SerialLineIsOpen(other.line));
+  EXPECT_FALSE(other.line.IsOpen());
   unsetenv("COM2");
 }
 

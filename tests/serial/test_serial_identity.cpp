@@ -143,7 +143,7 @@ TEST_F(IdentityTest, AReopenTakesOnlyTheSameDevice) {
   host::SerialLine line;
   line.roots = tree.roots;
   line.reopenIntervalMs = 20;
-  ASSERT_TRUE(host::SerialLineOpen(line, link.string(), {}, nullptr)) << line.errorText;
+  ASSERT_TRUE(line.Open(link.string(), {}, nullptr)) << line.errorText;
   EXPECT_EQ(line.identity.serial, "A10KX3Q2");
   Unplug(first, link);
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
@@ -167,7 +167,7 @@ TEST_F(IdentityTest, AReopenTakesOnlyTheSameDevice) {
   ASSERT_TRUE(WaitUntil([&] { return line.connected.load(); }));
   EXPECT_FALSE(line.otherDevice);
   EXPECT_EQ(line.reconnects, 1);
-  host::SerialLineClose(line);
+  line.Close();
 }
 
 // The driver's side: the waiting screen and the headless run get one line of it.

@@ -81,15 +81,15 @@ TEST(SerialLine, SinkGetsTheBytesInOrder) {
   std::mutex m;
   std::vector<uint8_t> got;
   host::SerialLine line;
-  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, [&](const uint8_t* d, size_t n) {
+  ASSERT_TRUE(line.Open(pty.path, {}, [&](const uint8_t* d, size_t n) {
     std::lock_guard lock(m);
     got.insert(got.end(), d, d + n);
   }));
   auto bytes = Sequence(20000, 5);
   ASSERT_TRUE(pty.Write(bytes));
   ASSERT_TRUE(WaitUntil([&] { return line.bytesRead >= bytes.size(); }));
-  host::SerialLineClose(line);
-  EXPECT_FALSE(host::SerialLineIsOpen(line));
+  line.Close();
+  EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(got, bytes);
 }
 
@@ -98,11 +98,11 @@ TEST(SerialLine, ClosingWhileUnpluggedEndsTheRetries) {
   ASSERT_TRUE(pty.Ok());
   host::SerialLine line;
   line.reopenIntervalMs = 10000;  // the close must not wait for the next try
-  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr));
+  ASSERT_TRUE(line.Open(pty.path, {}, nullptr));
   pty.Close();
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
-  host::SerialLineClose(line);
-  EXPECT_FALSE(host::SerialLineIsOpen(line));
+  line.Close();
+  EXPECT_FALSE(line.IsOpen());
 }
 
 // A port switch, a close and the next open: one reader thread serves them all, and each
@@ -123,15 +123,15 @@ TEST(SerialLine, ASwitchOfPortKeepsTheReaderThread) {
     return got[i];
   };
   host::SerialLine line;
-  ASSERT_TRUE(host::SerialLineOpen(line, first.path, {}, sinkOf(0)));
+  ASSERT_TRUE(line.Open(first.path, {}, sinkOf(0)));
   ASSERT_TRUE(first.Write({1}));
   ASSERT_TRUE(WaitUntil([&] { return line.bytesRead >= 1; }));
-  ASSERT_TRUE(host::SerialLineOpen(line, second.path, {}, sinkOf(1)));
+  ASSERT_TRUE(line.Open(second.path, {}, sinkOf(1)));
   ASSERT_TRUE(second.Write({2}));
   ASSERT_TRUE(WaitUntil([&] { return line.bytesRead >= 1; }));
-  host::SerialLineClose(line);
-  EXPECT_FALSE(host::SerialLineIsOpen(line));
-  ASSERT_TRUE(host::SerialLineOpen(line, first.path, {}, sinkOf(1)));
+  line.Close();
+  EXPECT_FALSE(line.IsOpen());
+  ASSERT_TRUE(line.Open(first.path, {}, sinkOf(1)));
   ASSERT_TRUE(first.Write({3}));
   ASSERT_TRUE(WaitUntil([&] { return received(1).size() >= 2; }));
   EXPECT_EQ(line.readerStarts, 1);
@@ -203,10 +203,10 @@ TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
     EXPECT_TRUE(host::TerminalInUse(st.st_rdev));
 
     host::SerialLine line;
-    EXPECT_FALSE(host::SerialLineOpen(line, pty.path, {}, nullptr));
+    EXPECT_FALSE(line.Open(pty.path, {}, nullptr));
     EXPECT_EQ(line.error, host::SerialError::InUse);
     EXPECT_EQ(line.errorText, "in use: " + pty.path + " is the terminal of a running shell or program");
-    EXPECT_FALSE(host::SerialLineIsOpen(line));
+    EXPECT_FALSE(line.IsOpen());
     termios after{};
     ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
     EXPECT_TRUE(SameMode(before, after));
@@ -216,7 +216,7 @@ TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
   }
   // Nobody's terminal any more: a pty as a simulator leaves it is a working line.
   host::SerialLine line;
-  EXPECT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr)) << line.errorText;
+  EXPECT_TRUE(line.Open(pty.path, {}, nullptr)) << line.errorText;
 }
 
 TEST(SerialOwnership, TheModeFoundAtOpenIsPutBackAtClose) {
@@ -224,12 +224,12 @@ TEST(SerialOwnership, TheModeFoundAtOpenIsPutBackAtClose) {
   ASSERT_TRUE(pty.Ok());
   termios before = DistinctMode(pty.slave);
   host::SerialLine line;
-  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {9600, 'N', 8, 1}, nullptr));
+  ASSERT_TRUE(line.Open(pty.path, {9600, 'N', 8, 1}, nullptr));
   termios during{};
   ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
   EXPECT_FALSE(SameMode(before, during));
   EXPECT_EQ(cfgetispeed(&during), B9600);
-  host::SerialLineClose(line);
+  line.Close();
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameMode(before, after));
@@ -246,7 +246,7 @@ TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   pointAt(first.path);
   host::SerialLine line;
   line.reopenIntervalMs = 20;
-  ASSERT_TRUE(host::SerialLineOpen(line, link.string(), {}, nullptr));
+  ASSERT_TRUE(line.Open(link.string(), {}, nullptr));
   // Gone before it is unplugged: the freed pty number goes to the next pty opened (ours
   // below, or a parallel test's), which must not be taken before the shell holds it.
   pointAt(link.string() + ".gone");
@@ -279,7 +279,7 @@ TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   pointAt(free.path);
   ASSERT_TRUE(WaitUntil([&] { return line.reconnects >= 1; }));
   EXPECT_TRUE(line.connected);
-  host::SerialLineClose(line);
+  line.Close();
   termios freeAfter{};
   ASSERT_EQ(tcgetattr(free.slave, &freeAfter), 0);
   EXPECT_TRUE(SameMode(freeBefore, freeAfter));  // the mode found at the reopen comes back

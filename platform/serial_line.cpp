@@ -531,71 +531,68 @@ std::string SerialErrorText(SerialError error, int err, const std::string& path)
   return path + ": " + std::strerror(err);
 }
 
-bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSettings& settings,
-                    SerialSink sink) {
-  SerialLineClose(line);
-  line.path = path;
-  line.settings = settings;
-  line.reconnects = 0;
-  line.reopenTries = 0;
-  line.bytesRead = 0;
-  line.otherDevice = false;
-  auto found = std::make_unique<termios>();
-  const OpenChecks checks{line.procRoot, line.roots, nullptr};
-  int fd = OpenDevice(path, checks, settings, line.error, line.errorText, line.readBack, *found,
-                      line.identity);
-  if (fd < 0) return false;
-  if (line.stopPipe[0] < 0 && pipe2(line.stopPipe, O_CLOEXEC) != 0) {
+bool SerialLine::Open(const std::string& device, const SerialSettings& wanted,
+                      SerialSink onBytes) {
+  Close();
+  path = device;
+  settings = wanted;
+  reconnects = 0;
+  reopenTries = 0;
+  bytesRead = 0;
+  otherDevice = false;
+  auto mode = std::make_unique<termios>();
+  const OpenChecks checks{procRoot, roots, nullptr};
+  int opened = OpenDevice(device, checks, wanted, error, errorText, readBack, *mode, identity);
+  if (opened < 0) return false;
+  if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC) != 0) {
     int err = errno;
-    ReleaseFd(fd, found.get());
-    line.error = SerialError::Other;
-    line.errorText = SerialErrorText(SerialError::Other, err, path);
+    ReleaseFd(opened, mode.get());
+    error = SerialError::Other;
+    errorText = SerialErrorText(SerialError::Other, err, device);
     return false;
   }
-  line.fd = fd;
-  line.found = std::move(found);
-  line.sink = std::move(sink);
-  line.connected = true;
-  line.open = true;
-  if (line.reader.joinable()) {
-    SerialReader::ResumeReader(line);
+  fd = opened;
+  found = std::move(mode);
+  sink = std::move(onBytes);
+  connected = true;
+  open = true;
+  if (reader.joinable()) {
+    SerialReader::ResumeReader(*this);
   } else {
-    SerialReader::StartReader(line);
+    SerialReader::StartReader(*this);
   }
   return true;
 }
 
-bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings) {
-  std::lock_guard lock(line.fdMutex);
-  line.settings = settings;
-  if (line.fd < 0) return false;  // applied when the device comes back
-  return SerialApplySettings(line.fd, settings) && SerialReadSettings(line.fd, line.readBack);
+bool SerialLine::Configure(const SerialSettings& wanted) {
+  std::lock_guard lock(fdMutex);
+  settings = wanted;
+  if (fd < 0) return false;  // applied when the device comes back
+  return SerialApplySettings(fd, wanted) && SerialReadSettings(fd, readBack);
 }
 
-bool SerialLineIsOpen(const SerialLine& line) { return line.open; }
-
-void SerialLineCheckOwner(SerialLine& line) {
-  if (!line.open) return;
-  line.ownerCheckAsked = true;
+void SerialLine::CheckOwner() {
+  if (!open) return;
+  ownerCheckAsked = true;
   // The reader passes through its park with the order to run on, and checks first.
   char wake = 1;
-  while (write(line.stopPipe[1], &wake, 1) < 0 && errno == EINTR) {
+  while (write(stopPipe[1], &wake, 1) < 0 && errno == EINTR) {
   }
 }
 
-void SerialLineClose(SerialLine& line) {
-  if (!line.open) return;
-  SerialReader::OrderReader(line, SerialLine::ReaderOrder::Park);
-  SerialReader::DropDevice(line);
-  line.found.reset();
-  line.sink = nullptr;
-  line.open = false;
+void SerialLine::Close() {
+  if (!open) return;
+  SerialReader::OrderReader(*this, ReaderOrder::Park);
+  SerialReader::DropDevice(*this);
+  found.reset();
+  sink = nullptr;
+  open = false;
 }
 
 SerialLine::SerialLine() = default;
 
 SerialLine::~SerialLine() {
-  SerialLineClose(*this);
+  Close();
   if (reader.joinable()) {
     SerialReader::OrderReader(*this, ReaderOrder::End);
     reader.join();

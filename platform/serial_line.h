@@ -76,18 +76,30 @@ class SerialLine {
   SerialLine& operator=(const SerialLine&) = delete;
   ~SerialLine();
 
+  // Opens the device: read only, no controlling tty, non-blocking, exclusive (flock and
+  // TIOCEXCL), programmed raw with the settings and read back. Starts the reader thread,
+  // or sets the parked one of an earlier open going.
+  // A terminal that some process has as its controlling terminal is refused (InUse): it
+  // belongs to a shell or a program. A reopen after an unplug makes the same checks and takes
+  // the device only when its identity is the one of the first open.
+  // On failure returns false with error and errorText set; nothing is left open or changed.
+  bool Open(const std::string& device, const SerialSettings& wanted, SerialSink onBytes);
+  // Programs new settings on the open line (and on every reopen after an unplug).
+  bool Configure(const SerialSettings& wanted);
+  // Asks the reader to check the open device again now (at a device-on): a terminal that a
+  // process made its own after the open is let go, its mode as that process has it.
+  void CheckOwner();
+  // Parks the reader and closes the device, putting its mode at open back; does nothing
+  // when it is not open. The reader thread ends with the line.
+  void Close();
+  bool IsOpen() const { return open; }
+
   // The reader thread, for measurements of its CPU time.
   std::thread::native_handle_type ReaderThread() { return reader.native_handle(); }
 
  private:
-  // The reader thread's side, and the calls below, share the device and the thread.
+  // The reader thread's side shares the device and the thread with the calls above.
   friend struct SerialReader;
-  friend bool SerialLineOpen(SerialLine& line, const std::string& path,
-                             const SerialSettings& settings, SerialSink sink);
-  friend bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings);
-  friend void SerialLineCheckOwner(SerialLine& line);
-  friend void SerialLineClose(SerialLine& line);
-  friend bool SerialLineIsOpen(const SerialLine& line);
 
   std::mutex fdMutex;                // guards fd against the reader's close and reopen
   int fd = -1;
@@ -104,25 +116,6 @@ class SerialLine {
   bool open = false;
   std::atomic<bool> ownerCheckAsked{false};
 };
-
-// Opens the device: read only, no controlling tty, non-blocking, exclusive (flock and
-// TIOCEXCL), programmed raw with the settings and read back. Starts the reader thread,
-// or sets the parked one of an earlier open going.
-// A terminal that some process has as its controlling terminal is refused (InUse): it
-// belongs to a shell or a program. A reopen after an unplug makes the same checks and takes
-// the device only when its identity is the one of the first open.
-// On failure returns false with error and errorText set; nothing is left open or changed.
-bool SerialLineOpen(SerialLine& line, const std::string& path, const SerialSettings& settings,
-                    SerialSink sink);
-// Programs new settings on the open line (and on every reopen after an unplug).
-bool SerialLineConfigure(SerialLine& line, const SerialSettings& settings);
-// Asks the reader to check the open device again now (at a device-on): a terminal that a
-// process made its own after the open is let go, its mode as that process has it.
-void SerialLineCheckOwner(SerialLine& line);
-// Parks the reader and closes the device, putting its mode at open back; does nothing
-// when it is not open. The reader thread ends with the line.
-void SerialLineClose(SerialLine& line);
-bool SerialLineIsOpen(const SerialLine& line);
 
 // The raw termios of the settings on top of t: the requested size, parity, stop bits and
 // rate, CLOCAL and CREAD, no input parity check, no flow control.

@@ -182,7 +182,7 @@ void NoteLosses(MonitorSession& session, bool ending) {
   NoteRowsLost(session, h.logRowsLost, LogRowsLost(session.dataLog), "data-log rows", ending);
   NoteRowsLost(session, h.protocolLinesLost, session.protocol.rowsLost, "protocol-file lines",
                ending);
-  NoteRowsLost(session, h.jsonLinesLost, JsonQueue().dropped(), "JSON lines", ending);
+  NoteRowsLost(session, h.jsonLinesLost, JsonQueue().Dropped(), "JSON lines", ending);
 }
 
 void NoteProfile(MonitorSession& session, HeadlessState& h) {
@@ -229,7 +229,7 @@ void NoteJsonState(MonitorSession& session, OutputQueue::State state) {
     host::RequestTermination();
     return;
   }
-  Event(session, "write error: standard output: " + std::string(std::strerror(JsonQueue().lastError())) +
+  Event(session, "write error: standard output: " + std::string(std::strerror(JsonQueue().LastError())) +
         "; no more JSON lines");
 }
 
@@ -271,12 +271,12 @@ void CountLineQuality(MonitorSession& session) {
   h.line.Invalid(static_cast<uint16_t>(rx.resyncs - h.resyncsSeen));
   h.resyncsSeen = rx.resyncs;
   if (ReportDecoded(session) && rx.decodedProfile != 0)
-    h.line.Valid(session.countedLine.taken(), ReportSpan(Profile(session.tags, rx.decodedProfile)));
+    h.line.Valid(session.countedLine.Taken(), ReportSpan(Profile(session.tags, rx.decodedProfile)));
 }
 
 void PushStatusLine(MonitorSession& session) {
   JsonQueue().Push(
-      StatusJsonLine(JsonTimeNow(), session.headless.line.counts(), JsonQueue().dropped()) + "\n");
+      StatusJsonLine(JsonTimeNow(), session.headless.line.Counts(), JsonQueue().Dropped()) + "\n");
   NoteJsonState(session, JsonQueue().Flush());
 }
 
@@ -284,7 +284,7 @@ void NoteLineQuality(MonitorSession& session, bool ending) {
   HeadlessState& h = session.headless;
   const int64_t now = host::MonotonicMillis();
   if (h.lineNoteGate.Pass(now, kLineNoteMillis) || ending)
-    Event(session, "line quality: " + LineQualityText(h.line.counts()) + " since start");
+    Event(session, "line quality: " + LineQualityText(h.line.Counts()) + " since start");
   if (h.json && (h.statusGate.Pass(now, kStatusLineMillis) || ending)) PushStatusLine(session);
 }
 

@@ -30,10 +30,10 @@ class OutputQueue {
   State Drain(int milliseconds);
 
   bool Pending() const { return state_ == State::Open && !lines_.empty(); }
-  State state() const { return state_; }
-  int fd() const { return fd_; }
-  int64_t dropped() const { return dropped_; }
-  int lastError() const { return error_; }
+  State CurrentState() const { return state_; }
+  int Fd() const { return fd_; }
+  int64_t Dropped() const { return dropped_; }
+  int LastError() const { return error_; }
 
  private:
   size_t limit_;

@@ -27,7 +27,7 @@ class CountingByteSource final : public ByteSource {
   void CheckOwner() override { inner_.CheckOwner(); }
   std::string LineNotice() override { return inner_.LineNotice(); }
 
-  int64_t taken() const { return taken_; }
+  int64_t Taken() const { return taken_; }
 
  private:
   ByteSource& inner_;

@@ -20,7 +20,7 @@ class LineQuality {
   // (back to back, a report's closing marker opens the next).
   void Valid(int64_t end, int64_t span);
   void Invalid(int64_t count) { counts_.invalid += count; }
-  const LineQualityCounts& counts() const { return counts_; }
+  const LineQualityCounts& Counts() const { return counts_; }
 
  private:
   LineQualityCounts counts_;

@@ -216,8 +216,8 @@ bool Async_Open(AsyncDriver& d, int port, uint16_t baud, char parity, int dataBi
   std::string device = host::ComDevicePath(port);
   EmptyRing(d);  // the reader is parked: nothing comes meanwhile
   d.collectorStale = true;
-  if (!host::SerialLineOpen(d.line, device, HostSettings(d),
-                             [&d](const uint8_t* data, size_t size) { StoreReceived(d, data, size); })) {
+  if (!d.line.Open(device, HostSettings(d),
+                   [&d](const uint8_t* data, size_t size) { StoreReceived(d, data, size); })) {
     d.port = 0;
     d.device.clear();
     d.lastError = d.line.errorText;
@@ -233,14 +233,14 @@ bool Async_Open(AsyncDriver& d, int port, uint16_t baud, char parity, int dataBi
 
 void Async_Close(AsyncDriver& d) {
   if (!d.open) return;
-  host::SerialLineClose(d.line);
+  d.line.Close();
   d.open = false;
   UnlistOpenDriver(d);
 }
 
 void Async_SetLine(AsyncDriver& d, uint16_t baud, char parity, int dataBits, int stopBits) {
   StoreLine(d, baud, parity, dataBits, stopBits);
-  if (d.open) host::SerialLineConfigure(d.line, HostSettings(d));
+  if (d.open) d.line.Configure(HostSettings(d));
 }
 
 bool Async_GetByte(AsyncDriver& d, uint8_t& byte) {
@@ -267,7 +267,7 @@ void Async_WakeAt(AsyncDriver& d, int count) {
 int64_t Async_LastByteMillis(const AsyncDriver& d) { return d.lastByteMillis.load(); }
 
 void Async_CheckOwner(AsyncDriver& d) {
-  if (d.open) host::SerialLineCheckOwner(d.line);
+  if (d.open) d.line.CheckOwner();
 }
 
 std::string Async_LineNoticeText(const AsyncDriver& d) {

@@ -48,8 +48,8 @@ TEST_F(OutputQueueTest, AStalledReaderFillsTheQueueThenLinesAreDroppedWholeAndCo
     pushed += queue.Push(Line(i));
     EXPECT_EQ(queue.Flush(), OutputQueue::State::Open);
   }
-  EXPECT_EQ(queue.dropped(), 20 - pushed);
-  EXPECT_GT(queue.dropped(), 0);
+  EXPECT_EQ(queue.Dropped(), 20 - pushed);
+  EXPECT_GT(queue.Dropped(), 0);
   EXPECT_TRUE(queue.Pending());
 
   // The reader comes back: every line kept arrives whole and in order.
@@ -72,10 +72,10 @@ TEST_F(OutputQueueTest, NoWriteBlocksAndTheDescriptorGetsItsFlagsBack) {
     // Far more than the pipe takes: a blocking write would never come back.
     for (int i = 0; i < 100; ++i) queue.Push(Line(i));
     EXPECT_EQ(queue.Flush(), OutputQueue::State::Open);
-    EXPECT_EQ(queue.dropped(), 0);
+    EXPECT_EQ(queue.Dropped(), 0);
     // The end waits only so long for a reader that does not read.
     EXPECT_EQ(queue.Drain(50), OutputQueue::State::Open);
-    EXPECT_GT(queue.dropped(), 80);
+    EXPECT_GT(queue.Dropped(), 80);
   }
   EXPECT_EQ(fcntl(fds_[1], F_GETFL), before);
 }

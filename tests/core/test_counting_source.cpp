@@ -25,7 +25,7 @@ TEST(CountingByteSource, CountsTheBytesAndPassesTheLineChangesOn) {
   EXPECT_FALSE(counted.TakeLineChange());
   EXPECT_EQ(counted.GetBytes(got.data() + 3, 3), 3);
   EXPECT_EQ(got, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(counted.taken(), 6);
+  EXPECT_EQ(counted.Taken(), 6);
 
   counted.CheckOwner();
   EXPECT_EQ(line.ownerChecks, 1);

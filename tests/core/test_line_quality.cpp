@@ -17,18 +17,18 @@ TEST(LineQuality, BytesBetweenReportsAreSkippedAndEachGapIsAResync) {
   q.Invalid(2);
   q.Valid(548 + 100 + 276, span);  // 100 bytes of no report before it
   q.Valid(1200 + 10, span);       // 10 more
-  EXPECT_EQ(q.counts().reports, 4);
-  EXPECT_EQ(q.counts().invalid, 2);
-  EXPECT_EQ(q.counts().resyncs, 2);
-  EXPECT_EQ(q.counts().skippedBytes, 110);
-  EXPECT_EQ(LineQualityText(q.counts()), "4 reports, 2 invalid, 2 resyncs, 110 bytes skipped");
+  EXPECT_EQ(q.Counts().reports, 4);
+  EXPECT_EQ(q.Counts().invalid, 2);
+  EXPECT_EQ(q.Counts().resyncs, 2);
+  EXPECT_EQ(q.Counts().skippedBytes, 110);
+  EXPECT_EQ(LineQualityText(q.Counts()), "4 reports, 2 invalid, 2 resyncs, 110 bytes skipped");
 }
 
 TEST(LineQuality, AStartInTheMiddleOfAReportSkipsItsRest) {
   LineQuality q;
   q.Valid(400, 276);
-  EXPECT_EQ(q.counts().skippedBytes, 124);
-  EXPECT_EQ(q.counts().resyncs, 1);
+  EXPECT_EQ(q.Counts().skippedBytes, 124);
+  EXPECT_EQ(q.Counts().resyncs, 1);
 }
 
 TEST(StatusJsonLine, AnObjectWithStatusInPlaceOfValues) {

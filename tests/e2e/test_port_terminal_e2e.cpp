@@ -97,7 +97,7 @@ class PortTerminalE2E : public testing::Test {
 // COM1 named as the terminal of a running shell: refused with the reason, left untouched.
 TEST_F(PortTerminalE2E, AShellsTerminalIsRefusedAtStartUp) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   const termios before = DistinctMode(pty.slave);
   ControllingTerminalHolder shell(pty.path);
   ASSERT_TRUE(shell.Holding());
@@ -112,7 +112,7 @@ TEST_F(PortTerminalE2E, AShellsTerminalIsRefusedAtStartUp) {
 
 TEST_F(PortTerminalE2E, F10LeavesThePortInTheModeItWasFound) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   const termios before = DistinctMode(pty.slave);
   ASSERT_NO_FATAL_FAILURE(StartMonitor("E", pty.path, "Waiting for connection"));
   EXPECT_TRUE(ModeLeaves(pty.slave, before));
@@ -128,7 +128,7 @@ TEST_F(PortTerminalE2E, EndingSignalsLeaveThePortInTheModeItWasFound) {
   for (int sig : {SIGTERM, SIGQUIT, SIGPIPE}) {
     SCOPED_TRACE(sig);
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     const termios before = DistinctMode(pty.slave);
     ASSERT_NO_FATAL_FAILURE(StartMonitor("E", pty.path, "Waiting for connection"));
     ASSERT_TRUE(ModeLeaves(pty.slave, before));

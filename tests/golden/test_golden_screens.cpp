@@ -200,7 +200,7 @@ class WaitingScreens : public GoldenScreens, public testing::WithParamInterface<
 TEST_P(WaitingScreens, MatchTheGoldenScreen) {
   const std::string language = GetParam();
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   setenv("COM1", pty.path.c_str(), 1);
   host::TerminalStart(host::TerminalOptions{.forceHeadless = true});
   const char* argv[] = {"monitor", language == "english" ? "E" : "D"};

@@ -27,7 +27,7 @@ struct PtyPair {
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
-  bool ok() const { return master >= 0; }
+  bool Ok() const { return master >= 0; }
   void Close() {
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);

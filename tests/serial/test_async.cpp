@@ -21,7 +21,7 @@ class AsyncTest : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) unsetenv(name);
     mon::Async_Init(driver);
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     setenv("COM1", pty.path.c_str(), 1);
   }
   void TearDown() override { mon::Async_Init(driver); }
@@ -213,7 +213,7 @@ TEST_F(AsyncTest, MissingPortFallsBackToCom1) {
 
 TEST_F(AsyncTest, ListedCom2IsUsed) {
   PtyPair second;
-  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(2));
   EXPECT_EQ(driver.port, 2);
@@ -224,7 +224,7 @@ TEST_F(AsyncTest, ListedCom2IsUsed) {
 
 TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   PtyPair second;
-  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(1));
   const int readers = driver.line.readerStarts;
@@ -232,7 +232,7 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   EXPECT_EQ(driver.port, 2);
   EXPECT_EQ(driver.line.readerStarts, readers);  // the switch keeps the reader
   host::SerialLine first;  // COM1 is free again for other programs
-  EXPECT_TRUE(host::SerialLineOpen(first, pty.path, {}, nullptr)) << first.errorText;
+  EXPECT_TRUE(first.Open(pty.path, {}, nullptr)) << first.errorText;
   ASSERT_TRUE(pty.Write({1, 1, 1}));
   ASSERT_TRUE(second.Write({2}));
   ASSERT_TRUE(WaitRead(1));
@@ -243,7 +243,7 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
 // program (its exit hook) and a plain close.
 TEST_F(AsyncTest, EachPortGetsItsModeBackWhenItIsLeft) {
   PtyPair second;
-  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Ok());
   setenv("COM2", second.path.c_str(), 1);
   const termios firstMode = DistinctMode(pty.slave);
   const termios secondMode = DistinctMode(second.slave);
@@ -301,7 +301,7 @@ TEST_F(AsyncTest, OpenFailuresReturnFalseWithAReason) {
 TEST_F(AsyncTest, ASecondHolderOfThePortIsRefused) {
   ASSERT_TRUE(OpenShipped());
   host::SerialLine other;
-  EXPECT_FALSE(host::SerialLineOpen(other, pty.path, {}, nullptr));
+  EXPECT_FALSE(other.Open(pty.path, {}, nullptr));
   EXPECT_EQ(other.error, host::SerialError::Busy);
   EXPECT_EQ(other.errorText, "busy: another program holds the port");
   // The refused open leaves the holder's exclusive mode alone (root opens past it).
@@ -309,14 +309,14 @@ TEST_F(AsyncTest, ASecondHolderOfThePortIsRefused) {
   ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1);
   mon::Async_Close(driver);
-  EXPECT_TRUE(host::SerialLineOpen(other, pty.path, {}, nullptr));
+  EXPECT_TRUE(other.Open(pty.path, {}, nullptr));
 }
 
 TEST_F(AsyncTest, CloseStopsReceivingAndExitHookCloses) {
   ASSERT_TRUE(OpenShipped());
   mon::Async_Close(driver);
   EXPECT_FALSE(driver.open);
-  EXPECT_FALSE(host::SerialLineIsOpen(driver.line));
+  EXPECT_FALSE(driver.line.IsOpen());
   mon::Async_Close(driver);  // closing twice is harmless
   ASSERT_TRUE(OpenShipped());
   host::RunExitHooks();
@@ -327,7 +327,7 @@ TEST_F(AsyncTest, CloseStopsReceivingAndExitHookCloses) {
 // session has ended (and closed it) is no longer among them.
 TEST_F(AsyncTest, TheExitHookClosesEveryOpenDriverButNoEndedOne) {
   PtyPair second;
-  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(second.Ok());
   setenv("COM2", second.path.c_str(), 1);
   ASSERT_TRUE(OpenShipped(1));
   {
@@ -342,7 +342,7 @@ TEST_F(AsyncTest, TheExitHookClosesEveryOpenDriverButNoEndedOne) {
   host::RunExitHooks();
   EXPECT_FALSE(driver.open);
   EXPECT_FALSE(other.open);
-  EXPECT_FALSE(host::SerialLineIsOpen(other.line));
+  EXPECT_FALSE(other.line.IsOpen());
   unsetenv("COM2");
 }
 
@@ -382,7 +382,7 @@ TEST_F(AsyncTest, UnplugAndReplugResumeTheFlow) {
   EXPECT_TRUE(driver.open);  // the receiver above only sees silence
 
   PtyPair replugged;
-  ASSERT_TRUE(replugged.ok());
+  ASSERT_TRUE(replugged.Ok());
   host::ResetWait();
   PointLinkAt(link.string(), replugged.path);
   EXPECT_EQ(host::WaitForInput(10000), host::WaitResult::Serial);

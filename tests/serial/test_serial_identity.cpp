@@ -124,7 +124,7 @@ class IdentityTest : public ::testing::Test {
   void SetUp() override {
     tree.AddUsb("1-1", "0403", "6001", "A10KX3Q2");
     link = fs::temp_directory_path() / ("serial_id_" + std::to_string(getpid()));
-    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first.Ok());
     ASSERT_NO_FATAL_FAILURE(PlugIn(tree, first, "1-1", link, rdev));
   }
   void TearDown() override { fs::remove(link); }
@@ -143,13 +143,13 @@ TEST_F(IdentityTest, AReopenTakesOnlyTheSameDevice) {
   host::SerialLine line;
   line.roots = tree.roots;
   line.reopenIntervalMs = 20;
-  ASSERT_TRUE(host::SerialLineOpen(line, link.string(), {}, nullptr)) << line.errorText;
+  ASSERT_TRUE(line.Open(link.string(), {}, nullptr)) << line.errorText;
   EXPECT_EQ(line.identity.serial, "A10KX3Q2");
   Unplug(first, link);
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
 
   PtyPair next;
-  ASSERT_TRUE(next.ok());
+  ASSERT_TRUE(next.Ok());
   ASSERT_NO_FATAL_FAILURE(PlugIn(tree, next, "1-2", link, rdev));  // the other adapter
   ASSERT_TRUE(WaitUntil([&] { return line.otherDeviceFinds == 1; }));
   int tries = line.reopenTries;
@@ -167,7 +167,7 @@ TEST_F(IdentityTest, AReopenTakesOnlyTheSameDevice) {
   ASSERT_TRUE(WaitUntil([&] { return line.connected.load(); }));
   EXPECT_FALSE(line.otherDevice);
   EXPECT_EQ(line.reconnects, 1);
-  host::SerialLineClose(line);
+  line.Close();
 }
 
 // The driver's side: the waiting screen and the headless run get one line of it.
@@ -182,7 +182,7 @@ TEST_F(IdentityTest, TheDriverTellsOfAnotherDeviceOnce) {
   EXPECT_EQ(mon::Async_LineNotice(d), "");
   Unplug(first, link);
   PtyPair other;
-  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other.Ok());
   ASSERT_NO_FATAL_FAILURE(PlugIn(tree, other, "1-2", link, rdev));
   ASSERT_TRUE(WaitUntil([&] { return d.line.otherDeviceFinds == 1; }));
   EXPECT_EQ(mon::Async_LineNotice(d), "another device now has the name " + link.string());

@@ -77,39 +77,39 @@ TEST(SerialTermios, ErrorTextsNameTheHostReason) {
 // The line on its own: the sink sees every byte once, in order, across many reads.
 TEST(SerialLine, SinkGetsTheBytesInOrder) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   std::mutex m;
   std::vector<uint8_t> got;
   host::SerialLine line;
-  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, [&](const uint8_t* d, size_t n) {
+  ASSERT_TRUE(line.Open(pty.path, {}, [&](const uint8_t* d, size_t n) {
     std::lock_guard lock(m);
     got.insert(got.end(), d, d + n);
   }));
   auto bytes = Sequence(20000, 5);
   ASSERT_TRUE(pty.Write(bytes));
   ASSERT_TRUE(WaitUntil([&] { return line.bytesRead >= bytes.size(); }));
-  host::SerialLineClose(line);
-  EXPECT_FALSE(host::SerialLineIsOpen(line));
+  line.Close();
+  EXPECT_FALSE(line.IsOpen());
   EXPECT_EQ(got, bytes);
 }
 
 TEST(SerialLine, ClosingWhileUnpluggedEndsTheRetries) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   host::SerialLine line;
   line.reopenIntervalMs = 10000;  // the close must not wait for the next try
-  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr));
+  ASSERT_TRUE(line.Open(pty.path, {}, nullptr));
   pty.Close();
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
-  host::SerialLineClose(line);
-  EXPECT_FALSE(host::SerialLineIsOpen(line));
+  line.Close();
+  EXPECT_FALSE(line.IsOpen());
 }
 
 // A port switch, a close and the next open: one reader thread serves them all, and each
 // open's sink gets only its own device's bytes.
 TEST(SerialLine, ASwitchOfPortKeepsTheReaderThread) {
   PtyPair first, second;
-  ASSERT_TRUE(first.ok() && second.ok());
+  ASSERT_TRUE(first.Ok() && second.Ok());
   std::mutex m;
   std::vector<uint8_t> got[2];
   auto sinkOf = [&](int i) {
@@ -123,15 +123,15 @@ TEST(SerialLine, ASwitchOfPortKeepsTheReaderThread) {
     return got[i];
   };
   host::SerialLine line;
-  ASSERT_TRUE(host::SerialLineOpen(line, first.path, {}, sinkOf(0)));
+  ASSERT_TRUE(line.Open(first.path, {}, sinkOf(0)));
   ASSERT_TRUE(first.Write({1}));
   ASSERT_TRUE(WaitUntil([&] { return line.bytesRead >= 1; }));
-  ASSERT_TRUE(host::SerialLineOpen(line, second.path, {}, sinkOf(1)));
+  ASSERT_TRUE(line.Open(second.path, {}, sinkOf(1)));
   ASSERT_TRUE(second.Write({2}));
   ASSERT_TRUE(WaitUntil([&] { return line.bytesRead >= 1; }));
-  host::SerialLineClose(line);
-  EXPECT_FALSE(host::SerialLineIsOpen(line));
-  ASSERT_TRUE(host::SerialLineOpen(line, first.path, {}, sinkOf(1)));
+  line.Close();
+  EXPECT_FALSE(line.IsOpen());
+  ASSERT_TRUE(line.Open(first.path, {}, sinkOf(1)));
   ASSERT_TRUE(first.Write({3}));
   ASSERT_TRUE(WaitUntil([&] { return received(1).size() >= 2; }));
   EXPECT_EQ(line.readerStarts, 1);
@@ -191,7 +191,7 @@ std::string StatLineOf(pid_t pid) {
 // reprogrammed and read. It is refused, and its mode stays as the shell has it.
 TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   termios before = DistinctMode(pty.slave);
   {
     ControllingTerminalHolder shell(pty.path);
@@ -203,10 +203,10 @@ TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
     EXPECT_TRUE(host::TerminalInUse(st.st_rdev));
 
     host::SerialLine line;
-    EXPECT_FALSE(host::SerialLineOpen(line, pty.path, {}, nullptr));
+    EXPECT_FALSE(line.Open(pty.path, {}, nullptr));
     EXPECT_EQ(line.error, host::SerialError::InUse);
     EXPECT_EQ(line.errorText, "in use: " + pty.path + " is the terminal of a running shell or program");
-    EXPECT_FALSE(host::SerialLineIsOpen(line));
+    EXPECT_FALSE(line.IsOpen());
     termios after{};
     ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
     EXPECT_TRUE(SameMode(before, after));
@@ -216,20 +216,20 @@ TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
   }
   // Nobody's terminal any more: a pty as a simulator leaves it is a working line.
   host::SerialLine line;
-  EXPECT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr)) << line.errorText;
+  EXPECT_TRUE(line.Open(pty.path, {}, nullptr)) << line.errorText;
 }
 
 TEST(SerialOwnership, TheModeFoundAtOpenIsPutBackAtClose) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   termios before = DistinctMode(pty.slave);
   host::SerialLine line;
-  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {9600, 'N', 8, 1}, nullptr));
+  ASSERT_TRUE(line.Open(pty.path, {9600, 'N', 8, 1}, nullptr));
   termios during{};
   ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
   EXPECT_FALSE(SameMode(before, during));
   EXPECT_EQ(cfgetispeed(&during), B9600);
-  host::SerialLineClose(line);
+  line.Close();
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameMode(before, after));
@@ -242,11 +242,11 @@ TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   fs::path link = fs::temp_directory_path() / ("serial_own_" + std::to_string(getpid()));
   auto pointAt = [&](const std::string& target) { PointLinkAt(link.string(), target); };
   PtyPair first;
-  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(first.Ok());
   pointAt(first.path);
   host::SerialLine line;
   line.reopenIntervalMs = 20;
-  ASSERT_TRUE(host::SerialLineOpen(line, link.string(), {}, nullptr));
+  ASSERT_TRUE(line.Open(link.string(), {}, nullptr));
   // Gone before it is unplugged: the freed pty number goes to the next pty opened (ours
   // below, or a parallel test's), which must not be taken before the shell holds it.
   pointAt(link.string() + ".gone");
@@ -254,7 +254,7 @@ TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));
 
   PtyPair taken;
-  ASSERT_TRUE(taken.ok());
+  ASSERT_TRUE(taken.Ok());
   termios before = DistinctMode(taken.slave);
   {
     ControllingTerminalHolder shell(taken.path);
@@ -274,12 +274,12 @@ TEST(SerialOwnership, AReopenTakesOnlyADeviceThatPassesTheFirstChecks) {
   }
 
   PtyPair free;
-  ASSERT_TRUE(free.ok());
+  ASSERT_TRUE(free.Ok());
   termios freeBefore = DistinctMode(free.slave);
   pointAt(free.path);
   ASSERT_TRUE(WaitUntil([&] { return line.reconnects >= 1; }));
   EXPECT_TRUE(line.connected);
-  host::SerialLineClose(line);
+  line.Close();
   termios freeAfter{};
   ASSERT_EQ(tcgetattr(free.slave, &freeAfter), 0);
   EXPECT_TRUE(SameMode(freeBefore, freeAfter));  // the mode found at the reopen comes back

@@ -108,7 +108,7 @@ TEST(SerialOwnership, AnAliasIsJudgedByTheTerminalItReaches) {
     proc.Add(77, host::TtyNrOf(real));
     host::SerialLine line;
     line.procRoot = proc.Root();
-    EXPECT_FALSE(host::SerialLineOpen(line, alias, {}, nullptr));
+    EXPECT_FALSE(line.Open(alias, {}, nullptr));
     EXPECT_EQ(line.error, host::SerialError::InUse);
   }
   if (tried == 0) GTEST_SKIP() << "none of the aliases can be opened here";
@@ -118,7 +118,7 @@ TEST(SerialOwnership, AnAliasIsJudgedByTheTerminalItReaches) {
 // session of its own with a pty as its controlling terminal stands for that shell.
 TEST(SerialOwnership, TheOwnTerminalThroughDevTtyIsRefused) {
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   termios before = DistinctMode(pty.slave);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -126,7 +126,7 @@ TEST(SerialOwnership, TheOwnTerminalThroughDevTtyIsRefused) {
     const int fd = (setsid() >= 0) ? open(pty.path.c_str(), O_RDWR | O_NOCTTY) : -1;
     if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(3);
     host::SerialLine line;
-    if (host::SerialLineOpen(line, "/dev/tty", {}, nullptr)) _exit(1);
+    if (line.Open("/dev/tty", {}, nullptr)) _exit(1);
     _exit(line.error == host::SerialError::InUse ? 0 : 2);
   }
   int status = 0;
@@ -147,11 +147,11 @@ unsigned long long DeviceOf(const std::string& path) {
 class OwnerCheckTest : public ::testing::Test {
  protected:
   void Open(int checkMs) {
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     line.procRoot = proc.Root();
     line.ownerCheckMs = checkMs;
     line.reopenIntervalMs = 20;
-    ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr)) << line.errorText;
+    ASSERT_TRUE(line.Open(pty.path, {}, nullptr)) << line.errorText;
   }
   void TakeAsTerminal() { proc.Add(4242, host::TtyNrOf(DeviceOf(pty.path))); }
 
@@ -184,12 +184,12 @@ TEST_F(OwnerCheckTest, ALineTakenAsATerminalAfterTheOpenIsLetGo) {
 TEST_F(OwnerCheckTest, ACheckAskedForRunsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(Open(host::kSerialOwnerCheckMs));
   TakeAsTerminal();
-  host::SerialLineCheckOwner(line);
+  line.CheckOwner();
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }, 1000));
   EXPECT_EQ(line.ownerChecks, 1);
   EXPECT_EQ(line.ownerLosses, 1);
-  host::SerialLineClose(line);
-  EXPECT_FALSE(host::SerialLineIsOpen(line));
+  line.Close();
+  EXPECT_FALSE(line.IsOpen());
 }
 
 // The waiting screen and the headless run are told why the line went.
@@ -215,11 +215,11 @@ TEST_F(OwnerCheckTest, TheDriverTellsWhyTheLineWasLetGo) {
 TEST(SerialOwnership, AShellThatTakesTheOpenLineIsNoticed) {
   if (geteuid() != 0) GTEST_SKIP() << "only root opens a terminal held exclusively";
   PtyPair pty;
-  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.Ok());
   host::SerialLine line;
   line.ownerCheckMs = 100;
   line.reopenIntervalMs = 20;
-  ASSERT_TRUE(host::SerialLineOpen(line, pty.path, {}, nullptr)) << line.errorText;
+  ASSERT_TRUE(line.Open(pty.path, {}, nullptr)) << line.errorText;
   ControllingTerminalHolder shell(pty.path);
   ASSERT_TRUE(shell.Holding());
   ASSERT_TRUE(WaitUntil([&] { return !line.connected; }));

@@ -30,8 +30,6 @@ class OutputQueue {
   State Drain(int milliseconds);
 
   bool Pending() const { return state_ == State::Open && !lines_.empty(); }
-  State CurrentState() const { return state_; }
-  int Fd() const { return fd_; }
   int64_t Dropped() const { return dropped_; }
   int LastError() const { return error_; }
 

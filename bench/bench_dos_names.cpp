@@ -17,7 +17,8 @@ namespace {
 // Names that all crowd into one alias group, the worst case of the alias numbering.
 std::vector<std::string> CrowdedNames(int count) {
   std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) names.push_back("library-package-" + std::to_string(10000 + i) + ".conf");
+  for (int i = 0; i < count; ++i)
+    names.push_back("library-package-" + std::to_string(10000 + i) + ".conf");
   return names;
 }
 
@@ -34,7 +35,8 @@ std::string MakeTree(int dirs, int filesPerDir) {
   for (int d = 0; d < dirs; ++d) {
     std::string dir = root + "/Group " + std::to_string(d % 10) + "/directory-" + std::to_string(d);
     std::filesystem::create_directories(dir);
-    for (int f = 0; f < filesPerDir; ++f) std::ofstream(dir + "/file-" + std::to_string(f) + ".dat");
+    for (int f = 0; f < filesPerDir; ++f)
+      std::ofstream(dir + "/file-" + std::to_string(f) + ".dat");
   }
   return root;
 }

@@ -56,7 +56,8 @@ void BM_LogplotMillionRowsPeakRss(benchmark::State& state) {
   const std::string logplot = bench_rss::BuiltProgram("tools/logplot/logplot");
   long peak = 0;
   for (auto _ : state) {
-    peak = bench_rss::PeakRssKib({logplot, "--columns", "U_BATT,I_BATT,T_END", path, "-o", "/dev/null"});
+    peak = bench_rss::PeakRssKib(
+        {logplot, "--columns", "U_BATT,I_BATT,T_END", path, "-o", "/dev/null"});
     if (peak < 0) state.SkipWithError(("cannot run " + logplot).c_str());
   }
   std::remove(path.c_str());
@@ -67,5 +68,10 @@ void BM_LogplotMillionRowsPeakRss(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LogplotDay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LogplotMillionRowsPeakRss)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LogplotMillionRowsPeakRss)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_MAIN();

@@ -30,7 +30,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kReportBytes = 272;       // marker and 67 words
+constexpr int kReportBytes = 272;          // marker and 67 words
 constexpr double kByteRate = 9600.0 / 11;  // 8 data bits, even parity, start and stop bit
 constexpr size_t kPiece = 16;
 
@@ -67,8 +67,8 @@ double CpuSeconds(pid_t pid) {
 double RunSeconds(pid_t pid) {
   double total = 0;
   std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator(
-           "/proc/" + std::to_string(pid) + "/task", ec)) {
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
     std::ifstream in(task.path() / "schedstat");
     unsigned long long ns = 0;
     if (in >> ns) total += static_cast<double>(ns) / 1e9;
@@ -197,10 +197,14 @@ int main(int argc, char** argv) {
       // The previous report's output is complete by now.
       if (pending) {
         size_t got = term.bytes - bytesAtReport;
-        if (nextReport == 1) firstPageBytes = got;
-        else passBytes.push_back(got);
-        if (term.sawOutput) latencies.push_back(Millis(reportDone, term.firstSinceMark));
-        else ++silentPasses;
+        if (nextReport == 1)
+          firstPageBytes = got;
+        else
+          passBytes.push_back(got);
+        if (term.sawOutput)
+          latencies.push_back(Millis(reportDone, term.firstSinceMark));
+        else
+          ++silentPasses;
       }
       reportDone = Clock::now();
       bytesAtReport = term.bytes;
@@ -220,31 +224,37 @@ int main(int argc, char** argv) {
   if (write(term.fd, f10, sizeof f10 - 1) < 0) std::perror("write");
   auto exitStart = Clock::now();
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) term.Drain(Clock::now() + std::chrono::milliseconds(20));
+  while (waitpid(pid, &status, WNOHANG) == 0)
+    term.Drain(Clock::now() + std::chrono::milliseconds(20));
   double exitMs = Millis(exitStart, Clock::now());
 
   double meanPass = 0;
   for (size_t b : passBytes) meanPass += static_cast<double>(b);
   if (!passBytes.empty()) meanPass /= static_cast<double>(passBytes.size());
   size_t maxPass = passBytes.empty() ? 0 : *std::max_element(passBytes.begin(), passBytes.end());
-  std::printf("waiting for a connection: %d s, %.3f %% of one core by run time, %.3f %% by ticks "
-              "(goal <= 0.2 %%)\n", waitSeconds, 100 * (cpu0End.run - cpu0.run) / waitSeconds,
-              100 * (cpu0End.ticks - cpu0.ticks) / waitSeconds);
-  std::printf("9600-baud stream: %.1f s, %zu reports, %.3f %% of one core by run time, %.3f %% by "
-              "ticks (goal <= 1 %%)\n", streamSecondsRun, passBytes.size() + 1,
-              100 * (cpu1End.run - cpu1.run) / streamSecondsRun,
-              100 * (cpu1End.ticks - cpu1.ticks) / streamSecondsRun);
+  std::printf(
+      "waiting for a connection: %d s, %.3f %% of one core by run time, %.3f %% by ticks "
+      "(goal <= 0.2 %%)\n",
+      waitSeconds, 100 * (cpu0End.run - cpu0.run) / waitSeconds,
+      100 * (cpu0End.ticks - cpu0.ticks) / waitSeconds);
+  std::printf(
+      "9600-baud stream: %.1f s, %zu reports, %.3f %% of one core by run time, %.3f %% by "
+      "ticks (goal <= 1 %%)\n",
+      streamSecondsRun, passBytes.size() + 1, 100 * (cpu1End.run - cpu1.run) / streamSecondsRun,
+      100 * (cpu1End.ticks - cpu1.ticks) / streamSecondsRun);
   std::vector<double> sizes(passBytes.begin(), passBytes.end());
   const double page = firstPageBytes ? static_cast<double>(firstPageBytes) : 1;
-  std::printf("terminal bytes: first page %zu, per pass mean %.0f (%.1f %%), 95 %% %.0f (%.1f %%), "
-              "max %zu (%.1f %%) (goal <= 10 %%); passes without output %d\n",
-              firstPageBytes, meanPass, 100 * meanPass / page, Percentile(sizes, 0.95),
-              100 * Percentile(sizes, 0.95) / page, maxPass, 100.0 * maxPass / page, silentPasses);
-  std::printf("last report byte to terminal write: median %.2f ms, 95 %% %.2f ms, max %.2f ms "
-              "over %zu reports (goal <= 20 ms)\n",
-              Percentile(latencies, 0.5), Percentile(latencies, 0.95),
-              latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
-              latencies.size());
+  std::printf(
+      "terminal bytes: first page %zu, per pass mean %.0f (%.1f %%), 95 %% %.0f (%.1f %%), "
+      "max %zu (%.1f %%) (goal <= 10 %%); passes without output %d\n",
+      firstPageBytes, meanPass, 100 * meanPass / page, Percentile(sizes, 0.95),
+      100 * Percentile(sizes, 0.95) / page, maxPass, 100.0 * maxPass / page, silentPasses);
+  std::printf(
+      "last report byte to terminal write: median %.2f ms, 95 %% %.2f ms, max %.2f ms "
+      "over %zu reports (goal <= 20 ms)\n",
+      Percentile(latencies, 0.5), Percentile(latencies, 0.95),
+      latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
+      latencies.size());
   std::printf("F10 to the end of the process: %.0f ms, exit status %d\n", exitMs,
               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   close(line);

@@ -58,8 +58,10 @@ void DecodeToText(benchmark::State& state, int profile, bool json) {
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(reports);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(capture.size()));
-  state.counters["text_bytes_per_report"] = static_cast<double>(text) / static_cast<double>(reports);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(capture.size()));
+  state.counters["text_bytes_per_report"] = static_cast<double>(text) /
+                                            static_cast<double>(reports);
 }
 
 // The decoding alone, as the receiver bench measures the live receiver.
@@ -92,7 +94,8 @@ void BM_ProtdecodeCapturePeakRss(benchmark::State& state) {
   {
     std::ofstream out(path, std::ios::binary);
     for (size_t written = 0; written < size; written += reports.size()) {
-      out.write(reinterpret_cast<const char*>(reports.data()), static_cast<std::streamsize>(reports.size()));
+      out.write(reinterpret_cast<const char*>(reports.data()),
+                static_cast<std::streamsize>(reports.size()));
     }
   }
   const std::string protdecode = bench_rss::BuiltProgram("tools/protdecode/protdecode");
@@ -108,7 +111,12 @@ void BM_ProtdecodeCapturePeakRss(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ProtdecodeCapturePeakRss)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ProtdecodeCapturePeakRss)
+    ->Arg(16)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_ProtdecodeDecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtdecodeVkrCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtdecodeMorvCsv)->Unit(benchmark::kMillisecond);

@@ -46,8 +46,7 @@ void StartReceiver(mon::CoreSession& session, mon::MemoryByteSource& source) {
   rx.appliedProfile = session.tags.activeProfile;
 }
 
-void RunReports(mon::CoreSession& session, benchmark::State& state,
-                mon::MemoryByteSource& source) {
+void RunReports(mon::CoreSession& session, benchmark::State& state, mon::MemoryByteSource& source) {
   mon::Receiver& rx = session.receiver;
   for (auto _ : state) {
     mon::ReceiveReport(session);

@@ -88,7 +88,13 @@ void MeasureReader(benchmark::State& state) {
 }
 
 // 0: idle line; 1: every byte on its own, as a UART may hand them over; 16: in pieces.
-BENCHMARK(MeasureReader)->Arg(0)->Arg(1)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(MeasureReader)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(16)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -28,16 +28,21 @@ constexpr char kRoot[] = "bench";
 constexpr char kProbe[] = "aaa-probe";
 
 std::string Payload(int seq, double ubatt) {
-  std::string values = "\"U_BATT\": " + std::to_string(ubatt) + ", \"I_BATT\": 12.5, \"T_END\": 41.25, "
+  std::string values = "\"U_BATT\": " + std::to_string(ubatt) +
+                       ", \"I_BATT\": 12.5, \"T_END\": 41.25, "
                        "\"ABSCH_Nr\": 2, \"ERRBITS\": 0";
   // The rest of a charger's tags, as many as a report has.
-  for (int i = 0; i < 62; ++i) values += ", \"TAG" + std::to_string(i) + "\": " + std::to_string(i * 1.5);
-  return "{\"time\": \"2027-01-01T22:54:22+00:00\", \"port\": \"COM1\", \"device\": \"/dev/ttyUSB0\", "
-         "\"profile\": \"VKR\", \"seq\": " + std::to_string(seq) + ", \"raw\": \"" + std::string(364, 'A') +
-         "\", \"values\": {" + values + "}}";
+  for (int i = 0; i < 62; ++i)
+    values += ", \"TAG" + std::to_string(i) + "\": " + std::to_string(i * 1.5);
+  return "{\"time\": \"2027-01-01T22:54:22+00:00\", \"port\": \"COM1\", \"device\": "
+         "\"/dev/ttyUSB0\", "
+         "\"profile\": \"VKR\", \"seq\": " +
+         std::to_string(seq) + ", \"raw\": \"" + std::string(364, 'A') + "\", \"values\": {" +
+         values + "}}";
 }
 
-void Publish(MQTTAsync client, const std::string& topic, const std::string& payload, bool retained) {
+void Publish(MQTTAsync client, const std::string& topic, const std::string& payload,
+             bool retained) {
   MQTTAsync_message m = MQTTAsync_message_initializer;
   m.payload = const_cast<char*>(payload.data());
   m.payloadlen = static_cast<int>(payload.size());
@@ -100,7 +105,8 @@ void ReadTerminal(int master, int ms, std::string& tail, uint64_t& bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: fleet_load FLEET_PROGRAM PORT [CHARGERS] [SECONDS] [REPORTS_PER_SECOND]\n");
+    std::fprintf(
+        stderr, "usage: fleet_load FLEET_PROGRAM PORT [CHARGERS] [SECONDS] [REPORTS_PER_SECOND]\n");
     return 2;
   }
   const std::string program = argv[1];
@@ -115,7 +121,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> names{kProbe};
   for (int i = 1; i < chargers; ++i) names.push_back("c" + std::to_string(1000 + i));
-  for (const std::string& n : names) Publish(client, std::string(kRoot) + "/" + n + "/status", "{\"state\": \"online\"}", true);
+  for (const std::string& n : names)
+    Publish(client, std::string(kRoot) + "/" + n + "/status", "{\"state\": \"online\"}", true);
   int master = -1;
   const pid_t fleet = StartFleet(program, port, master);
   std::string tail;
@@ -140,23 +147,29 @@ int main(int argc, char** argv) {
     if (now >= nextRound) {
       ++seq;
       // The values move as a charge's do, so the rows on the page are drawn again.
-      for (size_t i = 1; i < names.size(); ++i) Publish(client, std::string(kRoot) + "/" + names[i] + "/report", Payload(seq, 140 + (seq + static_cast<int>(i)) % 50 / 10.0), false);
+      for (size_t i = 1; i < names.size(); ++i)
+        Publish(client, std::string(kRoot) + "/" + names[i] + "/report",
+                Payload(seq, 140 + (seq + static_cast<int>(i)) % 50 / 10.0), false);
       nextRound += period;
     }
     if (probeText.empty() && now >= nextProbe) {
       // Every digit differs from the last probe's, so the renderer writes them anew.
       const int digit = k++ % 9 + 1;
-      probeText = std::string(3, static_cast<char>('0' + digit)) + "." + std::string(2, static_cast<char>('0' + digit));
+      probeText = std::string(3, static_cast<char>('0' + digit)) + "." +
+                  std::string(2, static_cast<char>('0' + digit));
       tail.clear();
       probeAt = Clock::now();
-      Publish(client, std::string(kRoot) + "/" + kProbe + "/report", Payload(k, std::stod(probeText)), false);
+      Publish(client, std::string(kRoot) + "/" + kProbe + "/report",
+              Payload(k, std::stod(probeText)), false);
       nextProbe = probeAt + std::chrono::seconds(1);
     }
-    const int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextRound - Clock::now()).count());
+    const int wait = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(nextRound - Clock::now()).count());
     ReadTerminal(master, std::clamp(wait, 0, 20), tail, bytes);
     // The point is the same in both: the digits before it come as one run.
     if (!probeText.empty() && tail.find(probeText.substr(0, 3)) != std::string::npos) {
-      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - probeAt).count());
+      latencies.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - probeAt).count());
       probeText.clear();
     }
   }
@@ -165,12 +178,15 @@ int main(int argc, char** argv) {
   kill(fleet, SIGTERM);
   waitpid(fleet, nullptr, 0);
   std::sort(latencies.begin(), latencies.end());
-  const auto at = [&](double q) { return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(q * (latencies.size() - 1))]; };
-  std::printf("chargers %d, %d reports/s each (%d messages/s), %.0f s\n", chargers, rate, (chargers - 1) * rate, elapsed);
+  const auto at = [&](double q) {
+    return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(q * (latencies.size() - 1))];
+  };
+  std::printf("chargers %d, %d reports/s each (%d messages/s), %.0f s\n", chargers, rate,
+              (chargers - 1) * rate, elapsed);
   std::printf("fleet view CPU: %.1f %% of one core\n", 100.0 * cpu / elapsed);
   std::printf("terminal: %.0f bytes/s\n", static_cast<double>(bytes) / elapsed);
-  std::printf("publication to screen: median %.1f ms, 90th %.1f ms, max %.1f ms (%zu probes)\n", at(0.5), at(0.9),
-              latencies.empty() ? 0.0 : latencies.back(), latencies.size());
+  std::printf("publication to screen: median %.1f ms, 90th %.1f ms, max %.1f ms (%zu probes)\n",
+              at(0.5), at(0.9), latencies.empty() ? 0.0 : latencies.back(), latencies.size());
   MQTTAsync_disconnectOptions d = MQTTAsync_disconnectOptions_initializer;
   MQTTAsync_disconnect(client, &d);
   MQTTAsync_destroy(&client);

@@ -15,7 +15,8 @@ constexpr size_t kQueuedMessages = 20000;
 
 class BrokerSource : public MessageSource {
  public:
-  bool Start(const mon::BrokerOptions& broker, const std::vector<std::string>& filters, std::string& error);
+  bool Start(const mon::BrokerOptions& broker, const std::vector<std::string>& filters,
+             std::string& error);
   void Stop() { subscriber_.Stop(); }
 
   bool Next(BrokerMessage& message) override;

@@ -14,7 +14,8 @@ namespace {
 using FleetWord = host::LinuxWord<FleetOptions>;
 
 template <std::string mon::BrokerWords::*Field>
-constexpr auto SetBroker = host::SetPartText<FleetOptions, mon::BrokerWords, &FleetOptions::broker, Field>;
+constexpr auto SetBroker =
+    host::SetPartText<FleetOptions, mon::BrokerWords, &FleetOptions::broker, Field>;
 
 constexpr FleetWord kFleetWords[] = {
     {"--help", "", "this text", "dieser Text", host::SetFlag<FleetOptions, &FleetOptions::help>},
@@ -27,9 +28,10 @@ constexpr FleetWord kFleetWords[] = {
     {"--cert", " FILE", "with mqtts://: the client certificate (with --key)",
      "mit mqtts://: das Client-Zertifikat (mit --key)", SetBroker<&mon::BrokerWords::cert>},
     {"--key", " FILE", "with mqtts://: the client certificate's private key",
-     "mit mqtts://: der private Schlüssel des Client-Zertifikats", SetBroker<&mon::BrokerWords::key>},
-    {"--client-id", " ID", "the MQTT client id (fleet-HOST-ROOT-PID)", "die MQTT-Client-ID (fleet-HOST-ROOT-PID)",
-     SetBroker<&mon::BrokerWords::clientId>},
+     "mit mqtts://: der private Schlüssel des Client-Zertifikats",
+     SetBroker<&mon::BrokerWords::key>},
+    {"--client-id", " ID", "the MQTT client id (fleet-HOST-ROOT-PID)",
+     "die MQTT-Client-ID (fleet-HOST-ROOT-PID)", SetBroker<&mon::BrokerWords::clientId>},
 };
 
 constexpr size_t kWordColumn = 18;
@@ -59,7 +61,8 @@ void TakeWord(FleetOptions& o, const std::string& word) {
 FleetOptions ParseFleetOptions(int argc, const char* const* argv) {
   FleetOptions o;
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  const host::OtherWords other = host::ParseLinuxWords(kFleetWords, args, {"-", host::OtherOptions::Refuse}, o);
+  const host::OtherWords other =
+      host::ParseLinuxWords(kFleetWords, args, {"-", host::OtherOptions::Refuse}, o);
   o.error = other.error;
   for (size_t i = 0; i < other.rest.size() && o.error.empty(); ++i) TakeWord(o, other.rest[i]);
   if (o.error.empty() && !o.help && !o.version && o.broker.url.empty())
@@ -72,15 +75,14 @@ std::string FleetHelpText(bool german, std::string_view program) {
     return host::HelpColumn(left, right, kWordColumn);
   };
   std::string text = std::string(german ? "Aufruf: " : "Usage: ") + std::string(program);
-  text +=
-      german ? " [E|D] [OPTION...] mqtt[s]://[USER@]HOST[:PORT]/ROOT\n"
-               "Zeigt alle Ladegeräte, die unter ROOT/NAME/ an den Broker senden, in einer\n"
-               "Tabelle; RETURN öffnet die Seiten eines Ladegeräts (monitor --remote).\n\n"
-               "Optionen:\n"
-             : " [E|D] [OPTION...] mqtt[s]://[USER@]HOST[:PORT]/ROOT\n"
-               "Shows every charger that publishes under ROOT/NAME/ on the broker in one\n"
-               "table; RETURN opens a charger's pages (monitor --remote).\n\n"
-               "Options:\n";
+  text += german ? " [E|D] [OPTION...] mqtt[s]://[USER@]HOST[:PORT]/ROOT\n"
+                   "Zeigt alle Ladegeräte, die unter ROOT/NAME/ an den Broker senden, in einer\n"
+                   "Tabelle; RETURN öffnet die Seiten eines Ladegeräts (monitor --remote).\n\n"
+                   "Optionen:\n"
+                 : " [E|D] [OPTION...] mqtt[s]://[USER@]HOST[:PORT]/ROOT\n"
+                   "Shows every charger that publishes under ROOT/NAME/ on the broker in one\n"
+                   "table; RETURN opens a charger's pages (monitor --remote).\n\n"
+                   "Options:\n";
   text += Column("E", german ? "englische Texte" : "English texts");
   text += Column("D", german ? "deutsche Texte (Vorgabe)" : "German texts (default)");
   text += host::LinuxWordsHelp(kFleetWords, german, kWordColumn);
@@ -101,8 +103,8 @@ std::string FleetHelpText(bool german, std::string_view program) {
   return text;
 }
 
-bool MakeFleetBroker(const FleetOptions& options, const char* environmentPassword, mon::BrokerOptions& broker,
-                     std::string& error) {
+bool MakeFleetBroker(const FleetOptions& options, const char* environmentPassword,
+                     mon::BrokerOptions& broker, std::string& error) {
   if (!mon::MakeBrokerOptions(options.broker, environmentPassword, broker, error)) return false;
   if (!options.broker.clientId.empty()) return true;
   // Two views on one host must not take each other's session away.
@@ -117,10 +119,11 @@ bool MakeFleetBroker(const FleetOptions& options, const char* environmentPasswor
 std::vector<std::string> PassedOnWords(const FleetOptions& options) {
   std::vector<std::string> words;
   if (options.languageGiven) words.push_back(options.english ? "E" : "D");
-  const std::pair<const char*, const std::string*> files[] = {{"--password-file", &options.broker.passwordFile},
-                                                              {"--cafile", &options.broker.cafile},
-                                                              {"--cert", &options.broker.cert},
-                                                              {"--key", &options.broker.key}};
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--password-file", &options.broker.passwordFile},
+      {"--cafile", &options.broker.cafile},
+      {"--cert", &options.broker.cert},
+      {"--key", &options.broker.key}};
   for (const auto& [word, value] : files)
     if (!value->empty()) words.insert(words.end(), {word, *value});
   return words;

@@ -23,8 +23,8 @@ FleetOptions ParseFleetOptions(int argc, const char* const* argv);
 std::string FleetHelpText(bool german, std::string_view program = "fleet");
 // The broker options for the subscriber: the URL's prefix is the root (no wildcard, no empty
 // level); the client id without --client-id is fleet-HOST-ROOT-PID.
-bool MakeFleetBroker(const FleetOptions& options, const char* environmentPassword, mon::BrokerOptions& broker,
-                     std::string& error);
+bool MakeFleetBroker(const FleetOptions& options, const char* environmentPassword,
+                     mon::BrokerOptions& broker, std::string& error);
 // The words a child `monitor --remote` takes over (language, password file, TLS files),
 // without the URL; never the password itself.
 std::vector<std::string> PassedOnWords(const FleetOptions& options);

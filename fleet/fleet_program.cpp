@@ -55,7 +55,8 @@ int FleetMain(int argc, const char* const* argv) {
   FleetView view;
   view.options = options;
   std::string error;
-  if (!MakeFleetBroker(options, std::getenv(mon::kPasswordVariable), view.broker, error)) return Usage(error);
+  if (!MakeFleetBroker(options, std::getenv(mon::kPasswordVariable), view.broker, error))
+    return Usage(error);
   if (!host::HasTerminal()) return Usage("needs a terminal on standard input and output");
   view.table.root = view.broker.prefix;
   view.texts.english = options.english;

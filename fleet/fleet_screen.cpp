@@ -30,7 +30,10 @@ constexpr Field kMark{3, 1, false};
 constexpr Field kName{5, 14, false};
 constexpr Field kState{20, 7, false};
 constexpr Field kProfile{28, 8, false};
-constexpr Field kValues[kMainValueCount] = {{37, 8, true}, {46, 8, true}, {55, 8, true}, {64, 8, true}};
+constexpr Field kValues[kMainValueCount] = {{37, 8, true},
+                                            {46, 8, true},
+                                            {55, 8, true},
+                                            {64, 8, true}};
 constexpr Field kAge{73, 6, true};
 
 struct KeyLabel {
@@ -67,7 +70,9 @@ std::string Fit(std::string text, const Field& f) {
   return f.right ? pad + text : text + pad;
 }
 
-void PutField(const Field& f, int row, const std::string& text, uint8_t attr) { PutText(f.col, row, Fit(text, f), attr); }
+void PutField(const Field& f, int row, const std::string& text, uint8_t attr) {
+  PutText(f.col, row, Fit(text, f), attr);
+}
 
 void Rule(int row, uint8_t left, uint8_t right) {
   Scr().Put(1, row, {left, kTextAttr});
@@ -79,13 +84,15 @@ void ClearLine(int row, uint8_t attr) {
   for (int col = 2; col < host::kScreenCols; ++col) Scr().Put(col, row, {' ', attr});
 }
 
-const ChargerRow* SelectedRow(const std::vector<const ChargerRow*>& rows, const TableCursor& cursor) {
+const ChargerRow* SelectedRow(const std::vector<const ChargerRow*>& rows,
+                              const TableCursor& cursor) {
   return cursor.selected < static_cast<int>(rows.size()) ? rows[cursor.selected] : nullptr;
 }
 
 void DrawTitle(const ScreenTexts& texts) {
   ClearLine(2, kTextAttr);
-  const std::string head = std::string(texts.english ? " FLEET - chargers of " : " FLOTTE - Ladeger\x84te von ");
+  const std::string head =
+      std::string(texts.english ? " FLEET - chargers of " : " FLOTTE - Ladeger\x84te von ");
   std::string where = host::Utf8ToCp437(texts.title);
   const std::string version = "Version " CM_VERSION_TEXT " ";
   const size_t room = 78 - head.size() - version.size() - 1;
@@ -102,7 +109,9 @@ void DrawHead(const ScreenTexts& texts, const ChargerRow* selected) {
   PutField(kProfile, row, texts.english ? "profile" : "Profil", kHeadAttr);
   // The columns of the selected row's kind: another kind's rows show their own values.
   const MainValueChoice& choice = MainValuesOf(selected ? selected->profile : "");
-  for (int i = 0; i < kMainValueCount; ++i) PutField(kValues[i], row, texts.english ? choice.columns[i].header : choice.columns[i].headerGerman, kHeadAttr);
+  for (int i = 0; i < kMainValueCount; ++i)
+    PutField(kValues[i], row,
+             texts.english ? choice.columns[i].header : choice.columns[i].headerGerman, kHeadAttr);
   PutField(kAge, row, texts.english ? "age" : "Alter", kHeadAttr);
 }
 
@@ -116,7 +125,8 @@ void DrawRow(const ChargerRow& r, int row, bool selected, bool english, int64_t 
   PutField(kProfile, row, host::Utf8ToCp437(r.profile), attr);
   const MainValueChoice& choice = MainValuesOf(r.profile);
   for (int i = 0; i < kMainValueCount; ++i)
-    PutField(kValues[i], row, ValueText(r, choice.columns[i].tag, choice.columns[i].decimals), attr);
+    PutField(kValues[i], row, ValueText(r, choice.columns[i].tag, choice.columns[i].decimals),
+             attr);
   PutField(kAge, row, AgeText(ReportAgeMs(r, nowMs)), attr);
 }
 
@@ -135,26 +145,29 @@ Counts CountRows(const std::vector<const ChargerRow*>& rows, int64_t nowMs) {
   return c;
 }
 
-void DrawSummary(const ScreenTexts& texts, const std::vector<const ChargerRow*>& rows, const TableCursor& cursor,
-                 int64_t nowMs) {
+void DrawSummary(const ScreenTexts& texts, const std::vector<const ChargerRow*>& rows,
+                 const TableCursor& cursor, int64_t nowMs) {
   const int row = 23;
   ClearLine(row, kTextAttr);
   const Counts c = CountRows(rows, nowMs);
   char line[100];
-  std::snprintf(line, sizeof line, texts.english ? "%zu chargers, %d with alarm, %d offline, %d silent"
-                                                 : "%zu Ladeger\x84te, %d mit Alarm, %d offline, %d stumm",
+  std::snprintf(line, sizeof line,
+                texts.english ? "%zu chargers, %d with alarm, %d offline, %d silent"
+                              : "%zu Ladeger\x84te, %d mit Alarm, %d offline, %d stumm",
                 rows.size(), c.alarms, c.offline, c.silent);
   const std::string& note = texts.brokerNote.empty() ? texts.notice : texts.brokerNote;
   PutText(3, row, note.empty() ? std::string(line) : note.substr(0, 60), kTextAttr);
   if (rows.empty()) return;
   const int last = std::min<int>(cursor.top + kPageRows, static_cast<int>(rows.size()));
-  std::snprintf(line, sizeof line, texts.english ? "%d-%d of %zu" : "%d-%d von %zu", cursor.top + 1, last, rows.size());
+  std::snprintf(line, sizeof line, texts.english ? "%d-%d of %zu" : "%d-%d von %zu", cursor.top + 1,
+                last, rows.size());
   const std::string range = line;
   PutText(host::kScreenCols - 1 - static_cast<int>(range.size()), row, range, kTextAttr);
 }
 
 void DrawEmpty(const ScreenTexts& texts) {
-  PutText(5, kFirstRowLine + 1, texts.english ? "Waiting for chargers" : "Warte auf Ladeger\x84te", kTextAttr);
+  PutText(5, kFirstRowLine + 1, texts.english ? "Waiting for chargers" : "Warte auf Ladeger\x84te",
+          kTextAttr);
 }
 
 }  // namespace
@@ -173,9 +186,13 @@ std::string AgeText(std::optional<int64_t> ageMs) {
   if (!ageMs) return "-";
   const int64_t s = *ageMs / 1000;
   char text[32];
-  if (s < 60) std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(s));
-  else if (s < 3600) std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(s / 60));
-  else std::snprintf(text, sizeof text, "%lld h", static_cast<long long>(std::min<int64_t>(s / 3600, 99999)));
+  if (s < 60)
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(s));
+  else if (s < 3600)
+    std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(s / 60));
+  else
+    std::snprintf(text, sizeof text, "%lld h",
+                  static_cast<long long>(std::min<int64_t>(s / 3600, 99999)));
   return text;
 }
 
@@ -223,8 +240,8 @@ void DrawKeyLabels(bool english) {
   tk::DrawZones(zones);
 }
 
-void DrawFleet(const ScreenTexts& texts, const std::vector<const ChargerRow*>& rows, const TableCursor& cursor,
-               int64_t nowMs) {
+void DrawFleet(const ScreenTexts& texts, const std::vector<const ChargerRow*>& rows,
+               const TableCursor& cursor, int64_t nowMs) {
   DrawTitle(texts);
   Rule(3, 0xC3, 0xB4);
   DrawHead(texts, SelectedRow(rows, cursor));
@@ -232,8 +249,10 @@ void DrawFleet(const ScreenTexts& texts, const std::vector<const ChargerRow*>& r
   for (int line = 0; line < kPageRows; ++line) {
     const int index = cursor.top + line;
     const int row = kFirstRowLine + line;
-    if (index < static_cast<int>(rows.size())) DrawRow(*rows[index], row, index == cursor.selected, texts.english, nowMs);
-    else ClearLine(row, kTextAttr);
+    if (index < static_cast<int>(rows.size()))
+      DrawRow(*rows[index], row, index == cursor.selected, texts.english, nowMs);
+    else
+      ClearLine(row, kTextAttr);
   }
   if (rows.empty()) DrawEmpty(texts);
   Rule(kFirstRowLine + kPageRows, 0xC3, 0xB4);

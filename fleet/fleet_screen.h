@@ -11,22 +11,22 @@
 namespace fleet {
 
 constexpr int kPageRows = 16;
-constexpr int kFirstRowLine = 6;   // screen row of the page's first row
-constexpr int kKeyLine = 24;       // screen row of the key labels
+constexpr int kFirstRowLine = 6;  // screen row of the page's first row
+constexpr int kKeyLine = 24;      // screen row of the key labels
 
 struct ScreenTexts {
   bool english = true;
-  std::string title;      // e.g. "mqtt://broker:1883/site3"
-  std::string brokerNote; // "" while connected, else why not (CP437)
-  std::string notice;     // the end of a charger's pages that went wrong, until the next key
+  std::string title;       // e.g. "mqtt://broker:1883/site3"
+  std::string brokerNote;  // "" while connected, else why not (CP437)
+  std::string notice;      // the end of a charger's pages that went wrong, until the next key
 };
 
 // Opens the frame window (window 1) and registers the key labels as hot zones.
 void OpenFleetWindow();
 void CloseFleetWindow();
 // Draws the whole table for the rows in their order.
-void DrawFleet(const ScreenTexts& texts, const std::vector<const ChargerRow*>& rows, const TableCursor& cursor,
-               int64_t nowMs);
+void DrawFleet(const ScreenTexts& texts, const std::vector<const ChargerRow*>& rows,
+               const TableCursor& cursor, int64_t nowMs);
 // The key of the label at a screen cell (mouse), 0 when none.
 uint16_t KeyLabelAt(int col, int row);
 

@@ -15,7 +15,8 @@ struct TopicParts {
 
 // ROOT/<name>/<leaf> with one level of name; nothing for any other topic.
 std::optional<TopicParts> SplitTopic(const std::string& root, std::string_view topic) {
-  if (topic.size() <= root.size() + 1 || !topic.starts_with(root) || topic[root.size()] != '/') return std::nullopt;
+  if (topic.size() <= root.size() + 1 || !topic.starts_with(root) || topic[root.size()] != '/')
+    return std::nullopt;
   const std::string_view rest = topic.substr(root.size() + 1);
   const size_t slash = rest.find('/');
   if (slash == 0 || slash == std::string_view::npos) return std::nullopt;
@@ -37,8 +38,10 @@ ChargerRow& RowFor(FleetTable& table, const std::string& name, int64_t nowMs) {
 void TakeValues(ChargerRow& row, const JsonValue& values) {
   row.values.clear();
   for (const auto& [tag, value] : values.members) {
-    if (value.kind == JsonValue::Kind::Number) row.values[tag] = value.number;
-    else row.values[tag] = std::nullopt;
+    if (value.kind == JsonValue::Kind::Number)
+      row.values[tag] = value.number;
+    else
+      row.values[tag] = std::nullopt;
   }
   const auto bits = row.values.find(kStatusBitsTag);
   row.statusAlarm = bits != row.values.end() && bits->second && *bits->second != 0;
@@ -82,9 +85,11 @@ bool TakeEvent(ChargerRow& row, const JsonValue& event, int64_t nowMs) {
 
 }  // namespace
 
-bool TakeMessage(FleetTable& table, std::string_view topic, std::string_view payload, int64_t nowMs) {
+bool TakeMessage(FleetTable& table, std::string_view topic, std::string_view payload,
+                 int64_t nowMs) {
   const auto parts = SplitTopic(table.root, topic);
-  if (!parts || (parts->leaf != "report" && parts->leaf != "status" && parts->leaf != "event")) return false;
+  if (!parts || (parts->leaf != "report" && parts->leaf != "status" && parts->leaf != "event"))
+    return false;
   const auto json = ParseJson(payload);
   if (!json || json->kind != JsonValue::Kind::Object) return false;
   ChargerRow& row = RowFor(table, parts->name, nowMs);
@@ -116,7 +121,8 @@ std::vector<const ChargerRow*> SortedRows(const FleetTable& table, int64_t nowMs
   rows.reserve(table.rows.size());
   for (const auto& [name, row] : table.rows) rows.push_back(&row);
   // The map is already by name; a stable partition keeps that order within both parts.
-  std::stable_partition(rows.begin(), rows.end(), [&](const ChargerRow* r) { return HasAlarm(*r, nowMs); });
+  std::stable_partition(rows.begin(), rows.end(),
+                        [&](const ChargerRow* r) { return HasAlarm(*r, nowMs); });
   return rows;
 }
 

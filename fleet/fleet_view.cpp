@@ -38,16 +38,19 @@ void OpenPages(FleetView& v) {
   const auto it = v.table.rows.find(v.cursor.selectedName);
   if (it == v.table.rows.end()) return;
   if (v.monitorProgram.empty()) {
-    v.texts.notice = v.texts.english ? "no monitor program beside this one" : "kein Monitor-Programm neben diesem";
+    v.texts.notice = v.texts.english ? "no monitor program beside this one"
+                                     : "kein Monitor-Programm neben diesem";
     return;
   }
   std::vector<std::string> words = PassedOnWords(v.options);
   words.insert(words.begin(), {"--remote", ChargerUrl(v.broker, it->second.prefix)});
   const PagesRun run = RunRemotePages(v.monitorProgram, words);
-  if (!run.started) v.texts.notice = run.error;
+  if (!run.started)
+    v.texts.notice = run.error;
   else if (run.exitCode != 0)
-    v.texts.notice = (v.texts.english ? "the pages ended with code " : "die Seiten endeten mit Code ") +
-                     std::to_string(run.exitCode);
+    v.texts.notice =
+        (v.texts.english ? "the pages ended with code " : "die Seiten endeten mit Code ") +
+        std::to_string(run.exitCode);
 }
 
 void ShowFleetHelp(const FleetView& v) {
@@ -78,9 +81,12 @@ uint16_t ClickKey(FleetView& v, const std::vector<std::string>& names) {
 bool ActOnKey(FleetView& v, uint16_t key, const std::vector<std::string>& names) {
   v.texts.notice.clear();
   if (key == keys::kF10 || key == keys::kCtrlC) return false;
-  if (key == keys::kF1) ShowFleetHelp(v);
-  else if (key == keys::kEnter) OpenPages(v);
-  else MoveCursor(v.cursor, key, names, kPageRows);
+  if (key == keys::kF1)
+    ShowFleetHelp(v);
+  else if (key == keys::kEnter)
+    OpenPages(v);
+  else
+    MoveCursor(v.cursor, key, names, kPageRows);
   return !tk::QuitRequested();
 }
 
@@ -117,7 +123,8 @@ int RunFleetView(FleetView& v, MessageSource& source) {
       break;
     }
     // The ages on the screen count seconds: one draw a second, else only for news or keys.
-    if (!tk::AbortPending() && !host::KeyWaiting()) host::WaitForInput(MillisToNextSecond(host::MonotonicMillis()));
+    if (!tk::AbortPending() && !host::KeyWaiting())
+      host::WaitForInput(MillisToNextSecond(host::MonotonicMillis()));
   }
   CloseFleetWindow();
   if (code != 0) {

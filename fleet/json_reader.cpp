@@ -12,7 +12,9 @@ struct Reader {
   size_t at = 0;
 
   void SkipBlanks() {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+      ++at;
   }
   bool Take(char c) {
     SkipBlanks();
@@ -35,10 +37,14 @@ bool ReadHex4(Reader& r, unsigned& code) {
   for (int i = 0; i < 4; ++i) {
     const char c = r.text[r.at++];
     code <<= 4;
-    if (c >= '0' && c <= '9') code |= static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') code |= static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') code |= static_cast<unsigned>(c - 'A' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+      code |= static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      code |= static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      code |= static_cast<unsigned>(c - 'A' + 10);
+    else
+      return false;
   }
   return true;
 }
@@ -65,15 +71,19 @@ bool ReadString(Reader& r, std::string& out) {
     const char c = r.text[r.at++];
     if (c == '"') return true;
     if (static_cast<unsigned char>(c) < 0x20) return false;
-    if (c != '\\') out += c;
-    else if (!ReadEscape(r, out)) return false;
+    if (c != '\\')
+      out += c;
+    else if (!ReadEscape(r, out))
+      return false;
   }
   return false;
 }
 
 bool ReadNumber(Reader& r, double& number) {
   const size_t start = r.at;
-  while (r.at < r.text.size() && std::string_view("+-0123456789.eE").find(r.text[r.at]) != std::string_view::npos) ++r.at;
+  while (r.at < r.text.size() &&
+         std::string_view("+-0123456789.eE").find(r.text[r.at]) != std::string_view::npos)
+    ++r.at;
   if (r.at == start) return false;
   const std::string digits(r.text.substr(start, r.at - start));
   char* end = nullptr;

@@ -13,7 +13,7 @@ struct MainValueColumn {
   const char* tag;     // the tag's name in the report's "values"
   const char* header;  // the column's head (CP437), at most 8 characters
   const char* headerGerman;
-  int decimals;        // places shown after the point
+  int decimals;  // places shown after the point
 };
 
 struct MainValueChoice {

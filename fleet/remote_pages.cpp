@@ -40,7 +40,8 @@ void TakeTerminalBack(const host::Screen& kept) {
   tk::ResetInput();
 }
 
-pid_t StartChild(const std::string& program, const std::vector<std::string>& words, std::string& error) {
+pid_t StartChild(const std::string& program, const std::vector<std::string>& words,
+                 std::string& error) {
   std::vector<std::string> args{program};
   args.insert(args.end(), words.begin(), words.end());
   std::vector<char*> argv;
@@ -89,7 +90,8 @@ std::string ChargerUrl(const mon::BrokerOptions& broker, const std::string& pref
 
 std::string MonitorProgram(const std::string& selfPath) {
   const std::filesystem::path dir = std::filesystem::path(selfPath).parent_path();
-  for (const std::filesystem::path& candidate : {dir / "charger-monitor", dir / "monitor", dir / ".." / "monitor" / "monitor"})
+  for (const std::filesystem::path& candidate :
+       {dir / "charger-monitor", dir / "monitor", dir / ".." / "monitor" / "monitor"})
     if (Executable(candidate)) return candidate.lexically_normal().string();
   return "";
 }

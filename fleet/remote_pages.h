@@ -16,8 +16,8 @@ std::string MonitorProgram(const std::string& selfPath);
 
 struct PagesRun {
   bool started = false;
-  int exitCode = 0;  // 128 + n after signal n
-  std::string error; // why it did not start
+  int exitCode = 0;   // 128 + n after signal n
+  std::string error;  // why it did not start
 };
 
 // Runs the program with the words and waits for it; the terminal is the child's meanwhile.

@@ -21,10 +21,12 @@ void Place(TableCursor& cursor, int index, const std::vector<std::string>& names
 
 void FollowSelection(TableCursor& cursor, const std::vector<std::string>& names, int pageRows) {
   const auto it = std::find(names.begin(), names.end(), cursor.selectedName);
-  Place(cursor, it != names.end() ? static_cast<int>(it - names.begin()) : cursor.selected, names, pageRows);
+  Place(cursor, it != names.end() ? static_cast<int>(it - names.begin()) : cursor.selected, names,
+        pageRows);
 }
 
-bool MoveCursor(TableCursor& cursor, uint16_t key, const std::vector<std::string>& names, int pageRows) {
+bool MoveCursor(TableCursor& cursor, uint16_t key, const std::vector<std::string>& names,
+                int pageRows) {
   const int last = static_cast<int>(names.size()) - 1;
   int index = cursor.selected;
   switch (key) {

@@ -17,7 +17,8 @@ struct TableCursor {
 // and keeps it on the page of pageRows rows.
 void FollowSelection(TableCursor& cursor, const std::vector<std::string>& names, int pageRows);
 // Up, Down, Home, End, PgUp, PgDn; false for any other key.
-bool MoveCursor(TableCursor& cursor, uint16_t key, const std::vector<std::string>& names, int pageRows);
+bool MoveCursor(TableCursor& cursor, uint16_t key, const std::vector<std::string>& names,
+                int pageRows);
 // Selects the row shown on line `line` (0 = the first row of the page); false when no row is
 // there.
 bool SelectLine(TableCursor& cursor, int line, const std::vector<std::string>& names);

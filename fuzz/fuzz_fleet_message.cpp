@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in(reinterpret_cast<const char*>(data), size);
   const size_t end = in.find('\n');
-  const std::string_view topic = end == std::string_view::npos ? std::string_view("r/x/report") : in.substr(0, end);
+  const std::string_view topic = end == std::string_view::npos ? std::string_view("r/x/report")
+                                                               : in.substr(0, end);
   const std::string_view payload = end == std::string_view::npos ? in : in.substr(end + 1);
   fleet::ParseJson(payload);
   fleet::FleetTable table;

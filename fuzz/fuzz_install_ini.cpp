@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = in.find('\n');
   const std::string key(split == std::string_view::npos ? std::string_view() : in.substr(0, split));
   const std::string_view file = split == std::string_view::npos ? in : in.substr(split + 1);
-  fuzzdrive::WriteHostFile("INSTALL.INI", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  fuzzdrive::WriteHostFile("INSTALL.INI", reinterpret_cast<const uint8_t*>(file.data()),
+                           file.size());
 
   inst::RunState run;
   run.SkipLines = size > 0 ? data[0] % 8 : 0;

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (columns.empty()) return 0;
   for (const logplot::Series* s : columns) {
     if (log.axis != logplot::Axis::Clock) break;  // report numbers need not rise
-    if (logplot::ThinnedPoints(*s, s->x.front(), s->x.back() + 1).size() > 2 * logplot::kPlotWidth) {
+    if (logplot::ThinnedPoints(*s, s->x.front(), s->x.back() + 1).size() >
+        2 * logplot::kPlotWidth) {
       __builtin_trap();
     }
   }

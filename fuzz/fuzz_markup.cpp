@@ -10,13 +10,13 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "tests/support/scripted_input.h"
 #include "tests/support/toolkit_reset.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/input_events.h"
 #include "toolkit/markup_dialog.h"
 #include "toolkit/mouse.h"
 #include "toolkit/window_manager.h"
-#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tk::DrawZones(zones);
     CheckOutsideWindow(before);
     if (++shown > 64) abort();  // more showings than keys: a loop that does not end
-    if (hosttest::ScriptEmpty() && tk::TheInput().KeyQueue.empty()) hosttest::ScriptKeys({keys::kEsc});
+    if (hosttest::ScriptEmpty() && tk::TheInput().KeyQueue.empty())
+      hosttest::ScriptKeys({keys::kEsc});
   };
 
   if (flags & 8) {

@@ -15,13 +15,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   size_t split = in.find('\n');
-  std::string_view name = split == std::string_view::npos ? std::string_view() : in.substr(0, split);
+  std::string_view name = split == std::string_view::npos ? std::string_view()
+                                                          : in.substr(0, split);
   std::string_view text = split == std::string_view::npos ? in : in.substr(split + 1);
 
   tk::ResetOptions();
   if (tk::MatchOption(tk::UpperStr(name), tk::UpperStr(text))) {
     if (tk::OptionText().size() > text.size()) __builtin_trap();
-    if (tk::OptionInt() != 0 && std::fabs(tk::OptionInt() - tk::OptionReal()) > 0.5) __builtin_trap();
+    if (tk::OptionInt() != 0 && std::fabs(tk::OptionInt() - tk::OptionReal()) > 0.5)
+      __builtin_trap();
   }
 
   double value = 0;

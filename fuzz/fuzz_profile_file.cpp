@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t slots = static_cast<size_t>(profile.reportWords) + 2;
   if (profile.table.size() != slots || profile.tagCount != profile.reportWords) __builtin_trap();
   for (const mon::TagRecord& slot : profile.table) {
-    if (slot.name.size() > mon::kMaxTagName || slot.picture.size() > mon::kMaxPicture) __builtin_trap();
+    if (slot.name.size() > mon::kMaxTagName || slot.picture.size() > mon::kMaxPicture)
+      __builtin_trap();
     if (slot.row > 25 || slot.column > 80 || (slot.row > 0 && slot.column == 0)) __builtin_trap();
     if (slot.divisor == 0) __builtin_trap();
   }
@@ -29,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
   }
   mon::LinkProfile back;
-  if (!mon::ParseProfileText(mon::ProfileFileText(profile), "BACK.PRF", back, error)) __builtin_trap();
-  if (back.table.size() != profile.table.size() || back.pageLines != profile.pageLines) __builtin_trap();
+  if (!mon::ParseProfileText(mon::ProfileFileText(profile), "BACK.PRF", back, error))
+    __builtin_trap();
+  if (back.table.size() != profile.table.size() || back.pageLines != profile.pageLines)
+    __builtin_trap();
   for (size_t i = 0; i < back.table.size(); ++i) {
     const mon::TagRecord& a = profile.table[i];
     const mon::TagRecord& b = back.table[i];

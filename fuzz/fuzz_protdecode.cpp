@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view content(reinterpret_cast<const char*>(data), size);
-  const protdecode::Capture capture = protdecode::ReadCapture(content, protdecode::InputForm::Detect);
+  const protdecode::Capture capture =
+      protdecode::ReadCapture(content, protdecode::InputForm::Detect);
   if (capture.text && capture.bytes.size() * 2 > size) __builtin_trap();
   if (capture.text && !capture.Damaged() && !capture.bytes.empty()) {
     std::string printed;

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzdrive::WriteHostFile("FUZZ.TAG", data, size);
   const bool bannerOn = size > 0 && (data[0] & 1);
   // The file is there.
-  if (!mon::ReadTagFile(banner, mon::ActiveLinkProfile(tags), "C:\\FUZZ.TAG", bannerOn)) __builtin_trap();
+  if (!mon::ReadTagFile(banner, mon::ActiveLinkProfile(tags), "C:\\FUZZ.TAG", bannerOn))
+    __builtin_trap();
 
   std::string_view text(reinterpret_cast<const char*>(data), size);
   while (!text.empty()) {

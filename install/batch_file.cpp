@@ -17,7 +17,8 @@ bool HasWildcard(const std::string& name) { return name.find_first_of("?*") != s
 
 bool PassParameters(InstallerState& st) {
   PassState& p = st.pass;
-  p.PassParameters = st.options.english || tk::UpperStr(p.LanguageParam) != "D" || !st.ini.COMCHECK.empty();
+  p.PassParameters = st.options.english || tk::UpperStr(p.LanguageParam) != "D" ||
+                     !st.ini.COMCHECK.empty();
   if (!p.PassParameters) {
     FindBatchInPath(p);
     p.PassParameters = p.BatchInPath;
@@ -34,7 +35,8 @@ std::string BatchFileName(InstallerState& st, const std::string& programFile) {
 
 void FindBatchInPath(PassState& p) {
   p.BatchInPath = false;
-  while (!p.PathValue.empty() && std::string_view("\t ;").find(p.PathValue.back()) != std::string_view::npos)
+  while (!p.PathValue.empty() &&
+         std::string_view("\t ;").find(p.PathValue.back()) != std::string_view::npos)
     p.PathValue.pop_back();
   int cursor = 1;
   while (!p.BatchInPath && cursor <= static_cast<int>(p.PathValue.size())) {

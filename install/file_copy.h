@@ -18,7 +18,7 @@ using BlockWriter = std::function<size_t(host::DosFile& target, std::string_view
 
 struct FileCopy {
   std::vector<char> buffer = std::vector<char>(kCopyBufferSize);  // reused for every file
-  BlockWriter writer;  // empty: DosFile::Write
+  BlockWriter writer;                                             // empty: DosFile::Write
 };
 FileCopy& TheFileCopy();
 void ResetCopier();
@@ -28,10 +28,10 @@ void ResetCopier();
 void CopyBlocks(host::DosFile& source, host::DosFile& target, const std::string& targetName);
 // The source and target directory of a file pattern, each ending with "\".
 struct CopyDirs {
-  std::string source;  // source directory
-  std::string pattern; // name and extension of the files to copy
-  std::string target;  // target directory (relative to the installation directory)
-  std::string below;   // the same below the installation directory, "" for itself
+  std::string source;   // source directory
+  std::string pattern;  // name and extension of the files to copy
+  std::string target;   // target directory (relative to the installation directory)
+  std::string below;    // the same below the installation directory, "" for itself
 };
 CopyDirs CopyDirsOf(const PassState& p, const std::string& fileSpec);
 // Copies every plain file that matches the file pattern; for a program, writes its

@@ -25,7 +25,8 @@ void ForceDirs(const std::string& path, bool english) {
   if (dir.back() == '\\') dir.pop_back();
   if (IsDriveRoot(dir)) return;
   if (const std::string parent = ParentDir(dir); !parent.empty()) ForceDirs(parent, english);
-  if (const int rc = host::MakeDir(dir); rc != host::dos_error::kOk) CannotCreate(true, rc, english);
+  if (const int rc = host::MakeDir(dir); rc != host::dos_error::kOk)
+    CannotCreate(true, rc, english);
 }
 
 }  // namespace inst

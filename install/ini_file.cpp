@@ -34,8 +34,9 @@ void CutLongList(InstallerState& st, const std::string& key, std::string& list) 
   std::string_view rest = std::string_view(list).substr(cut);
   while (!rest.empty() && IsListSeparator(rest.front())) rest.remove_prefix(1);
   if (!rest.empty()) {
-    const std::string why = st.options.english ? " left out: " + key + " is longer than 255 characters."
-                                               : " weggelassen: " + key + " ist l\x84nger als 255 Zeichen.";
+    const std::string why = st.options.english
+                                ? " left out: " + key + " is longer than 255 characters."
+                                : " weggelassen: " + key + " ist l\x84nger als 255 Zeichen.";
     HoldLeftOutNote(st, Shown(rest) + why);
   }
   list.resize(cut);
@@ -43,7 +44,8 @@ void CutLongList(InstallerState& st, const std::string& key, std::string& list) 
 
 }  // namespace
 
-void ReadIniKey(RunState& run, const std::string& fileName, const std::string& key, std::string& value) {
+void ReadIniKey(RunState& run, const std::string& fileName, const std::string& key,
+                std::string& value) {
   value = tk::UpperStr(value);
   host::DosFile file;
   if (file.OpenRead(fileName) != host::dos_error::kOk) return;

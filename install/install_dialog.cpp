@@ -198,10 +198,8 @@ bool KeepsDialogOpen(uint16_t key) {
     case '1':
     case '2':
     case '3':
-    case '4':
-      return true;
-    default:
-      return false;
+    case '4': return true;
+    default: return false;
   }
 }
 

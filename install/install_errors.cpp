@@ -18,7 +18,8 @@ void CannotCreate(bool directory, int error, bool english) {
     message = english ? "File can not be created" : "File kann nicht erzeugt werden";
   }
   if (error == host::dos_error::kAccessDenied)
-    message += english ? ", probaly because of writeprotection" : ", vermutlich wegen Schreibschutz";
+    message += english ? ", probaly because of writeprotection"
+                       : ", vermutlich wegen Schreibschutz";
   StopWithMessage(message + ".");
 }
 

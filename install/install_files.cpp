@@ -46,7 +46,8 @@ void CopyPrograms(InstallerState& st) {
   p.batNameCursor = 1;
   do {
     p.ProgramName = WithoutBackslash(NextDirItem(list, p.progNameCursor));
-    if (!p.ProgramName.empty() && !RefuseItem(st, p.ProgramName)) CopyFileSet(st, p.ProgramName, true);
+    if (!p.ProgramName.empty() && !RefuseItem(st, p.ProgramName))
+      CopyFileSet(st, p.ProgramName, true);
   } while (p.progNameCursor <= static_cast<int>(list.size()));
 }
 
@@ -70,7 +71,9 @@ void InstallFiles(InstallerState& st, uint16_t actionKey) {
   MakeDirCurrent("\\");
   if (st.options.deinstall) {
     scr.GotoXY(2, 23);
-    scr.WriteLn("Deinstallation nocht nicht implementiert, RETURN dr\x81""cken !");
+    scr.WriteLn(
+        "Deinstallation nocht nicht implementiert, RETURN dr\x81"
+        "cken !");
     WaitForLine();
     return;
   }

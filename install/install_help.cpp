@@ -106,7 +106,8 @@ LinuxWords SplitLinuxWords(int argc, const char* const* argv) {
   words.program = host::StartedName(argc > 0 ? argv[0] : nullptr, "install");
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   // Other "--" words are told and left out: none may become the distribution directory.
-  host::OtherWords other = host::ParseLinuxWords(kInstallWords, args, {"--", host::OtherOptions::Drop}, words);
+  host::OtherWords other =
+      host::ParseLinuxWords(kInstallWords, args, {"--", host::OtherOptions::Drop}, words);
   words.unknown = std::move(other.unknown);
   words.arguments = std::move(other.rest);
   words.error = std::move(other.error);
@@ -135,9 +136,11 @@ bool InstallerMayRun(const LinuxWords& words, int& exitCode) {
     return false;
   }
   for (const std::string& word : words.unknown)
-    std::fprintf(stderr, "install: unknown option %s (ignored; see install --help)\n", word.c_str());
+    std::fprintf(stderr, "install: unknown option %s (ignored; see install --help)\n",
+                 word.c_str());
   if (host::HasTerminal()) return true;
-  std::fputs("install: needs a terminal on standard input and output; see install --help\n", stderr);
+  std::fputs("install: needs a terminal on standard input and output; see install --help\n",
+             stderr);
   exitCode = host::kUsageExitCode;
   return false;
 }

@@ -47,7 +47,8 @@ std::string ResolveProgramName(const InstallerState& st, const std::string& name
   if (name.find_first_of("?*") == std::string::npos) return name;
   host::DirSearch search;
   host::SearchRec rec;
-  if (search.FindFirst(st.run.SourceDir + "\\" + name, host::dos_attr::kDirectory, rec) == host::dos_error::kOk)
+  if (search.FindFirst(st.run.SourceDir + "\\" + name, host::dos_attr::kDirectory, rec) ==
+      host::dos_error::kOk)
     return rec.name;
   return name;
 }
@@ -129,8 +130,9 @@ ProposalCut CutOfProposal(const PassState& p) {
 // Named when the user kept the cut directory; one chosen instead has lost nothing.
 void NoteLongTargetDir(InstallerState& st, const ProposalCut& cut) {
   if (cut.lost.empty() || st.pass.TargetDir != cut.kept) return;
-  const char* why = st.options.english ? " left out: the installation directory is longer than 76 characters."
-                                       : " weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen.";
+  const char* why = st.options.english
+                        ? " left out: the installation directory is longer than 76 characters."
+                        : " weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen.";
   NoteLeftOut(st, Shown(cut.lost) + why);
 }
 
@@ -186,7 +188,8 @@ int RunInstaller(InstallerState& st, const std::vector<std::string>& arguments) 
   } while (st.run.RestartSeen && !host::TerminationRequested());
   host::Screen& scr = host::ActiveScreen();
   if (st.pass.AdaptPath) {
-    scr.WriteLn(std::string(st.options.english ? "Your old AUTOEXEC.BAT now is told " : "Ihr altes AUTOEXEC.BAT heisst jetzt ") +
+    scr.WriteLn(std::string(st.options.english ? "Your old AUTOEXEC.BAT now is told "
+                                               : "Ihr altes AUTOEXEC.BAT heisst jetzt ") +
                 "C:\\AUTOEXEC.INS");
   }
   tk::FreeZones(st.run.ZoneList);

@@ -14,7 +14,7 @@ void ResetPass(InstallerState& st) {
   st.ini.TITEL.clear();
   st.ini.COMCHECK.clear();
   st.ini.COPYFILES.clear();
-  st.ini.BATNAME.clear();  // only PROGNAME and SPRPARAM carry over
+  st.ini.BATNAME.clear();          // only PROGNAME and SPRPARAM carry over
   st.ini.PROGDIR.assign(1, '\\');  // not = "\\": GCC 12 warns falsely (-Wrestrict)
 }
 

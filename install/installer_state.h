@@ -28,27 +28,27 @@ struct RunOptions {
 
 // The keys of one INSTALL.INI section, named as in the file.
 struct IniSettings {
-  std::string TITEL;                // German title, separator, English title
-  std::string PROGDIR = "\\";       // proposed directory: "\PATH" or "X:\PATH"
-  std::string PROGNAME = "*.EXE";   // program files; the first is searched for
-  std::string BATNAME;              // one batch file name per program
-  std::string COPYFILES;            // further files
-  std::string COMCHECK;             // COM port digits offered by the dialog
-  std::string SPRPARAM = "D;E";     // language parameter: German item, English item
+  std::string TITEL;               // German title, separator, English title
+  std::string PROGDIR = "\\";      // proposed directory: "\PATH" or "X:\PATH"
+  std::string PROGNAME = "*.EXE";  // program files; the first is searched for
+  std::string BATNAME;             // one batch file name per program
+  std::string COPYFILES;           // further files
+  std::string COMCHECK;            // COM port digits offered by the dialog
+  std::string SPRPARAM = "D;E";    // language parameter: German item, English item
 };
 
 // Kept for the whole run.
 struct RunState {
-  std::string SourceDir;     // distribution directory, no trailing "\"
-  std::string StartDir;      // the directory made current at start
-  std::string ProgramPath;   // the installer's own DOS path
+  std::string SourceDir;    // distribution directory, no trailing "\"
+  std::string StartDir;     // the directory made current at start
+  std::string ProgramPath;  // the installer's own DOS path
   char LastDrive = 'C';
   bool AutoexecRewritten = false;
   // Position in INSTALL.INI.
   int SkipLines = 0;
   int LinesRead = 0;
   bool RestartSeen = false;
-  tk::ZoneList ZoneList;     // the dialog's zones; Selected survives the passes
+  tk::ZoneList ZoneList;                  // the dialog's zones; Selected survives the passes
   std::vector<std::string> refusedItems;  // notes of what was left out: exit code 1
 };
 
@@ -57,14 +57,14 @@ struct PassState {
   std::string ProgramName;
   std::string Title;
   std::string BatchName;
-  std::string BatchDir;          // ends with "\" or is empty
-  std::string OldDir = ":";      // ":" followed by a path from the root (":" alone: a root)
+  std::string BatchDir;      // ends with "\" or is empty
+  std::string OldDir = ":";  // ":" followed by a path from the root (":" alone: a root)
   bool OldVersionFound = false;
   char TargetDrive = 'C';
-  std::string TargetDir;         // "X:\PATH", upper case, no trailing "\"
+  std::string TargetDir;  // "X:\PATH", upper case, no trailing "\"
   char SourceDrive = 'A';
-  std::string SourcePath;        // current directory of the source without its drive, ends with "\"
-  std::string PathValue;         // the PATH
+  std::string SourcePath;  // current directory of the source without its drive, ends with "\"
+  std::string PathValue;   // the PATH
   std::string LanguageParam;
   bool PassParameters = false;
   bool BatchInPath = false;

@@ -47,15 +47,15 @@ void ChooseSetupMode(InstallerState& st, uint16_t actionKey) {
       p.AdaptPath = false;
       p.MakeBatch = false;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 std::vector<std::string> ClosingHintTexts(const InstallerState& st) {
   const PassState& p = st.pass;
   if (st.options.english) {
-    if (!p.AdaptPath && !p.MakeBatch) return {"You may have to change the PATH or to make a batchfile. "};
+    if (!p.AdaptPath && !p.MakeBatch)
+      return {"You may have to change the PATH or to make a batchfile. "};
     if (p.AdaptPath) return {"You may have to restart Your computer to activate the new PATH. "};
     return {};
   }
@@ -66,7 +66,8 @@ std::vector<std::string> ClosingHintTexts(const InstallerState& st) {
       p.PathValue.size() >= position + p.TargetDir.size()) {
     return {"Sie m\x81ssen allenfalls noch den PATH anpassen oder ein Batchfile erstellen."};
   }
-  if (p.AdaptPath) return {"Sie m\x81ssen allenfalls noch Ihren Computer neu starten um PATH zu aktivieren."};
+  if (p.AdaptPath)
+    return {"Sie m\x81ssen allenfalls noch Ihren Computer neu starten um PATH zu aktivieren."};
   return {};
 }
 

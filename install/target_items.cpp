@@ -52,8 +52,9 @@ bool HasDosNames(std::string_view item) {
 }
 
 void NoteOutside(InstallerState& st, const std::string& item) {
-  NoteLeftOut(st, Shown(item) + (st.options.english ? " lies outside the installation directory."
-                                                    : " liegt ausserhalb des Installationsdirectorys."));
+  NoteLeftOut(
+      st, Shown(item) + (st.options.english ? " lies outside the installation directory."
+                                            : " liegt ausserhalb des Installationsdirectorys."));
 }
 
 bool RefuseOutside(InstallerState& st, const std::string& item) {
@@ -64,8 +65,9 @@ bool RefuseOutside(InstallerState& st, const std::string& item) {
 
 bool RefuseBadName(InstallerState& st, const std::string& path) {
   if (HasDosNames(path)) return false;
-  NoteLeftOut(st, Shown(path) + (st.options.english ? " is not a name a DOS file can have."
-                                                    : " ist kein Name, den ein DOS-File haben kann."));
+  NoteLeftOut(st,
+              Shown(path) + (st.options.english ? " is not a name a DOS file can have."
+                                                : " ist kein Name, den ein DOS-File haben kann."));
   return true;
 }
 

@@ -21,7 +21,8 @@ void WriteStatusLine(const std::string& where) {
   scr.Write(std::string(73, ' '));
   scr.WriteChar('\r');
   scr.WriteChar(' ');
-  scr.Write(where.size() > kStatusPathWidth ? where.substr(where.size() - kStatusPathWidth) : where);
+  scr.Write(where.size() > kStatusPathWidth ? where.substr(where.size() - kStatusPathWidth)
+                                            : where);
   scr.WriteChar('\r');
   host::Present();  // a long search shows where it is
 }
@@ -69,7 +70,8 @@ void SearchTree(InstallerState& st, char drive, const std::string& dir) {
 
 void SearchOldVersion(InstallerState& st) {
   PassState& p = st.pass;
-  for (char c = 'C'; c <= st.run.LastDrive && !p.OldVersionFound; ++c) TryOldVersionAt(st, c, p.OldDir);
+  for (char c = 'C'; c <= st.run.LastDrive && !p.OldVersionFound; ++c)
+    TryOldVersionAt(st, c, p.OldDir);
   if (p.OldVersionFound) return;
   host::Screen& scr = host::ActiveScreen();
   scr.WriteLn();
@@ -88,7 +90,9 @@ uint16_t ReplaceDecision(const InstallerState& st) {
   const std::string installed = p.TargetDir + "\\" + p.ProgramName;
   if (!tk::PathExists(installed) || p.TargetDir == st.run.SourceDir) return kKeyEsc;
   host::SearchRec source, target;
-  const int32_t s = FirstEntry(st.run.SourceDir + "\\" + p.ProgramName, source) ? static_cast<int32_t>(source.time) : 0;
+  const int32_t s = FirstEntry(st.run.SourceDir + "\\" + p.ProgramName, source)
+                        ? static_cast<int32_t>(source.time)
+                        : 0;
   const int32_t t = FirstEntry(installed, target) ? static_cast<int32_t>(target.time) : 0;
   if (t == 0) return kKeyEsc;
   const bool differs = !st.options.update || t < s || (t == s && source.size != target.size);

@@ -5,7 +5,7 @@ namespace host {
 
 struct DateTime {
   int year = 2000, month = 1, day = 1;  // month 1..12
-  int dayOfWeek = 6;                     // 0 Sunday
+  int dayOfWeek = 6;                    // 0 Sunday
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 

@@ -33,7 +33,7 @@ int OpenBeneath(int base, const std::string& relHost) {
 }
 
 bool IsLink(int dir, const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
@@ -78,7 +78,8 @@ int ConfinedDir::Open(std::string_view dosDir) {
 int ConfinedDir::EntryName(std::string_view dosName, bool mustExist, std::string& hostName) const {
   if (LookupHostName(FdPath(fd_), dosName, hostName)) return dos_error::kOk;
   if (mustExist) return dos_error::kFileNotFound;
-  if (HasWildcards(dosName) || dosName.find('\0') != std::string_view::npos) return dos_error::kPathNotFound;
+  if (HasWildcards(dosName) || dosName.find('\0') != std::string_view::npos)
+    return dos_error::kPathNotFound;
   hostName = Cp437ToUtf8(dosName);  // new entries get the name as written
   return dos_error::kOk;
 }
@@ -122,7 +123,8 @@ int ConfinedDir::Enter(std::string_view relDosDir, bool make) {
     if (!known) {
       if (!make) return dos_error::kPathNotFound;
       if (const int rc = EntryName(part, false, hostName); rc != dos_error::kOk) return rc;
-      if (mkdirat(fd_, hostName.c_str(), 0777) != 0 && errno != EEXIST) return DosErrorFromErrno(errno);
+      if (mkdirat(fd_, hostName.c_str(), 0777) != 0 && errno != EEXIST)
+        return DosErrorFromErrno(errno);
     }
     relHost += (relHost.empty() ? "" : "/") + hostName;
     if (const int rc = Step(hostName, relHost); rc != dos_error::kOk) return rc;

@@ -12,9 +12,9 @@ namespace host {
 struct DosDriveState {
   bool loaded = false;
   char current = 'C';
-  std::array<std::string, 26> root;                   // canonical host directory, "" unmapped
-  std::array<std::vector<std::string>, 26> hostDir;   // current directory below the root
-  std::array<std::vector<std::string>, 26> dosDir;    // the same as DOS names, once asked for
+  std::array<std::string, 26> root;                  // canonical host directory, "" unmapped
+  std::array<std::vector<std::string>, 26> hostDir;  // current directory below the root
+  std::array<std::vector<std::string>, 26> dosDir;   // the same as DOS names, once asked for
 };
 // The state, loaded from the environment on first use.
 DosDriveState& TheDosDrives();
@@ -23,16 +23,16 @@ DosDriveState& TheDosDrives();
 // drive whose root holds the process's working directory most closely becomes current
 // with that directory; otherwise C: (or the first mapped drive) at its root.
 void ResetDosFiles();
-bool DriveExists(char drive);           // A: and B: always; else mapped to a directory
+bool DriveExists(char drive);  // A: and B: always; else mapped to a directory
 bool DriveMapped(char drive);
-std::string DriveRoot(char drive);      // host directory of the drive, "" when unmapped
+std::string DriveRoot(char drive);       // host directory of the drive, "" when unmapped
 char CurrentDrive();                     // 'A'..'Z'
 int SetCurrentDrive(char drive);         // DOS error code
 std::string CurrentDir(char drive = 0);  // "X:\DIR\SUB" (DOS names as listed)
 // The current directory of drive 0..25 as DOS names; the folders on the way are listed
 // only on the first call after the directory was taken from the host.
 const std::vector<std::string>& DosDirParts(int drive);
-int ChangeDir(std::string_view dosPath); // drive letter in the path changes its drive's dir only
+int ChangeDir(std::string_view dosPath);  // drive letter in the path changes its drive's dir only
 
 // Index 0..25 of a drive letter (either case), -1 for anything else.
 int DriveIndex(char drive);

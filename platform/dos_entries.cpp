@@ -50,7 +50,7 @@ int RenameFile(std::string_view from, std::string_view to) {
   Resolved target = ResolvePath(to, false);
   if (!target.Ok()) return target.error;
   if (source.drive != target.drive) return dos_error::kNotSameDevice;
-  struct stat st{};
+  struct stat st {};
   // DOS never replaces an existing entry by a rename.
   if (lstat(target.hostPath.c_str(), &st) == 0 && target.hostPath != source.hostPath) {
     return dos_error::kAccessDenied;
@@ -87,7 +87,7 @@ int GetFileAttr(std::string_view dosPath, uint8_t& attr) {
 }
 
 int SetFileAttr(std::string_view dosPath, uint8_t attr) {
-  struct stat st{};
+  struct stat st {};
   Resolved r;
   if (int error = StatPath(dosPath, st, r)) return error;
   mode_t mode = st.st_mode & 07777;
@@ -103,7 +103,7 @@ int SetFileAttr(std::string_view dosPath, uint8_t attr) {
 }
 
 int GetFileTime(std::string_view dosPath, uint32_t& packed) {
-  struct stat st{};
+  struct stat st {};
   Resolved r;
   if (int error = StatPath(dosPath, st, r)) return error;
   packed = DosTimeFromEpoch(st.st_mtime);
@@ -119,7 +119,7 @@ int SetFileTime(std::string_view dosPath, uint32_t packed) {
 }
 
 int GetFileSize(std::string_view dosPath, int64_t& size) {
-  struct stat st{};
+  struct stat st {};
   Resolved r;
   if (int error = StatPath(dosPath, st, r)) return error;
   size = static_cast<int64_t>(st.st_size);
@@ -130,7 +130,8 @@ int DirSearch::FindFirst(std::string_view dosPattern, uint8_t attrMask, SearchRe
   entries_.clear();
   next_ = 0;
   size_t cut = dosPattern.find_last_of("\\/:");
-  std::string_view dirPart = cut == std::string_view::npos ? std::string_view() : dosPattern.substr(0, cut + 1);
+  std::string_view dirPart = cut == std::string_view::npos ? std::string_view()
+                                                           : dosPattern.substr(0, cut + 1);
   std::string_view pattern = dosPattern.substr(dirPart.size());
   if (pattern.empty()) return dos_error::kPathNotFound;
   Resolved dir = ResolvePath(dirPart, true);
@@ -150,7 +151,8 @@ int DirSearch::FindFirst(std::string_view dosPattern, uint8_t attrMask, SearchRe
   } else {
     if (wantDirs && !dir.parts.empty()) {
       std::vector<std::string> up(dir.parts.begin(), dir.parts.end() - 1);
-      for (SearchRec dot : {DotEntry(".", dir.hostPath), DotEntry("..", HostPathOf(dir.drive, up))}) {
+      for (SearchRec dot :
+           {DotEntry(".", dir.hostPath), DotEntry("..", HostPathOf(dir.drive, up))}) {
         if (WildcardMatch(pattern, dot.name)) entries_.push_back(std::move(dot));
       }
     }

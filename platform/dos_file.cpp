@@ -11,8 +11,8 @@
 #include "platform/confined_dir.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
-#include "platform/replacing_temps.h"
 #include "platform/dos_time.h"
+#include "platform/replacing_temps.h"
 
 namespace host {
 
@@ -28,14 +28,12 @@ int OpenFlags(std::string_view mode) {
   return O_RDWR;
 }
 
-int WriteError(int err) {
-  return err == EIO ? dos_error::kDiskWriteError : DosErrorFromErrno(err);
-}
+int WriteError(int err) { return err == EIO ? dos_error::kDiskWriteError : DosErrorFromErrno(err); }
 
 // A FIFO without a reader refuses a non-blocking open for writing with ENXIO, which is no
 // missing drive: the file cannot be used as one.
 int OpenError(int err, const std::string& hostPath) {
-  struct stat st{};
+  struct stat st {};
   if (err == ENXIO && stat(hostPath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
     return dos_error::kAccessDenied;
   return DosErrorFromErrno(err);
@@ -107,7 +105,7 @@ int DosFile::OpenHost(const std::string& hostPath, const char* mode) {
   // Non-blocking open, so that a FIFO cannot hang the program; then back to blocking I/O.
   int fd = open(hostPath.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return OpenError(errno, hostPath);
-  struct stat st{};
+  struct stat st {};
   const bool known = fstat(fd, &st) == 0;
   // A device read as a file may never end (a name linked to /dev/zero): a device is only
   // written to, as a log to /dev/null.
@@ -143,7 +141,8 @@ int DosFile::CreateReplacing(std::string_view dosPath) {
   Resolved r = ResolvePath(dosPath, false);
   if (!r.Ok()) return r.error;
   const size_t slash = r.hostPath.rfind('/');
-  const int dirFd = open(r.hostPath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd =
+      open(r.hostPath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return DosErrorFromErrno(errno);
   return ReplaceAt(dirFd, r.hostPath.substr(slash + 1));
 }
@@ -161,7 +160,7 @@ int DosFile::CreateReplacingIn(const ConfinedDir& dir, std::string_view dosName)
 
 // Takes dirFd over.
 int DosFile::ReplaceAt(int dirFd, const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
     close(dirFd);
     return dos_error::kAccessDenied;
@@ -170,7 +169,8 @@ int DosFile::ReplaceAt(int dirFd, const std::string& name) {
   // A hidden name, so that plain directory searches never list the half-written file.
   for (unsigned n = 0;; ++n) {
     std::string temp = ReplacingTempName(name, getpid(), n);
-    int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd =
+        openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       const int err = errno;
@@ -189,7 +189,8 @@ int DosFile::Commit() {
   int result = std::fclose(fp_) == 0 ? writeError_ : WriteError(errno);
   fp_ = nullptr;
   readable_ = writable_ = false;
-  if (result == dos_error::kOk && renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str()) != 0)
+  if (result == dos_error::kOk &&
+      renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str()) != 0)
     result = DosErrorFromErrno(errno);
   if (result == dos_error::kOk) tempName_.clear();
   DropTemp();
@@ -253,7 +254,8 @@ int DosFile::Write(std::string_view data) {
   if (fp_ == nullptr) return Fail(dos_error::kFileNotOpen);
   if (!writable_) return Fail(dos_error::kFileNotOpenForOutput);
   if (data.empty()) return dos_error::kOk;
-  if (std::fwrite(data.data(), 1, data.size(), fp_) != data.size()) return FailWrite(WriteError(errno));
+  if (std::fwrite(data.data(), 1, data.size(), fp_) != data.size())
+    return FailWrite(WriteError(errno));
   return dos_error::kOk;
 }
 
@@ -291,7 +293,8 @@ int DosFile::WriteWhole(std::string_view text) {
   }
   if (error == dos_error::kOk) {
     const size_t lastLineEnd = text.rfind('\n');
-    if (lastLineEnd != std::string_view::npos) lineEnd_ = end_ + static_cast<off_t>(lastLineEnd + 1);
+    if (lastLineEnd != std::string_view::npos)
+      lineEnd_ = end_ + static_cast<off_t>(lastLineEnd + 1);
     end_ += static_cast<off_t>(text.size());
     return dos_error::kOk;
   }
@@ -325,7 +328,7 @@ bool DosFile::Eof() {
 
 int DosFile::GetTime(uint32_t& packed) {
   if (fp_ == nullptr) return dos_error::kFileNotOpen;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fileno(fp_), &st) != 0) return DosErrorFromErrno(errno);
   packed = DosTimeFromEpoch(st.st_mtime);
   return dos_error::kOk;
@@ -335,7 +338,7 @@ int DosFile::GetSize(int64_t& size) {
   size = 0;
   if (fp_ == nullptr) return dos_error::kFileNotOpen;
   if (writable_ && std::fflush(fp_) != 0) return FailWrite(WriteError(errno));
-  struct stat st{};
+  struct stat st {};
   if (fstat(fileno(fp_), &st) != 0) return DosErrorFromErrno(errno);
   size = S_ISREG(st.st_mode) ? st.st_size : -1;
   return dos_error::kOk;

@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 
 #include <cstdio>
 #include <functional>
@@ -28,7 +28,7 @@ class DosFile {
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
 
-  int Create(std::string_view dosPath);      // create or empty
+  int Create(std::string_view dosPath);  // create or empty
   // Create or empty, then every write goes to the file's end: a log that logrotate's
   // copytruncate empties under the program goes on at its start, without a hole.
   int CreateForAppend(std::string_view dosPath);
@@ -56,7 +56,7 @@ class DosFile {
   // Errors the system reports at once; a full disk may show only at Flush or Close, which
   // also report an earlier failed write. 101 when the disk is full.
   int Write(std::string_view data);
-  int Flush();                       // hands buffered bytes to the OS
+  int Flush();  // hands buffered bytes to the OS
   // Lines (text ending with a line end, or the start of one) in one piece: the bytes go to
   // the OS at once, and after a short or failed write the file is cut back to the end of
   // its last complete line, so nothing is left cut and the next text starts a fresh line.
@@ -64,7 +64,7 @@ class DosFile {
   // Close, so the file goes on when space comes back.
   int WriteWhole(std::string_view text);
   int Close();
-  bool Eof();                        // text end: end of file or Ctrl-Z
+  bool Eof();                               // text end: end of file or Ctrl-Z
   int LastError() const { return error_; }  // first error since the open, 0 if none
   // Stamp of the open file; SetTime hands buffered bytes over first, so that closing
   // afterwards keeps the stamp.
@@ -93,7 +93,7 @@ class DosFile {
   bool endsKnown_ = false;  // WriteWhole: where the file ends, and its last complete line
   off_t end_ = 0;
   off_t lineEnd_ = 0;
-  int dirFd_ = -1;         // CreateReplacing: the folder, the new file and the name it replaces
+  int dirFd_ = -1;  // CreateReplacing: the folder, the new file and the name it replaces
   std::string tempName_;
   std::string finalName_;
 };

@@ -104,10 +104,12 @@ uint32_t NameHash(const std::string& hostName, int round) {
 }
 
 // A short prefix, "~", characters of the name's hash and the extension.
-std::string MakeAlias(const std::string& hostName, const std::string& base, const std::string& ext, int round) {
+std::string MakeAlias(const std::string& hostName, const std::string& base, const std::string& ext,
+                      int round) {
   uint32_t h = NameHash(hostName, round);
   std::string alias = base.substr(0, kAliasPrefix) + "~";
-  for (size_t i = 0; i < kHashChars; ++i, h /= kHashDigits.size()) alias += kHashDigits[h % kHashDigits.size()];
+  for (size_t i = 0; i < kHashChars; ++i, h /= kHashDigits.size())
+    alias += kHashDigits[h % kHashDigits.size()];
   if (!ext.empty()) alias += "." + ext;
   return alias;
 }
@@ -180,9 +182,10 @@ struct BirthKey {
 };
 
 BirthKey BirthOf(const std::string& hostPath) {
-  struct statx sx{};
+  struct statx sx {};
   BirthKey key;
-  if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_INO, &sx) != 0) return key;
+  if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_INO, &sx) != 0)
+    return key;
   key.inode = sx.stx_ino;
   if ((sx.stx_mask & STATX_BTIME) != 0) {
     key.seconds = sx.stx_btime.tv_sec;
@@ -196,7 +199,8 @@ AgeOrder BirthOrder(const std::string& hostDir, const std::vector<std::string>& 
   return [keys, hostDir, &hostNames](size_t a, size_t b) {
     auto keyOf = [&](size_t i) {
       auto found = keys->find(i);
-      if (found == keys->end()) found = keys->emplace(i, BirthOf(JoinHost(hostDir, hostNames[i]))).first;
+      if (found == keys->end())
+        found = keys->emplace(i, BirthOf(JoinHost(hostDir, hostNames[i]))).first;
       return found->second;
     };
     return keyOf(a) < keyOf(b);
@@ -246,12 +250,13 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 bool AttrMatches(uint8_t mask, uint8_t attr) {
-  constexpr uint8_t kSpecial =
-      dos_attr::kDirectory | dos_attr::kHidden | dos_attr::kSystem | dos_attr::kVolumeId;
+  constexpr uint8_t kSpecial = dos_attr::kDirectory | dos_attr::kHidden | dos_attr::kSystem |
+                               dos_attr::kVolumeId;
   return (attr & kSpecial & ~mask) == 0;
 }
 
-std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames, const AgeOrder& olderFirst) {
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames,
+                                        const AgeOrder& olderFirst) {
   size_t count = sortedHostNames.size();
   std::vector<std::string> names(count), upper(count);
   std::vector<bool> valid(count);
@@ -292,7 +297,7 @@ bool ReadHostNames(const std::string& hostDir, std::vector<std::string>& names, 
 }
 
 bool IsHostDirectory(const std::string& hostPath) {
-  struct stat st{};
+  struct stat st {};
   return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -302,14 +307,14 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
 }
 
 bool StatEntry(const std::string& hostPath, SearchRec& rec, int* error) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(hostPath.c_str(), &st) != 0) {
     if (error != nullptr) *error = DosErrorFromErrno(errno);
     return false;
   }
   rec.symlink = S_ISLNK(st.st_mode);
   if (rec.symlink) {
-    struct stat target{};
+    struct stat target {};
     if (stat(hostPath.c_str(), &target) == 0) st = target;
   }
   rec.hostPath = hostPath;
@@ -328,7 +333,7 @@ void ResetDosNameCache() { TheDosNames() = DosNameCache{}; }
 
 std::shared_ptr<const DirNames> DirectoryNames(const std::string& hostDir, int* error) {
   DosNameCache& cache = TheDosNames();
-  struct stat st{};
+  struct stat st {};
   if (stat(hostDir.c_str(), &st) != 0) {
     if (error != nullptr) *error = DosErrorFromErrno(errno);
     return nullptr;

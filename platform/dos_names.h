@@ -26,9 +26,9 @@ constexpr uint8_t kAnyFile = 0x3F;
 
 // One directory entry as DOS lists it.
 struct SearchRec {
-  std::string name;      // upper-case 8.3 name or alias
+  std::string name;  // upper-case 8.3 name or alias
   uint8_t attr = 0;
-  uint32_t time = 0;     // packed stamp
+  uint32_t time = 0;  // packed stamp
   int64_t size = 0;
   std::string hostPath;  // the host entry
   bool symlink = false;  // the host entry is a symbolic link
@@ -60,7 +60,8 @@ using AgeOrder = std::function<bool(size_t a, size_t b)>;
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sortedHostNames,
                                         const AgeOrder& olderFirst = {});
 // The host names of a directory, sorted bytewise; false when it cannot be read.
-bool ReadHostNames(const std::string& hostDir, std::vector<std::string>& names, int* error = nullptr);
+bool ReadHostNames(const std::string& hostDir, std::vector<std::string>& names,
+                   int* error = nullptr);
 
 // The host names of a directory (sorted) with their DOS names.
 struct DirNames {

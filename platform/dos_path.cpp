@@ -41,13 +41,11 @@ ParsedPath ParseDosPath(std::string_view path) {
 }
 
 bool EntryExists(const std::string& hostPath) {
-  struct stat st{};
+  struct stat st {};
   return lstat(hostPath.c_str(), &st) == 0;
 }
 
-int EffectiveDrive(const ParsedPath& p) {
-  return p.drive >= 0 ? p.drive : CurrentDrive() - 'A';
-}
+int EffectiveDrive(const ParsedPath& p) { return p.drive >= 0 ? p.drive : CurrentDrive() - 'A'; }
 
 }  // namespace
 

@@ -9,8 +9,8 @@ void RunExitHooks();
 // Runs the hooks, then ends the process with the code.
 [[noreturn]] void ExitProgram(int code);
 
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGPIPE set a flag that the program turns into its own orderly end;
-// crash signals restore the terminal and re-raise. Called by TerminalStart too.
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGPIPE set a flag that the program turns into its own
+// orderly end; crash signals restore the terminal and re-raise. Called by TerminalStart too.
 void InstallSignalHandlers();
 bool TerminationRequested();
 void ClearTerminationRequest();

@@ -134,7 +134,9 @@ Step CsiStep(std::string_view in, uint8_t& buttons) {
                      (code & 3) == 3, buttons);
   }
   size_t i = 2;
-  while (i < in.size() && static_cast<uint8_t>(in[i]) >= 0x20 && static_cast<uint8_t>(in[i]) <= 0x3F) ++i;
+  while (i < in.size() && static_cast<uint8_t>(in[i]) >= 0x20 &&
+         static_cast<uint8_t>(in[i]) <= 0x3F)
+    ++i;
   if (i >= in.size()) return in.size() > kMaxSequence ? NoSequence() : Incomplete();
   uint8_t final = static_cast<uint8_t>(in[i]);
   if (final < 0x40 || final > 0x7E) return NoSequence();
@@ -194,8 +196,8 @@ Step EscapeStep(std::string_view in, uint8_t& buttons, bool allowMeta) {
     if (!allowMeta) return NoSequence();
     Step meta = MetaStep(in, buttons);
     return meta.status == Status::Done && meta.length > 2 ? meta
-           : meta.status == Status::Incomplete        ? meta
-                                                      : NoSequence();
+           : meta.status == Status::Incomplete            ? meta
+                                                          : NoSequence();
   }
   if (next > 0x20 && next < 0x7F) {
     uint16_t alt = AltOfChar(next);

@@ -43,12 +43,9 @@ void AppendGlyph(std::string& out, uint8_t ch) {
 
 std::string CursorShapeSeq(CursorShape shape) {
   switch (shape) {
-    case CursorShape::Block:
-      return "\x1b[2 q";
-    case CursorShape::Underline:
-      return "\x1b[4 q";
-    case CursorShape::Hidden:
-      break;
+    case CursorShape::Block: return "\x1b[2 q";
+    case CursorShape::Underline: return "\x1b[4 q";
+    case CursorShape::Hidden: break;
   }
   return "";
 }
@@ -64,7 +61,8 @@ void RenderCursor(std::string& out, const Frame* previous, const Frame& next, bo
   if (!previous || drew || previous->cursorCol != next.cursorCol ||
       previous->cursorRow != next.cursorRow)
     MoveTo(out, next.cursorCol, next.cursorRow);
-  if (!previous || previous->cursorShape != next.cursorShape) out += CursorShapeSeq(next.cursorShape);
+  if (!previous || previous->cursorShape != next.cursorShape)
+    out += CursorShapeSeq(next.cursorShape);
   if (!wasVisible || hid) out += "\x1b[?25h";
 }
 

@@ -75,8 +75,7 @@ void Screen::WriteChar(uint8_t ch) {
       curX = 1;
       ++changeCount;
       return;
-    default:
-      break;
+    default: break;
   }
   Put(winX1 + curX - 1, winY1 + curY - 1, Cell{ch, textAttr});
   if (winX1 + curX - 1 < winX2) {

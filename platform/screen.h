@@ -29,7 +29,8 @@ struct Screen {
   uint8_t textAttr = 7;
   CursorShape cursorShape = CursorShape::Underline;
   unsigned bellCount = 0;  // BEL characters written so far
-  unsigned long changeCount = 0;  // bumped on every write, for renderers that want to skip idle passes
+  unsigned long changeCount =
+      0;  // bumped on every write, for renderers that want to skip idle passes
 
   void Reset();
 
@@ -47,12 +48,12 @@ struct Screen {
   int WhereY() const { return curY; }
   void SetAttr(uint8_t attr) { textAttr = attr; }
   uint8_t Attr() const { return textAttr; }
-  void WriteChar(uint8_t ch);        // BEL, CR, LF, BS act; every other byte is a glyph
+  void WriteChar(uint8_t ch);  // BEL, CR, LF, BS act; every other byte is a glyph
   void Write(std::string_view cp437);
   void WriteLn(std::string_view cp437 = {});  // text, CR, LF
-  void ClrScr();                      // area to blanks in the current attribute, cursor home
-  void ClrEol();                      // from the cursor to the area's right edge
-  void ScrollUp();                    // the area one line up, blank bottom line
+  void ClrScr();    // area to blanks in the current attribute, cursor home
+  void ClrEol();    // from the cursor to the area's right edge
+  void ScrollUp();  // the area one line up, blank bottom line
   void InsLine();
   void DelLine();
   void SetCursorShape(CursorShape shape);

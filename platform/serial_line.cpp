@@ -30,9 +30,9 @@ struct SpeedEntry {
 };
 
 constexpr SpeedEntry kSpeeds[] = {
-    {50, B50},     {75, B75},       {110, B110},     {134, B134},     {150, B150},
-    {200, B200},   {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
-    {2400, B2400}, {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+    {50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+    {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
     {57600, B57600}, {115200, B115200}};
 
 tcflag_t SizeFlag(int dataBits) {
@@ -108,9 +108,9 @@ SerialError CheckDevice(int fd, const OpenChecks& checks, termios& found,
 
 // Opens, checks and programs the device; -1 with error and errorText set on failure, and
 // then the device is left as it was found.
-int OpenDevice(const std::string& path, const OpenChecks& checks,
-               const SerialSettings& settings, SerialError& error, std::string& errorText,
-               SerialSettings& readBack, termios& found, SerialIdentity& identity) {
+int OpenDevice(const std::string& path, const OpenChecks& checks, const SerialSettings& settings,
+               SerialError& error, std::string& errorText, SerialSettings& readBack, termios& found,
+               SerialIdentity& identity) {
   int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   SerialError failure = SerialError::None;
   int err = 0;
@@ -406,7 +406,8 @@ bool SerialReadSettings(int fd, SerialSettings& out) {
 std::string ComDevicePath(int port) {
   if (port < 1 || port > 4) port = 1;
   const std::string name = "COM" + std::to_string(port);
-  if (const char* value = std::getenv(name.c_str()); value != nullptr && *value != '\0') return value;
+  if (const char* value = std::getenv(name.c_str()); value != nullptr && *value != '\0')
+    return value;
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
@@ -531,8 +532,7 @@ std::string SerialErrorText(SerialError error, int err, const std::string& path)
   return path + ": " + std::strerror(err);
 }
 
-bool SerialLine::Open(const std::string& device, const SerialSettings& wanted,
-                      SerialSink onBytes) {
+bool SerialLine::Open(const std::string& device, const SerialSettings& wanted, SerialSink onBytes) {
   Close();
   path = device;
   settings = wanted;

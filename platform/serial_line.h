@@ -27,7 +27,15 @@ struct SerialSettings {
 };
 
 enum class SerialError {
-  None, NotFound, NotATty, InUse, Alias, OtherDevice, PermissionDenied, Busy, Other
+  None,
+  NotFound,
+  NotATty,
+  InUse,
+  Alias,
+  OtherDevice,
+  PermissionDenied,
+  Busy,
+  Other
 };
 
 constexpr int kSerialReopenIntervalMs = 1000;
@@ -44,25 +52,25 @@ using SerialSink = std::function<void(const uint8_t* data, size_t size)>;
 class SerialLine {
  public:
   std::string path;
-  SerialSettings settings;           // as requested
-  SerialSettings readBack;           // as the device reported after programming
+  SerialSettings settings;  // as requested
+  SerialSettings readBack;  // as the device reported after programming
   SerialError error = SerialError::None;
-  std::string errorText;             // host reason of the last failure, for a second line
+  std::string errorText;  // host reason of the last failure, for a second line
   int reopenIntervalMs = kSerialReopenIntervalMs;  // how often a vanished device is tried again
-  int ownerCheckMs = kSerialOwnerCheckMs;           // how often the open device is checked again
+  int ownerCheckMs = kSerialOwnerCheckMs;          // how often the open device is checked again
   SerialSink sink;
-  std::string procRoot = "/proc";    // where the in-use check reads the processes; for tests
-  SerialRoots roots;                 // where a device's identity is read; for tests
-  SerialIdentity identity;           // of the device the first open found
+  std::string procRoot = "/proc";  // where the in-use check reads the processes; for tests
+  SerialRoots roots;               // where a device's identity is read; for tests
+  SerialIdentity identity;         // of the device the first open found
   // Called from the reader when the device goes away or comes back (connected changed).
   std::function<void()> connectionChanged;
 
   std::atomic<int> readerStarts{0};  // reader threads started, for tests
   std::atomic<bool> connected{false};
-  std::atomic<int> reconnects{0};    // how often the device came back after going away
-  std::atomic<int> reopenTries{0};   // how often a vanished device was tried again
-  std::atomic<int> ownerChecks{0};   // checks of the open device, for tests
-  std::atomic<int> ownerLosses{0};   // devices let go because a process took them as terminal
+  std::atomic<int> reconnects{0};   // how often the device came back after going away
+  std::atomic<int> reopenTries{0};  // how often a vanished device was tried again
+  std::atomic<int> ownerChecks{0};  // checks of the open device, for tests
+  std::atomic<int> ownerLosses{0};  // devices let go because a process took them as terminal
   // The name now leads to another device, which is left alone; counted each time it is found.
   std::atomic<bool> otherDevice{false};
   std::atomic<int> otherDeviceFinds{0};
@@ -101,10 +109,10 @@ class SerialLine {
   // The reader thread's side shares the device and the thread with the calls above.
   friend struct SerialReader;
 
-  std::mutex fdMutex;                // guards fd against the reader's close and reopen
+  std::mutex fdMutex;  // guards fd against the reader's close and reopen
   int fd = -1;
-  std::unique_ptr<termios> found;    // the device's mode at open, put back at every close
-  int stopPipe[2] = {-1, -1};         // wakes the reader for a park or its end
+  std::unique_ptr<termios> found;  // the device's mode at open, put back at every close
+  int stopPipe[2] = {-1, -1};      // wakes the reader for a park or its end
   std::thread reader;
   // The reader outlives a close and serves the next open (a port switch): in between it
   // is parked, holding nothing. It ends with the line.

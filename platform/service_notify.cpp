@@ -24,12 +24,14 @@ int64_t gLastKick = -1;
 bool NotifyAddress(const char* name, sockaddr_un& addr, socklen_t& size) {
   if (name == nullptr) return false;
   const size_t length = std::strlen(name);
-  if (length < 2 || length >= sizeof addr.sun_path || (name[0] != '/' && name[0] != '@')) return false;
+  if (length < 2 || length >= sizeof addr.sun_path || (name[0] != '/' && name[0] != '@'))
+    return false;
   addr = {};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, name, length);
   if (name[0] == '@') addr.sun_path[0] = '\0';  // abstract: no closing NUL counts
-  size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length + (name[0] == '/' ? 1 : 0));
+  size =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length + (name[0] == '/' ? 1 : 0));
   return true;
 }
 

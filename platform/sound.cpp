@@ -67,8 +67,7 @@ void Emit(int hz) {
       break;
     }
     case SoundBackend::Capture:
-    case SoundBackend::Silent:
-      break;
+    case SoundBackend::Silent: break;
   }
 }
 

@@ -48,7 +48,8 @@ bool WantsMonochrome(const TerminalOptions& options) {
 
 // stderr and stdout lead to the same terminal device.
 bool StderrIsTheTerminal() {
-  struct stat err {}, out {};
+  struct stat err {
+  }, out{};
   return isatty(STDERR_FILENO) && fstat(STDERR_FILENO, &err) == 0 &&
          fstat(STDOUT_FILENO, &out) == 0 && err.st_rdev == out.st_rdev;
 }

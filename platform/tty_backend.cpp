@@ -37,7 +37,7 @@ struct TtyState {
   bool active = false;
   bool entered = false;  // the enter sequence is out: it goes with the first frame
   bool monochrome = false;
-  int inFd = -1;       // our own non-blocking descriptor of the terminal's input
+  int inFd = -1;  // our own non-blocking descriptor of the terminal's input
   bool ownInFd = false;
   termios saved{};
   std::atomic<bool> resized{true};
@@ -347,8 +347,8 @@ void TtyPresent(const Screen& screen) {
     return;
   }
   s.notice.reset();
-  TtyState::Stamp stamp{screen.changeCount, screen.winX1, screen.winY1, screen.curX,
-                        screen.curY, screen.cursorShape, screen.bellCount};
+  TtyState::Stamp stamp{screen.changeCount, screen.winX1,       screen.winY1,    screen.curX,
+                        screen.curY,        screen.cursorShape, screen.bellCount};
   if (s.shown && s.shownStamp == stamp) return;
   s.shownStamp = stamp;
   std::string out = EnterSequenceIfDue();

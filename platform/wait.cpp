@@ -91,7 +91,8 @@ WaitResult WaitReal(int milliseconds) {
   for (;;) {
     int64_t left = MillisLeft(deadline);
     int timer = TerminalInputTimerMillis();
-    int timeout = static_cast<int>(timer < 0 ? left : (left < 0 ? timer : std::min<int64_t>(left, timer)));
+    int timeout =
+        static_cast<int>(timer < 0 ? left : (left < 0 ? timer : std::min<int64_t>(left, timer)));
     pollfd fds[3] = {{WakeFd(), POLLIN, 0}, {TerminalInputFd(), POLLIN, 0}, OutputPoll()};
     int n = poll(fds, 3, timeout);  // poll passes over a negative descriptor
     if (n > 0 && fds[2].revents != 0) State().output.ready();

@@ -28,7 +28,8 @@ constexpr EngineHelpLines kEnglish{
 std::string Build(const EngineHelpLines& l) {
   std::string doc(1, '\0');
   doc += "<:H:8>\r";
-  for (std::string_view line : {l.choose, std::string_view{}, l.back, std::string_view{}, l.leave}) {
+  for (std::string_view line :
+       {l.choose, std::string_view{}, l.back, std::string_view{}, l.leave}) {
     doc += line;
     doc += '\r';
   }

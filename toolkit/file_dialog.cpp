@@ -78,7 +78,9 @@ bool IsDirectory(const FileEntry& e) { return (e.attr & kDirAttr) != 0; }
 
 void Beep() { Scr().WriteChar(7); }
 
-uint8_t Upper(uint8_t c) { return static_cast<uint8_t>(UpperStr(std::string(1, static_cast<char>(c)))[0]); }
+uint8_t Upper(uint8_t c) {
+  return static_cast<uint8_t>(UpperStr(std::string(1, static_cast<char>(c)))[0]);
+}
 
 // Names may hold "~" (host aliases do); in a zone label it must be doubled.
 std::string Label(std::string_view text) {
@@ -100,7 +102,8 @@ struct NameParts {
 NameParts SplitForMatch(std::string_view text) {
   const size_t dot = text.find('.');
   std::string name(text.substr(0, dot));
-  std::string ext = dot == std::string_view::npos ? std::string("*") : std::string(text.substr(dot + 1));
+  std::string ext = dot == std::string_view::npos ? std::string("*")
+                                                  : std::string(text.substr(dot + 1));
   name.resize(8, ' ');
   ext.resize(3, ' ');
   return {UpperStr(name), UpperStr(ext)};
@@ -129,9 +132,8 @@ int MaskCount(const FileDialogState& s) {
 }
 
 bool MatchesAnyMask(const FileDialogState& s, std::string_view name) {
-  return std::any_of(s.masks.begin(), s.masks.end(), [&](const std::string& m) {
-    return !m.empty() && MaskMatches(m, name);
-  });
+  return std::any_of(s.masks.begin(), s.masks.end(),
+                     [&](const std::string& m) { return !m.empty() && MaskMatches(m, name); });
 }
 
 void SplitMasks(FileDialogState& s, std::string_view masks) {
@@ -157,7 +159,8 @@ void StoreMask(FileDialogState& s, int index, const std::string& mask) {
 bool SortedBefore(const FileEntry& a, const FileEntry& b) { return a.name < b.name; }
 
 int DriveCount(const FileDialogState& s) {
-  return static_cast<int>(std::count_if(s.drives.begin(), s.drives.end(), [](char c) { return c != ' '; }));
+  return static_cast<int>(
+      std::count_if(s.drives.begin(), s.drives.end(), [](char c) { return c != ' '; }));
 }
 
 void FillDrives(FileDialogState& s) {
@@ -187,14 +190,16 @@ bool MoveTo(FileDialogState& s, const std::function<bool()>& go,
 
 bool EnterDirectory(FileDialogState& s, const std::string& dir) {
   const std::string before = host::CurrentDir();
-  return MoveTo(s, [&] { return host::ChangeDir(dir) == 0; }, [&] { host::ChangeDir(before); });
+  return MoveTo(
+      s, [&] { return host::ChangeDir(dir) == 0; }, [&] { host::ChangeDir(before); });
 }
 
 bool EnterDrive(FileDialogState& s, char letter) {
   if (!PathExists(std::string(1, letter) + ":\\*.*")) return false;  // e.g. an empty floppy
   const char before = host::CurrentDrive();
-  return MoveTo(s, [&] { return host::SetCurrentDrive(letter) == 0; },
-                [&] { host::SetCurrentDrive(before); });
+  return MoveTo(
+      s, [&] { return host::SetCurrentDrive(letter) == 0; },
+      [&] { host::SetCurrentDrive(before); });
 }
 
 // The default name's drive and directory become current; in directory mode the name is
@@ -204,7 +209,8 @@ void StartDirectory(FileDialogState& s, std::string_view defaultName) {
   std::string dir = parts.dir;
   const bool hasDrive = dir.size() >= 2 && dir[1] == ':';
   bool ok = true;
-  if (hasDrive) ok = host::SetCurrentDrive(static_cast<char>(Upper(static_cast<uint8_t>(dir[0])))) == 0;
+  if (hasDrive)
+    ok = host::SetCurrentDrive(static_cast<char>(Upper(static_cast<uint8_t>(dir[0])))) == 0;
   // The directory without its closing "\" (a root keeps it).
   const size_t pathLength = dir.size() - (hasDrive ? 2 : 0);
   if (pathLength > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
@@ -363,10 +369,15 @@ bool NameFieldChar(uint16_t key) {
   const auto c = static_cast<uint8_t>(key);
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '$': case '_': case 0x84: case 0x94: case 0x81: case 0x8E: case 0x99: case 0x9A:
-      return true;
-    default:
-      return false;
+    case '$':
+    case '_':
+    case 0x84:
+    case 0x94:
+    case 0x81:
+    case 0x8E:
+    case 0x99:
+    case 0x9A: return true;
+    default: return false;
   }
 }
 
@@ -425,9 +436,8 @@ void ChooseFileRow(FileDialogState& s, int row) {
     if (EnterDirectory(s, e.name)) SelectZoneByKey(kFileUp + 1, s.zones);
     return;
   }
-  const std::string name = Has(s, file_flags::kKeepExtension)
-                               ? NamePart(e.name) + ExtensionPart(s.name)
-                               : e.name;
+  const std::string name =
+      Has(s, file_flags::kKeepExtension) ? NamePart(e.name) + ExtensionPart(s.name) : e.name;
   if (UpperStr(name) == UpperStr(s.name)) PushKey(kOk);  // the same file twice accepts it
   s.name = name;
 }

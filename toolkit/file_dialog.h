@@ -42,9 +42,9 @@ struct FileDialogState {
   int firstFile = 0;                         // scroll positions, 0-based
   int firstMask = 0;
   int firstDrive = 0;
-  std::string name;                          // the current file name, without directory
-  std::string startName;                     // taken when the name is left empty
-  ZoneList zones;                            // rebuilt on every pass; Selected survives
+  std::string name;       // the current file name, without directory
+  std::string startName;  // taken when the name is left empty
+  ZoneList zones;         // rebuilt on every pass; Selected survives
   // Called with every key the dialog and its confirmation screens receive, before it is
   // handled (tests and tracing); kept across SelectFile calls.
   std::function<void(uint16_t key)> onKey;

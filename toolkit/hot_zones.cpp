@@ -70,7 +70,8 @@ Rect CurrentArea() {
 
 void DrawZone(const HotZone& z, bool selected, uint8_t baseAttr, const Rect& area) {
   const uint8_t attr = selected ? Inverted(baseAttr) : baseAttr;
-  const uint8_t highlight = z.Enabled ? static_cast<uint8_t>((attr & 0xF0) | kHighlightColour) : attr;
+  const uint8_t highlight = z.Enabled ? static_cast<uint8_t>((attr & 0xF0) | kHighlightColour)
+                                      : attr;
   const int row = area.y1 + z.Y - 1;
   if (row < area.y1 || row > area.y2) return;
   int col = area.x1 + z.X - 1;

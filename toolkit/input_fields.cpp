@@ -15,10 +15,14 @@ namespace {
 // Characters a DOS file name cannot hold (they separate paths, lists and redirections).
 bool FileNameChar(int c) {
   switch (c) {
-    case '+': case '/': case ';': case '<': case '>': case '\\': case 0xB3:
-      return false;
-    default:
-      return true;
+    case '+':
+    case '/':
+    case ';':
+    case '<':
+    case '>':
+    case '\\':
+    case 0xB3: return false;
+    default: return true;
   }
 }
 
@@ -36,8 +40,8 @@ int SelectedCell(const ZoneList& field, int width) {
 }
 
 bool IsNavigationKey(uint16_t key) {
-  return key == keys::kTab || key == keys::kShiftTab || key == keys::kUp ||
-         key == keys::kDown || key == keys::kLeft || key == keys::kRight;
+  return key == keys::kTab || key == keys::kShiftTab || key == keys::kUp || key == keys::kDown ||
+         key == keys::kLeft || key == keys::kRight;
 }
 
 bool SelectionOutside(const ZoneList& field) { return field.Selected > field.Count(); }
@@ -141,8 +145,9 @@ bool EndsTextEdit(uint16_t key, const ZoneList& field) {
 
 // ---- number field ----
 
-constexpr uint16_t kNumberKeys[] = {keys::kEnter, '0', '1', '2', '3', '4', '5', '6', '7', '8',
-                                    '9', '+', '-', ' ', keys::kEsc, keys::kBackspace};
+constexpr uint16_t kNumberKeys[] = {
+    keys::kEnter, '0', '1', '2', '3', '4', '5',        '6',
+    '7',          '8', '9', '+', '-', ' ', keys::kEsc, keys::kBackspace};
 
 void BuildNumberZones(ZoneList& field, int column, int row, const std::string& content) {
   InitZones(field);
@@ -247,8 +252,8 @@ bool ConvertReal(const std::string& text, double& value) {
   }
   if (s.empty() || s.front() == '+' || s.front() == '-') return false;
   double parsed = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), parsed,
-                                         std::chars_format::fixed);
+  const auto [end, ec] =
+      std::from_chars(s.data(), s.data() + s.size(), parsed, std::chars_format::fixed);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(parsed)) return false;
   value = negative ? -parsed : parsed;
   return true;
@@ -322,8 +327,7 @@ void AlignNumberText(std::string& text) {
   const size_t point = text.find('.');
   std::string packed = StripBlanks(text);
   const size_t packedPoint = packed.find('.');
-  if (point != std::string::npos && packedPoint < point)
-    packed.insert(0, point - packedPoint, ' ');
+  if (point != std::string::npos && packedPoint < point) packed.insert(0, point - packedPoint, ' ');
   if (packed.size() < length) packed.append(length - packed.size(), ' ');
   text = packed;
 }

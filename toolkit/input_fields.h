@@ -11,8 +11,8 @@ namespace tk {
 struct ZoneList;
 
 // EditText flags.
-constexpr uint8_t kEditFileName = 0x01;       // no "+/;<>\|" characters; "." is a fixed cell
-constexpr uint8_t kEditFirstKeyClears = 0x02; // the first key typed at position 1 clears the field
+constexpr uint8_t kEditFileName = 0x01;        // no "+/;<>\|" characters; "." is a fixed cell
+constexpr uint8_t kEditFirstKeyClears = 0x02;  // the first key typed at position 1 clears the field
 
 // Keys of the cell zones: text cells 0xFF00 + position, number cells 0x100 + position
 // (a "." cell of a number field has the key '.').

@@ -14,9 +14,7 @@ namespace {
 
 using host::Scr;
 
-uint16_t PositionKey() {
-  return static_cast<uint16_t>(Scr().WhereX() * 256 + Scr().WhereY());
-}
+uint16_t PositionKey() { return static_cast<uint16_t>(Scr().WhereX() * 256 + Scr().WhereY()); }
 
 // One layout run; the dialog's size and modes stay as in TheMarkup() while it lasts.
 struct Layout {
@@ -54,11 +52,15 @@ void ApplyTag(Layout& l, Token& token) {
   if (!tag.colonTag) return;
   int n = 0;
   if (tag.letter == 'C') {
-    if (tag.param.empty()) Scr().SetAttr(l.windowColour);
-    else if (ParseTagNumber(tag.param, n) && n >= 0 && n <= 255) Scr().SetAttr(static_cast<uint8_t>(n));
+    if (tag.param.empty())
+      Scr().SetAttr(l.windowColour);
+    else if (ParseTagNumber(tag.param, n) && n >= 0 && n <= 255)
+      Scr().SetAttr(static_cast<uint8_t>(n));
   } else if (tag.letter == 'I') {
-    if (tag.param.empty()) l.margin = 1;
-    else if (ParseTagNumber(tag.param, n)) l.margin = n;
+    if (tag.param.empty())
+      l.margin = 1;
+    else if (ParseTagNumber(tag.param, n))
+      l.margin = n;
   } else if (tag.letter == 'R' && tag.param.empty()) {
     token.text = "<:R:" + std::string(LeaveButtonText(l.m.EnglishTexts)) + ">";
     return;
@@ -108,8 +110,10 @@ void WriteTagToken(Layout& l, const Token& token) {
     AddZone(Scr().WhereX(), Scr().WhereY(), PositionKey(), "~" + tag.param + "~", l.zones);
     Scr().Write(tag.param);
   } else if (tag.letter == 'R') {
-    if (l.m.QuestionMode) DrawButton(tag.param, '[', ']', l.zones);
-    else Scr().Write("[" + tag.param + "]");
+    if (l.m.QuestionMode)
+      DrawButton(tag.param, '[', ']', l.zones);
+    else
+      Scr().Write("[" + tag.param + "]");
   }
 }
 
@@ -150,8 +154,16 @@ void LayOutBody(Layout& l, size_t pos) {
 
 void RenderTopic(std::string_view topic, uint8_t windowColour, ZoneList& zones) {
   const MarkupState& m = TheMarkup();
-  Layout l{m, m.HelpText, IsLineModeDocument(m.HelpText), m.DialogWidth, m.DialogHeight,
-           windowColour, zones, 1, kMaxIncludes, {}};
+  Layout l{m,
+           m.HelpText,
+           IsLineModeDocument(m.HelpText),
+           m.DialogWidth,
+           m.DialogHeight,
+           windowColour,
+           zones,
+           1,
+           kMaxIncludes,
+           {}};
   LayOutBody(l, FindTopic(l.doc, topic).start);
 }
 
@@ -163,7 +175,8 @@ void DrawButton(std::string_view param, char open, char close, ZoneList& zones) 
     const auto hot = static_cast<uint8_t>(param[tilde + 1]);
     AddZone(x, y, hot, std::string(1, open) + std::string(param) + close, zones);
   } else {
-    const std::string label = std::string("~") + open + "~" + std::string(param) + "~" + close + "~";
+    const std::string label = std::string("~") + open + "~" + std::string(param) + "~" + close +
+                              "~";
     AddZone(x, y, PositionKey(), label, zones);
   }
   Scr().Write(shown);

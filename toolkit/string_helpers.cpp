@@ -56,8 +56,8 @@ struct NumberText {
 // needs more room. to_chars rounds exactly as printf's %f does, at a fraction of its cost.
 bool FixedText(double value, int width, int decimals, NumberText& s) {
   char* first = s.buf + NumberText::kPad;
-  auto [last, ec] = std::to_chars(first, s.buf + sizeof s.buf - 1, value,
-                                  std::chars_format::fixed, decimals);
+  auto [last, ec] =
+      std::to_chars(first, s.buf + sizeof s.buf - 1, value, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return false;
   const size_t length = static_cast<size_t>(last - first);
   const size_t pad = length < static_cast<size_t>(width) ? width - length : 0;
@@ -157,9 +157,7 @@ uint8_t UpperChar(uint8_t c) {
   }
 }
 
-std::string CutText(std::string_view text) {
-  return std::string(text.substr(0, kMaxText));
-}
+std::string CutText(std::string_view text) { return std::string(text.substr(0, kMaxText)); }
 
 std::string UpperStr(std::string_view text) {
   std::string out(text);

@@ -44,7 +44,8 @@ const std::vector<ExitCodeRow>& ExitCodeTable() {
        "eine Profildatei (PROFILE) ist nicht lesbar oder fehlerhaft"},
       {kPortExitCode, "with --headless: the port cannot be opened (missing, busy, refused)",
        "mit --headless: Schnittstelle nicht zu öffnen (fehlt, belegt, verweigert)"},
-      {kBrokerExitCode, "(with --publish or --remote) the broker refused the login, or its TLS\n"
+      {kBrokerExitCode,
+       "(with --publish or --remote) the broker refused the login, or its TLS\n"
        "setup failed",
        "(mit --publish oder --remote) der Broker verweigert die Anmeldung, oder\n"
        "TLS scheitert"},
@@ -67,7 +68,8 @@ std::string ExitCodesHelp(bool german) {
   std::string text;
   for (const ExitCodeRow& row : ExitCodeTable()) {
     const std::string code = CodeText(row.code, german);
-    const std::string pad = code.size() < kCodeColumn ? std::string(kCodeColumn - code.size(), ' ') : "  ";
+    const std::string pad = code.size() < kCodeColumn ? std::string(kCodeColumn - code.size(), ' ')
+                                                      : "  ";
     // Continuation lines start under the meaning, so that help2man keeps them in its entry.
     const std::string indent(2 + code.size() + pad.size(), ' ');
     text += "  " + code + pad + Joined(german ? row.german : row.english, "\n" + indent) + "\n";

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "monitor/app/exit_codes.h"
-#include "monitor/app/log_reopen.h"
 #include "monitor/app/headless_feed.h"
+#include "monitor/app/log_reopen.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/app/output_queue.h"
@@ -172,7 +172,7 @@ void NoteRowsLost(MonitorSession& session, LossNote& note, int64_t lost, const s
   const int64_t now = host::MonotonicMillis();
   if (note.told != 0 && !ending && now - note.toldAt < kLossLineMillis) return;
   Event(session, what + " lost: " + std::to_string(lost - note.told) + ", " + std::to_string(lost) +
-        " in all");
+                     " in all");
   note.told = lost;
   note.toldAt = now;
 }
@@ -211,7 +211,8 @@ void NoteTestMode(MonitorSession& session, HeadlessState& h) {
   const bool derating = loop.alarmStart != 0;
   if (derating && !h.derating)
     Event(session, "alarm: derating, T_END " + Number(tEnd) + " C, F_OUT average " +
-          Number(loop.fOutAverage, 0) + " more than 5 % below " + Number(loop.fOutReference, 0));
+                       Number(loop.fOutAverage, 0) + " more than 5 % below " +
+                       Number(loop.fOutReference, 0));
   const bool siren = !derating && tEnd > kSirenTemperature;
   if (siren && !h.siren) Event(session, "alarm: siren, T_END " + Number(tEnd) + " C");
   h.derating = derating;
@@ -229,8 +230,8 @@ void NoteJsonState(MonitorSession& session, OutputQueue::State state) {
     host::RequestTermination();
     return;
   }
-  Event(session, "write error: standard output: " + std::string(std::strerror(JsonQueue().LastError())) +
-        "; no more JSON lines");
+  Event(session, "write error: standard output: " +
+                     std::string(std::strerror(JsonQueue().LastError())) + "; no more JSON lines");
 }
 
 // Standard output is one per process, as its queue is: the session whose run writes the
@@ -320,7 +321,7 @@ void OpenHeadlessDataLog(MonitorSession& session) {
   // Appended to, the file's header stands there already: the same columns add no other.
   log.header = session.headless.appendHeader;
   log.createError = session.headless.appendHeader.empty() ? log.file.CreateForAppend(s.logFileName)
-                                                   : log.file.OpenAppend(s.logFileName);
+                                                          : log.file.OpenAppend(s.logFileName);
 }
 
 void InstallHeadlessHooks(MonitorSession& session) {
@@ -347,8 +348,9 @@ void InstallHeadlessHooks(MonitorSession& session) {
     NoteAbortTest(session);
     return host::TerminationRequested();
   };
-  SubscribeToReceiver(session.receiver,
-                      [&session](const ReceiverEvent& event) { NoteReceiverEvent(session, event); });
+  SubscribeToReceiver(session.receiver, [&session](const ReceiverEvent& event) {
+    NoteReceiverEvent(session, event);
+  });
 }
 
 bool PrepareHeadless(MonitorSession& session, int& exitCode) {
@@ -375,8 +377,8 @@ void ReportOpenFailure(MonitorSession& session) {
 void NoteProtocolFileCreate(MonitorSession& session) {
   const int error = session.protocol.createError;
   if (session.settings.protocolFile && error != 0)
-    Event(session, "write error: " + std::string(kProtocolFileName) + ": " + std::to_string(error) + " " +
-          host::DosErrorText(error));
+    Event(session, "write error: " + std::string(kProtocolFileName) + ": " + std::to_string(error) +
+                       " " + host::DosErrorText(error));
 }
 
 }  // namespace
@@ -425,7 +427,8 @@ bool LastLogHeader(const std::string& dosPath, std::string& header) {
 
 std::string HeadlessRefusal(MonitorSession& session) {
   const Settings& s = session.settings;
-  if (s.helpRequested) return "--headless shows no parameter help (?, /?, HELP); see monitor --help";
+  if (s.helpRequested)
+    return "--headless shows no parameter help (?, /?, HELP); see monitor --help";
   if (!s.tagFileGiven.empty()) {
     host::DosFile file;
     if (file.OpenRead(s.tagFileGiven) != host::dos_error::kOk)
@@ -437,8 +440,10 @@ std::string HeadlessRefusal(MonitorSession& session) {
   int64_t size = 0;
   if (host::GetFileSize(s.logFileName, size) == host::dos_error::kOk && size == 0) return "";
   std::string header;
-  if (!LastLogHeader(s.logFileName, header)) return "the log file " + s.logFileName + " cannot be read";
-  if (header.empty()) return "the log file " + s.logFileName + " has no header line; OVERWRITE replaces it";
+  if (!LastLogHeader(s.logFileName, header))
+    return "the log file " + s.logFileName + " cannot be read";
+  if (header.empty())
+    return "the log file " + s.logFileName + " has no header line; OVERWRITE replaces it";
   const std::vector<std::string> headers = HeadlessLogHeaders(session);
   if (std::find(headers.begin(), headers.end(), header) == headers.end())
     return "the log file " + s.logFileName + " has another header (" + header +
@@ -450,10 +455,11 @@ std::string HeadlessRefusal(MonitorSession& session) {
 JsonReport HeadlessJsonReport(MonitorSession& session, const std::string& time) {
   const HeadlessState& h = session.headless;
   JsonReport report;
-  report.head = {{"time", JsonString(time)},
-                 {"port", JsonString("COM" + std::to_string(h.port))},
-                 {"device", JsonString(host::Utf8ToCp437(h.device))},
-                 {"profile", JsonString(ProfileName(session.tags, session.receiver.decodedProfile))}};
+  report.head = {
+      {"time", JsonString(time)},
+      {"port", JsonString("COM" + std::to_string(h.port))},
+      {"device", JsonString(host::Utf8ToCp437(h.device))},
+      {"profile", JsonString(ProfileName(session.tags, session.receiver.decodedProfile))}};
   // The table that holds the report: when its profile key chose a table of another shape,
   // the report stands only in the one it was read with.
   AddMarkedValues(report, Profile(session.tags, session.receiver.decodedProfile));

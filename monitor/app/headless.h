@@ -33,9 +33,9 @@ struct HeadlessState {
   int jsonEvery = 0;  // ProgramOptions::jsonEvery
   IntervalGate jsonGate;
   LineQuality line;
-  uint16_t resyncsSeen = 0;    // the receiver's count at the last pass
-  IntervalGate lineNoteGate;   // the hourly stderr line
-  IntervalGate statusGate;     // the JSON status line
+  uint16_t resyncsSeen = 0;   // the receiver's count at the last pass
+  IntervalGate lineNoteGate;  // the hourly stderr line
+  IntervalGate statusGate;    // the JSON status line
   std::string user;
   std::string appendHeader;  // last header line of the log appended to, "" when made anew
   bool reportSeen = false;
@@ -57,7 +57,6 @@ struct HeadlessState {
   bool derating = false;
   bool siren = false;
 };
-
 
 // The profile's name ("VKR", "MORV", a profile file's), or "profile N" without one.
 std::string ProfileName(const TagTableState& tags, int profile);

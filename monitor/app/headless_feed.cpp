@@ -33,13 +33,19 @@ struct EventKindRow {
 };
 
 constexpr EventKindRow kEventKinds[] = {
-    {"port ", "port"},          {"**ERROR: Async_Open", "port"},
+    {"port ", "port"},
+    {"**ERROR: Async_Open", "port"},
     {"**ERROR: reports not spooled", "loss"},
-    {"device ", "device"},      {"first report", "profile"},
-    {"profile ", "profile"},    {"alarm", "alarm"},
-    {"temperature test", "alarm"}, {"write error", "error"},
-    {"broker ", "feed"},        {"spool ", "feed"},
-    {"**ERROR: the broker", "feed"}, {"**ERROR: the TLS", "feed"},
+    {"device ", "device"},
+    {"first report", "profile"},
+    {"profile ", "profile"},
+    {"alarm", "alarm"},
+    {"temperature test", "alarm"},
+    {"write error", "error"},
+    {"broker ", "feed"},
+    {"spool ", "feed"},
+    {"**ERROR: the broker", "feed"},
+    {"**ERROR: the TLS", "feed"},
     {"end,", "end"},
 };
 
@@ -62,9 +68,11 @@ void NoteNotSpooled(HeadlessFeed& feed, const std::string& error, bool ending) {
   }
   if (feed.notSpooled == feed.notSpooledTold) return;
   const int64_t now = host::MonotonicMillis();
-  if (feed.notSpooledTold != 0 && !ending && now - feed.notSpooledToldAt < kNotSpooledLineMillis) return;
-  feed.tell("**ERROR: reports not spooled: " + std::to_string(feed.notSpooled - feed.notSpooledTold) + ", " +
-                std::to_string(feed.notSpooled) + " in all: " + feed.notSpooledError);
+  if (feed.notSpooledTold != 0 && !ending && now - feed.notSpooledToldAt < kNotSpooledLineMillis)
+    return;
+  feed.tell(
+      "**ERROR: reports not spooled: " + std::to_string(feed.notSpooled - feed.notSpooledTold) +
+      ", " + std::to_string(feed.notSpooled) + " in all: " + feed.notSpooledError);
   feed.notSpooledTold = feed.notSpooled;
   feed.notSpooledToldAt = now;
 }
@@ -72,7 +80,8 @@ void NoteNotSpooled(HeadlessFeed& feed, const std::string& error, bool ending) {
 std::string StatusJson(const JsonReport& report) {
   std::string json = "{\"state\":\"online\",\"version\":" + JsonString(CM_VERSION_TEXT);
   for (const auto& [name, value] : report.head)
-    if (name == "port" || name == "device" || name == "profile") json += ",\"" + name + "\":" + value;
+    if (name == "port" || name == "device" || name == "profile")
+      json += ",\"" + name + "\":" + value;
   json += ",\"tags\":[";
   for (size_t i = 0; i < report.values.size(); ++i)
     json += (i ? "," : "") + JsonString(report.values[i].name);
@@ -127,8 +136,8 @@ bool StartHeadlessFeed(HeadlessFeed& feed, const ProgramOptions& o, int& exitCod
   feed.publisher = std::make_unique<Publisher>();
   feed.status.clear();
   feed.notSpooled = feed.notSpooledTold = feed.notSpooledToldAt = 0;
-  feed.publisher->SetStatus("{\"state\":\"online\",\"version\":" + JsonString(CM_VERSION_TEXT) + "}",
-                        kOfflineStatus);
+  feed.publisher->SetStatus(
+      "{\"state\":\"online\",\"version\":" + JsonString(CM_VERSION_TEXT) + "}", kOfflineStatus);
   if (!feed.publisher->Start(setup, error)) {
     std::fprintf(stderr, "monitor: %s\n", error.c_str());
     feed.publisher.reset();
@@ -157,8 +166,9 @@ void FeedHeadlessReport(HeadlessFeed& feed, JsonReport report, std::string_view 
 
 void FeedHeadlessEvent(HeadlessFeed& feed, const std::string& time, const std::string& cp437) {
   if (!feed.publisher) return;
-  feed.publisher->PublishEvent("{\"time\":" + JsonString(time) + ",\"kind\":" +
-                           JsonString(EventKind(cp437)) + ",\"text\":" + JsonString(cp437) + "}");
+  feed.publisher->PublishEvent("{\"time\":" + JsonString(time) +
+                               ",\"kind\":" + JsonString(EventKind(cp437)) +
+                               ",\"text\":" + JsonString(cp437) + "}");
 }
 
 int StopHeadlessFeed(HeadlessFeed& feed, int exitCode) {
@@ -175,8 +185,10 @@ int StopHeadlessFeed(HeadlessFeed& feed, int exitCode) {
 bool StartHeadlessFeed(HeadlessFeed& feed, const ProgramOptions& o, int& exitCode,
                        std::function<void(const std::string& cp437)> tell) {
   if (o.broker.url.empty()) return true;
-  std::fputs("monitor: --publish: this monitor was built without the MQTT client library "
-             "(libpaho-mqtt-dev)\n", stderr);
+  std::fputs(
+      "monitor: --publish: this monitor was built without the MQTT client library "
+      "(libpaho-mqtt-dev)\n",
+      stderr);
   exitCode = host::kUsageExitCode;
   return false;
 }

@@ -26,7 +26,7 @@ struct HeadlessFeed {
   int64_t notSpooled = 0;
   int64_t notSpooledTold = 0;
   int64_t notSpooledToldAt = 0;
-  std::string notSpooledError;  // the disk's last refusal
+  std::string notSpooledError;                         // the disk's last refusal
   std::function<void(const std::string& cp437)> tell;  // the run's event line
 };
 

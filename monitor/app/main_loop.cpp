@@ -37,7 +37,6 @@ constexpr int kRowsLostColumn = 78;
 
 using host::Scr;
 
-
 // Entries on one banner page: all of them, at most five.
 int BannerPageSize(int entries) { return entries < kBannerPageMax ? entries : kBannerPageMax; }
 
@@ -100,10 +99,11 @@ void WriteDebugLine(ScreenSession& session, MainLoop& loop) {
 void StoreDerivedTags(ScreenSession& session, MainLoop& loop) {
   // A generic device's slots hold what it sends, whatever their names.
   if (!CurrentKindRow(session.tags).derivedTags) return;
-  SetTagValue(session.tags, "KMHMIT", CurrentKindRow(session.tags).tripAverage
-                            ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue(session.tags, "KMZ"),
-                                          loop.stopwatchDistance)
-                            : 0.0);
+  SetTagValue(session.tags, "KMHMIT",
+              CurrentKindRow(session.tags).tripAverage
+                  ? KmhMitValue(loop.now, loop.stopwatchStart, GetTagValue(session.tags, "KMZ"),
+                                loop.stopwatchDistance)
+                  : 0.0);
   SetTagValue(session.tags, "ZEIT", ZeitValue(loop.now, loop.stopwatchStart));
 }
 
@@ -273,7 +273,8 @@ void ShowDeviceHelp(MonitorSession& session) {
     SetHelpContext(session.help, kind.statusContext);
     AddHelpKeyword(session.help, "ERR:" + RoundedText(GetTagValue(session.tags, "ERRBITS")));
     // A charger that sends a PENER value is a MORV.
-    if (kind.profileKey && GetTagValue(session.tags, "PENER") != 0) AddHelpKeyword(session.help, "MORV");
+    if (kind.profileKey && GetTagValue(session.tags, "PENER") != 0)
+      AddHelpKeyword(session.help, "MORV");
     ShowStatusHelp(session);
   } else if (kind.helpTopic != nullptr) {
     tk::ShowHelp(kind.helpTopic);
@@ -349,7 +350,10 @@ bool RunPass(MonitorSession& session) {
     loop.now = host::SecondsOfYear();  // the marking and questions may have taken a while
   }
   ShowRowsLostMark(session);
-  if (CurrentKindRow(session.tags).topRows) Scr().GotoXY(1, 1); else Scr().GotoXY(2, 2);
+  if (CurrentKindRow(session.tags).topRows)
+    Scr().GotoXY(1, 1);
+  else
+    Scr().GotoXY(2, 2);
   if (ValuesOfAnotherTable(session.tags, rx)) {
     loop.logLineDue = false;
   } else {
@@ -394,7 +398,8 @@ void ExitSequence(ScreenSession& session, const LoopHooks& hooks) {
   if (session.deviceEvents.deviceOn) {
     session.receiver.silenceStart = loop.now;
     DeviceOffEvent(session.deviceEvents, loop.now);
-    PublishReceiverEvent(session.receiver, {.kind = ReceiverEventKind::DeviceOff, .since = loop.now});
+    PublishReceiverEvent(session.receiver,
+                         {.kind = ReceiverEventKind::DeviceOff, .since = loop.now});
   }
   tk::CloseWindow(1);
   tk::DeleteWindow(1);

@@ -40,7 +40,7 @@ class OutputQueue {
   State state_ = State::Open;
   int error_ = 0;
   std::deque<std::string> lines_;
-  size_t bytes_ = 0;   // queued, the front line's written part included
+  size_t bytes_ = 0;    // queued, the front line's written part included
   size_t written_ = 0;  // of the front line
   int64_t dropped_ = 0;
 };

@@ -29,12 +29,15 @@ using host::SetFlag;
 using host::SetText;
 
 template <std::string BrokerWords::*Field>
-constexpr auto SetBroker = host::SetPartText<ProgramOptions, BrokerWords, &ProgramOptions::broker, Field>;
+constexpr auto SetBroker =
+    host::SetPartText<ProgramOptions, BrokerWords, &ProgramOptions::broker, Field>;
 
 // A whole number of seconds from 1 to a day, or LOGSEC for the data log's interval.
 bool ApplyJsonEvery(ProgramOptions& o, const std::string& value, std::string& error) {
   constexpr int kLongest = 86400;
-  const auto sameLetter = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; };
+  const auto sameLetter = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == b;
+  };
   if (std::equal(value.begin(), value.end(), std::string_view("LOGSEC").begin(),
                  std::string_view("LOGSEC").end(), sameLetter)) {
     o.jsonEvery = kJsonEveryLogInterval;
@@ -42,7 +45,8 @@ bool ApplyJsonEvery(ProgramOptions& o, const std::string& value, std::string& er
   }
   int seconds = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-  if (ec != std::errc() || end != value.data() + value.size() || seconds < 1 || seconds > kLongest) {
+  if (ec != std::errc() || end != value.data() + value.size() || seconds < 1 ||
+      seconds > kLongest) {
     error = "--json-every needs a number of seconds from 1 to 86400, or LOGSEC";
     return false;
   }
@@ -58,28 +62,34 @@ constexpr LinuxWord kLinuxWords[] = {
      "ohne Terminal: nur Empfang und Logs, Ereignisse auf stderr",
      SetFlag<ProgramOptions, &ProgramOptions::headless>},
     {"--json", "", "with --headless: one JSON object per report on stdout",
-     "mit --headless: ein JSON-Objekt je Meldung auf stdout", SetFlag<ProgramOptions, &ProgramOptions::json>},
+     "mit --headless: ein JSON-Objekt je Meldung auf stdout",
+     SetFlag<ProgramOptions, &ProgramOptions::json>},
     {"--json-every", " N", "with --json: one line every N seconds (LOGSEC: the log's)",
      "mit --json: eine Zeile alle N Sekunden (LOGSEC: wie das Log)", ApplyJsonEvery},
     {"--user", " NAME", "with --headless: the user name of the on/off log (CHECKUSER)",
-     "mit --headless: der Benutzername des Ein/Aus-Logs (CHECKUSER)", SetText<ProgramOptions, &ProgramOptions::user>},
-    {"--publish", " URL", "with --headless: each report to a broker, URL\n"
+     "mit --headless: der Benutzername des Ein/Aus-Logs (CHECKUSER)",
+     SetText<ProgramOptions, &ProgramOptions::user>},
+    {"--publish", " URL",
+     "with --headless: each report to a broker, URL\n"
      "mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
      "mit --headless: jede Meldung an einen Broker, URL\n"
      "mqtt[s]://[USER@]HOST[:PORT]/PREFIX",
      SetBroker<&BrokerWords::url>},
-    {"--remote", " URL", "the pages of a charger publishing to a broker (read only),\n"
+    {"--remote", " URL",
+     "the pages of a charger publishing to a broker (read only),\n"
      "URL as --publish; with its password and TLS words",
      "die Seiten eines Ladegeräts an einem Broker (nur lesend),\n"
      "URL wie bei --publish; mit dessen Passwort- und TLS-Wörtern",
      SetText<ProgramOptions, &ProgramOptions::remote>},
     {"--spool", " DIR", "with --publish: folder of unacknowledged reports (MQTTSPOOL)",
-     "mit --publish: Ordner unbestätigter Meldungen (MQTTSPOOL)", SetText<ProgramOptions, &ProgramOptions::spool>},
+     "mit --publish: Ordner unbestätigter Meldungen (MQTTSPOOL)",
+     SetText<ProgramOptions, &ProgramOptions::spool>},
     {"--spool-max", " SIZE", "with --publish: spool limit (64M); past it the oldest go",
      "mit --publish: Spool-Grenze (64M); darüber gehen die ältesten",
      SetText<ProgramOptions, &ProgramOptions::spoolMax>},
     {"--password-file", " FILE", "with --publish: the broker password (owner only, chmod 600)",
-     "mit --publish: das Broker-Passwort (nur Eigentümer, chmod 600)", SetBroker<&BrokerWords::passwordFile>},
+     "mit --publish: das Broker-Passwort (nur Eigentümer, chmod 600)",
+     SetBroker<&BrokerWords::passwordFile>},
     {"--cafile", " FILE", "with mqtts://: CA certificates that the broker must match",
      "mit mqtts://: CA-Zertifikate zur Prüfung des Brokers", SetBroker<&BrokerWords::cafile>},
     {"--cert", " FILE", "with mqtts://: the client certificate (with --key)",
@@ -250,14 +260,16 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
   o.words.push_back(argc > 0 ? argv[0] : "monitor");
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   // Other "--" words stay among the option words, where they match nothing.
-  host::OtherWords other = host::ParseLinuxWords(kLinuxWords, args, {"--", host::OtherOptions::Keep}, o);
+  host::OtherWords other =
+      host::ParseLinuxWords(kLinuxWords, args, {"--", host::OtherOptions::Keep}, o);
   o.words.insert(o.words.end(), other.rest.begin(), other.rest.end());
   o.unknown = std::move(other.unknown);
   o.error = std::move(other.error);
   if (o.error.empty() && !o.headless && (o.json || !o.user.empty()))
     o.error = std::string(o.json ? "--json" : "--user") + " needs --headless";
   if (o.error.empty() && o.jsonEvery != 0 && !o.json) o.error = "--json-every needs --json";
-  if (o.error.empty() && !o.headless && !o.broker.url.empty()) o.error = "--publish needs --headless";
+  if (o.error.empty() && !o.headless && !o.broker.url.empty())
+    o.error = "--publish needs --headless";
   if (o.error.empty()) o.error = RemoteWordsRefusal(o);
   if (o.error.empty()) o.error = FeedWordsRefusal(o);
   return o;
@@ -284,14 +296,16 @@ int MonitorMain(int argc, const char* const* argv) {
   }
   if (!options.error.empty()) return Usage(options.error);
   for (const std::string& word : options.unknown)
-    std::fprintf(stderr, "monitor: unknown option %s (ignored; see monitor --help)\n", word.c_str());
+    std::fprintf(stderr, "monitor: unknown option %s (ignored; see monitor --help)\n",
+                 word.c_str());
   const int count = static_cast<int>(options.words.size());
   std::vector<const char*> words;
   for (const std::string& w : options.words) words.push_back(w.c_str());
   MonitorSession session;
   if (options.headless) return RunHeadless(session, options, count, words.data());
   if (!host::HasTerminal())
-    return Usage("needs a terminal on standard input and output; see monitor --help for --headless");
+    return Usage(
+        "needs a terminal on standard input and output; see monitor --help for --headless");
   if (!options.remote.empty()) {
     std::string error;
     if (!StartRemote(session, options, error)) return Usage(error);

@@ -62,7 +62,8 @@ bool PrepareRemoteMonitor(CoreSession& core, RemoteLink& remote, const BrokerOpt
   remote.source->changed = [&core, &remote] { RemoteChanged(core, remote); };
   // Made before the terminal's, so it runs after the terminal is given back.
   host::AddExitHook([source = remote.source] {
-    if (!source->Refused().empty()) std::fprintf(stderr, "monitor: %s\n", source->Refused().c_str());
+    if (!source->Refused().empty())
+      std::fprintf(stderr, "monitor: %s\n", source->Refused().c_str());
   });
   core.receiver.links.source = remote.source.get();
   return true;

@@ -14,8 +14,7 @@ int ByteSource::GetBytes(uint8_t* out, int max) {
 
 bool SerialDriverSource::GetByte(uint8_t& byte) { return Async_GetByte(driver_, byte); }
 int SerialDriverSource::Count() { return Async_Count(driver_); }
-bool SerialDriverSource::Open(int port, uint16_t baud, char parity, int dataBits,
-                              int stopBits) {
+bool SerialDriverSource::Open(int port, uint16_t baud, char parity, int dataBits, int stopBits) {
   return Async_Open(driver_, port, baud, parity, dataBits, stopBits);
 }
 void SerialDriverSource::Close() { Async_Close(driver_); }

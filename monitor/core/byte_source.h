@@ -73,10 +73,10 @@ class MemoryByteSource final : public ByteSource {
   };
 
   std::vector<uint8_t> data;
-  size_t pos = 0;        // next byte to hand out
+  size_t pos = 0;                                  // next byte to hand out
   int countCap = std::numeric_limits<int>::max();  // most bytes Count() admits to
   bool openResult = true;
-  int openPort = 0;      // 0 while closed
+  int openPort = 0;  // 0 while closed
   std::vector<Call> calls;
   // Runs when a byte is asked for and none is left (a test may feed more here).
   std::function<void(MemoryByteSource&)> onEmpty;

@@ -24,7 +24,8 @@ int64_t ReportSpan(const LinkProfile& profile) {
 
 std::string LineQualityText(const LineQualityCounts& c) {
   return std::to_string(c.reports) + " reports, " + std::to_string(c.invalid) + " invalid, " +
-         std::to_string(c.resyncs) + " resyncs, " + std::to_string(c.skippedBytes) + " bytes skipped";
+         std::to_string(c.resyncs) + " resyncs, " + std::to_string(c.skippedBytes) +
+         " bytes skipped";
 }
 
 std::string StatusJsonLine(const std::string& time, const LineQualityCounts& c,

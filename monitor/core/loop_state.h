@@ -15,19 +15,19 @@ constexpr int kTestEndExitCode = 10;
 constexpr double kStartFOutReference = 59000;
 
 struct MainLoop {
-  int32_t stopwatchStart = 0;     // seconds of the year; below 0: time of day shown
-  double stopwatchDistance = 0;   // KMZ when the stopwatch was last started
-  int32_t now = 0;                // seconds of the year, read once per pass
+  int32_t stopwatchStart = 0;    // seconds of the year; below 0: time of day shown
+  double stopwatchDistance = 0;  // KMZ when the stopwatch was last started
+  int32_t now = 0;               // seconds of the year, read once per pass
   int32_t lastLogTime = 0;
   bool logLineDue = false;
   int bannerOffset = 0;
   int bannerPageSize = 0;
-  bool bannerShown = false;       // this pass drew the banner page
+  bool bannerShown = false;  // this pass drew the banner page
   uint16_t key = 0;
-  double fOutAverage = 0;         // test mode
+  double fOutAverage = 0;  // test mode
   double fOutReference = kStartFOutReference;
-  int32_t alarmStart = 0;         // milliseconds of the day, 0 = not running
-  int32_t loopPeriod = 0;         // time mode
+  int32_t alarmStart = 0;  // milliseconds of the day, 0 = not running
+  int32_t loopPeriod = 0;  // time mode
   int freeRingLevel = 0;
   int spareLevel = 0;
   bool ended = false;

@@ -239,7 +239,8 @@ bool FieldWords(Reader& r, int line, const std::vector<Token>& v) {
                 "words " + std::to_string(value) +
                     " is the charger's report size: profiles 1 and 2 read it",
                 "words " + std::to_string(value) +
-                    " ist die Berichtsgr\x94\xE1" "e des Laders: die Profile 1 und 2 lesen sie");
+                    " ist die Berichtsgr\x94\xE1"
+                    "e des Laders: die Profile 1 und 2 lesen sie");
   r.draft.reportWords = static_cast<int16_t>(value);
   r.haveWords = true;
   return true;
@@ -392,10 +393,10 @@ bool NameOnce(Reader& r, const RawSlot& raw, std::map<std::string, int>& names) 
   auto [at, fresh] = names.emplace(name, raw.line);
   if (fresh) return true;
   const std::string shown = Quoted(r, raw.values[1].text);
-  return Fail(r, raw.line,
-              "name " + shown + " given twice (first on line " + std::to_string(at->second) + ")",
-              "Name " + shown + " doppelt angegeben (zuerst in Zeile " +
-                  std::to_string(at->second) + ")");
+  return Fail(
+      r, raw.line,
+      "name " + shown + " given twice (first on line " + std::to_string(at->second) + ")",
+      "Name " + shown + " doppelt angegeben (zuerst in Zeile " + std::to_string(at->second) + ")");
 }
 
 bool BuildText(Reader& r, const RawText& raw) {
@@ -481,8 +482,8 @@ std::string Written(std::string_view cp437, bool alwaysQuote) {
 }  // namespace
 
 std::string ProfileFileError::Text(bool inEnglish) const {
-  const std::string where =
-      line > 0 ? (inEnglish ? ", line " : ", Zeile ") + std::to_string(line) : std::string();
+  const std::string where = line > 0 ? (inEnglish ? ", line " : ", Zeile ") + std::to_string(line)
+                                     : std::string();
   return "PROFILE " + file + where + ": " + (inEnglish ? english : german);
 }
 

@@ -19,11 +19,11 @@ struct ProtocolFile {
   ~ProtocolFile();  // closes the file (flushing it)
 
   host::DosFile file;
-  uint32_t byteCount = 0;   // bytes written in this run
-  std::string pending;      // text not yet handed to the file
-  int64_t lastFlushMs = 0;  // monotonic time of the last flush
-  int64_t rowsLost = 0;     // lines (or starts of lines) a full or failing disk did not take
-  int createError = 0;      // DOS code of the failed create, 0 when it was made
+  uint32_t byteCount = 0;     // bytes written in this run
+  std::string pending;        // text not yet handed to the file
+  int64_t lastFlushMs = 0;    // monotonic time of the last flush
+  int64_t rowsLost = 0;       // lines (or starts of lines) a full or failing disk did not take
+  int createError = 0;        // DOS code of the failed create, 0 when it was made
   bool reopenFailed = false;  // the next reopen tries the name again
 };
 

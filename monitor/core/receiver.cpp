@@ -31,8 +31,8 @@ constexpr int kMaxIdleAttempts = 8;
 // Geometry of the active profile's reports.
 struct Frame {
   int wordSize = 4;
-  int words = 0;         // data words, limited to what the buffer holds
-  int reportBytes = 0;   // marker, data words and the next marker
+  int words = 0;        // data words, limited to what the buffer holds
+  int reportBytes = 0;  // marker, data words and the next marker
   int huntLimit = 0;
   uint8_t marker[4] = {};
 };
@@ -209,8 +209,8 @@ int IdleWaitMs(const Pass& p) {
   const ProtocolFile& pf = p.core.protocol;
   if (!pf.pending.empty()) {
     const int64_t age = host::MonotonicMillis() - pf.lastFlushMs;
-    wait = Earliest(wait, static_cast<int>(std::clamp<int64_t>(kProtocolFlushMs - age, 1,
-                                                               kProtocolFlushMs)));
+    wait = Earliest(
+        wait, static_cast<int>(std::clamp<int64_t>(kProtocolFlushMs - age, 1, kProtocolFlushMs)));
   }
   return wait;
 }
@@ -240,7 +240,8 @@ bool Idle(Pass& p, int need) {
   } else {
     p.source.WakeAt(need);
     // Bytes that came in after the ring was found empty end the wait at once.
-    if (p.source.Count() < need) host::WaitForInput(wait == kNoDeadline ? host::kWaitForever : wait);
+    if (p.source.Count() < need)
+      host::WaitForInput(wait == kNoDeadline ? host::kWaitForever : wait);
     p.source.WakeAt(1);
   }
   RefreshAbort(p);
@@ -253,8 +254,7 @@ void PrimeWindow(Pass& p) {
   if (!pageMatches && p.rx.idleAttempts < kMaxIdleAttempts) return;
   const int ws = p.frame.wordSize;
   std::memset(p.rx.buffer.data(), 0xFF, 4);
-  std::memmove(&p.rx.buffer[ws], &p.rx.buffer[(p.frame.words + 1) * ws],
-               static_cast<size_t>(ws));
+  std::memmove(&p.rx.buffer[ws], &p.rx.buffer[(p.frame.words + 1) * ws], static_cast<size_t>(ws));
 }
 
 void HuntMarker(Pass& p) {

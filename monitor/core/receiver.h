@@ -20,8 +20,9 @@ constexpr int kHuntTries = 275;
 constexpr int kSkipThreshold = 550;
 constexpr int kSkipDivisor = 275;
 constexpr int kMaxSkips = 5;
-// The longest idle wait of a simulated clock (the receiver's idle hook). The real wait lasts until the bytes of the report are in, a key comes or the next check is
-// due: each wake costs CPU while the line is quiet.
+// The longest idle wait of a simulated clock (the receiver's idle hook). The real wait lasts until
+// the bytes of the report are in, a key comes or the next check is due: each wake costs CPU while
+// the line is quiet.
 constexpr int kIdleWaitMs = 100;
 constexpr int kNoDeadline = -1;
 // More seconds of silence than this switch the device off.
@@ -41,14 +42,14 @@ struct ReceiverLinks {
 // time mode restarts timeoutBase.
 struct Receiver {
   std::array<uint8_t, kReceiveBufferSize> buffer{};  // byte 0 is the marker's first byte
-  uint16_t fill = 0;        // bytes held in buffer
-  bool invalid = true;      // the current report is not (yet) valid
-  uint16_t failures = 0;    // invalid reports since the last profile switch or valid report
-  uint16_t resyncs = 0;     // shown in the debug display
-  int16_t nextProfile = 1;  // profile taken at the next switch
-  int16_t appliedProfile = 0;  // profile whose line settings the port has, 0 = none
-  int32_t silenceStart = 0;    // seconds of the year when reception went quiet, 0 = not
-  int32_t timeoutBase = 0;     // milliseconds of the day, start of the timeout period
+  uint16_t fill = 0;                                 // bytes held in buffer
+  bool invalid = true;                               // the current report is not (yet) valid
+  uint16_t failures = 0;          // invalid reports since the last profile switch or valid report
+  uint16_t resyncs = 0;           // shown in the debug display
+  int16_t nextProfile = 1;        // profile taken at the next switch
+  int16_t appliedProfile = 0;     // profile whose line settings the port has, 0 = none
+  int32_t silenceStart = 0;       // seconds of the year when reception went quiet, 0 = not
+  int32_t timeoutBase = 0;        // milliseconds of the day, start of the timeout period
   bool driving = false;           // kind KdxFahren, KdxFahralt or Ztr
   bool drivingWithSpeed = false;  // kind KdxFahralt or Ztr
   bool abortSeen = false;         // an abort key was found during this call

@@ -65,7 +65,8 @@ int PictureDecimals(std::string_view picture) {
   if (picture.find('#') == std::string_view::npos) return kShortestDecimals;
   const size_t point = picture.find('.');
   if (point == std::string_view::npos) return 0;
-  return static_cast<int>(std::count(picture.begin() + static_cast<ptrdiff_t>(point), picture.end(), '#'));
+  return static_cast<int>(
+      std::count(picture.begin() + static_cast<ptrdiff_t>(point), picture.end(), '#'));
 }
 
 std::string JsonNumber(double value, int decimals) {
@@ -102,7 +103,8 @@ std::string JsonTimeNow() {
 void AddMarkedValues(JsonReport& report, const LinkProfile& profile) {
   for (int i = 1; i <= profile.tagCount && i < LastSlot(profile); ++i) {
     const TagRecord& slot = profile.table[static_cast<size_t>(i)];
-    if (slot.marked) report.values.push_back({slot.name, slot.value, PictureDecimals(slot.picture)});
+    if (slot.marked)
+      report.values.push_back({slot.name, slot.value, PictureDecimals(slot.picture)});
   }
 }
 

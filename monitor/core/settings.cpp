@@ -13,7 +13,7 @@
 namespace mon {
 namespace {
 
-constexpr int kMinKm = 600;      // exclusive bounds of the KM option
+constexpr int kMinKm = 600;  // exclusive bounds of the KM option
 constexpr int kMaxKm = 32767;
 
 // Directory, base name and extension again, with `defaultExt` when there is none.
@@ -80,8 +80,7 @@ const std::vector<OptionWord>& OptionWords() {
       {"TAGFILE", ":name", "tag file of the tags to log and show big (extension .TAG)",
        "Tagfile der zu loggenden und groß gezeigten Tags (Endung .TAG)", ApplyTagFile},
       {"OVERWRITE", "", "overwrite an existing log file without asking",
-       "vorhandenes Logfile ohne Frage überschreiben",
-       [](Settings& s) { s.overwriteLog = true; }},
+       "vorhandenes Logfile ohne Frage überschreiben", [](Settings& s) { s.overwriteLog = true; }},
       {"VKRTEST", "", "temperature test of the power stage (ends with exit code 10)",
        "Temperaturtest der Endstufe (endet mit Exit-Code 10)",
        [](Settings& s) { s.testMode = true; }},
@@ -107,8 +106,8 @@ const std::vector<OptionWord>& OptionWords() {
       {"E", "", "English texts", "englische Texte", [](Settings& s) { s.english = true; }},
       {"D", "", "German texts (default)", "deutsche Texte (Vorgabe)",
        [](Settings& s) { s.english = false; }},
-      {"COM", ":x", "serial port COMx, x 1 or 2 (default 1)", "serielle Schnittstelle COMx, x 1 oder 2 (Vorgabe 1)",
-       ApplyComPort},
+      {"COM", ":x", "serial port COMx, x 1 or 2 (default 1)",
+       "serielle Schnittstelle COMx, x 1 oder 2 (Vorgabe 1)", ApplyComPort},
       {"PROFILE", ":file", "a link profile from a file (one word per file)",
        "ein Link-Profil aus einer Datei (ein Wort je Datei)",
        [](Settings& s) {
@@ -147,7 +146,7 @@ std::string LowerAscii(std::string text) {
 // it is, upper-cased (the DOS form) or lower-cased. Each is tried by name: a start must not
 // list the program's folder, which for an installed program is all of /usr/bin.
 bool IsRegularFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -198,7 +197,8 @@ void ApplyOption(Settings& s, std::string_view word) {
 std::vector<OptionWordHelp> OptionWordsHelp(bool english) {
   std::vector<OptionWordHelp> lines;
   for (const OptionWord& option : OptionWords()) {
-    std::string words = option.name.empty() ? std::string(option.value) : std::string(option.name) + std::string(option.value);
+    std::string words = option.name.empty() ? std::string(option.value)
+                                            : std::string(option.name) + std::string(option.value);
     const char* meaning = english ? option.english : option.german;
     if (meaning == nullptr && !lines.empty()) {
       lines.back().words += ", " + words;

@@ -35,7 +35,7 @@ struct Settings {
   bool vipHelp = false;
   bool english = false;
   int16_t comPort = 1;
-  int16_t kmConstant = 6000;  // motor turns per km
+  int16_t kmConstant = 6000;              // motor turns per km
   std::vector<std::string> profileFiles;  // PROFILE:file, in the order given
 
   bool operator==(const Settings&) const = default;

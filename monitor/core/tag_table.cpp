@@ -93,8 +93,7 @@ void SetTagValue(TagTableState& tags, std::string_view name, double value) {
   if (i != 0) ActiveSlot(tags, i).value = value;
 }
 
-bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decoded,
-                bool& invalid) {
+bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decoded, bool& invalid) {
   const bool wide = wordSize != 2;
   const bool upperUsed = wide && (bytes[2] != 0 || bytes[3] != 0);
   const uint16_t low = Low16(bytes);
@@ -102,9 +101,7 @@ bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decode
     case 0:
       decoded = wide ? static_cast<int32_t>(Whole32(bytes)) : static_cast<int16_t>(low);
       return true;
-    case 1:
-      decoded = wide ? Whole32(bytes) : low;
-      return true;
+    case 1: decoded = wide ? Whole32(bytes) : low; return true;
     case 2:
     case 3:
       decoded = static_cast<int16_t>(low);
@@ -114,8 +111,7 @@ bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decode
       decoded = low;
       if (upperUsed) invalid = true;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

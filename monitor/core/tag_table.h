@@ -24,18 +24,18 @@ constexpr int kMaxPicture = 17;
 // Reference of the end-marker slots; rounded to 32 bits it is the frame marker's pattern.
 constexpr double kFrameMarkerReference = -2147450880.0;
 constexpr uint32_t kFrameMarker = 0x80008000u;
-constexpr int kPenerSlot = 21;       // holds the VKR/MORV profile key in its reference
+constexpr int kPenerSlot = 21;  // holds the VKR/MORV profile key in its reference
 
 struct TagRecord {
-  uint8_t row = 0;       // screen row on the device page, 0 when not shown
+  uint8_t row = 0;  // screen row on the device page, 0 when not shown
   uint8_t column = 0;
   uint8_t encoding = 0;  // 0..4, see DecodeWord; 5..255 leave the value alone
   double offset = 0;
   double divisor = 1;
-  uint8_t order = 0;     // marking order on the page, 0 = not markable
-  uint8_t marked = 0;    // 1 = chosen for the data log
-  std::string picture;   // FormatPicture picture, up to 17 characters
-  std::string name;      // compared exactly, up to 15 characters
+  uint8_t order = 0;    // marking order on the page, 0 = not markable
+  uint8_t marked = 0;   // 1 = chosen for the data log
+  std::string picture;  // FormatPicture picture, up to 17 characters
+  std::string name;     // compared exactly, up to 15 characters
   double value = 0;
   double reference = 0;  // end markers: frame marker; PENER: profile key
 };
@@ -52,7 +52,7 @@ struct PageLine {
 };
 
 struct LinkProfile {
-  std::string name;              // for titles and machine-readable output
+  std::string name;  // for titles and machine-readable output
 
   uint16_t baud = 9600;
   char parity = 'e';
@@ -82,8 +82,8 @@ struct TagTableState {
   TagTableState();  // the shipped profiles with fresh values, profile 1 active
   // Profile n is profiles[n - 1]; a deque so that registering keeps references valid.
   std::deque<LinkProfile> profiles;
-  int16_t activeProfile = 1;          // table every lookup uses
-  int16_t lockedProfile = 0;          // profile whose page was drawn last, 0 = none
+  int16_t activeProfile = 1;  // table every lookup uses
+  int16_t lockedProfile = 0;  // profile whose page was drawn last, 0 = none
   DeviceKind deviceKind = DeviceKind::None;
 };
 
@@ -114,8 +114,7 @@ void SetTagValue(TagTableState& tags, std::string_view name, double value);
 // Decodes one little-endian report word (wordSize 4 or 2 bytes from `bytes`). Sets `invalid`
 // (never clears it) when the word breaks its encoding's rule. Returns false for encodings
 // 5..255, whose slot keeps its value; `decoded` is then untouched.
-bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decoded,
-                bool& invalid);
+bool DecodeWord(const uint8_t* bytes, int wordSize, int encoding, double& decoded, bool& invalid);
 // Decodes the word into the slot: value = decoded / divisor + offset, stored even when
 // the word made the report invalid.
 void StoreWord(TagRecord& slot, const uint8_t* bytes, int wordSize, bool& invalid);

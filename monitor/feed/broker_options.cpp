@@ -125,7 +125,8 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
   std::string text;
   char buf[512];
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 4096) text.append(buf, static_cast<size_t>(n));
+  while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 4096)
+    text.append(buf, static_cast<size_t>(n));
   close(fd);
   password = text.substr(0, text.find_first_of("\r\n"));
   return true;
@@ -141,8 +142,8 @@ std::string DefaultClientId(const std::string& hostName, const std::string& pref
   return id.substr(0, 64);
 }
 
-bool MakeBrokerOptions(const BrokerWords& words, const char* environmentPassword,
-                       BrokerOptions& o, std::string& error) {
+bool MakeBrokerOptions(const BrokerWords& words, const char* environmentPassword, BrokerOptions& o,
+                       std::string& error) {
   o = BrokerOptions{};
   if (!ParseBrokerUrl(words.url, o, error)) return false;
   if (!words.passwordFile.empty()) {
@@ -186,10 +187,14 @@ bool ParseByteSize(const std::string& text, int64_t& bytes) {
   if (ec != std::errc() || value <= 0) return false;
   const std::string_view unit(end, static_cast<size_t>(text.data() + text.size() - end));
   int shift = 0;
-  if (unit == "K" || unit == "k") shift = 10;
-  else if (unit == "M" || unit == "m") shift = 20;
-  else if (unit == "G" || unit == "g") shift = 30;
-  else if (!unit.empty()) return false;
+  if (unit == "K" || unit == "k")
+    shift = 10;
+  else if (unit == "M" || unit == "m")
+    shift = 20;
+  else if (unit == "G" || unit == "g")
+    shift = 30;
+  else if (!unit.empty())
+    return false;
   if (value > (INT64_MAX >> shift)) return false;
   bytes = value << shift;
   return true;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -55,7 +55,7 @@ struct Publisher::Impl : MqttClientState {
   std::deque<std::string> events;
   uint64_t eventsDropped = 0;
   std::string refusal;
-  std::string lastReason;    // of the last disconnection told
+  std::string lastReason;  // of the last disconnection told
   bool draining = false;
   Clock::time_point drainToldAt;
   uint64_t droppedTold = 0;
@@ -180,8 +180,8 @@ struct Publisher::Impl : MqttClientState {
   }
 
   // Sends one message, the lock let go meanwhile; false when the client took nothing.
-  bool Send(std::unique_lock<std::mutex>& lock, const std::string& topic, const std::string& payload,
-            bool retained, uint64_t seq) {
+  bool Send(std::unique_lock<std::mutex>& lock, const std::string& topic,
+            const std::string& payload, bool retained, uint64_t seq) {
     auto* delivery = new Delivery{this, generation, seq};
     ++inflight;
     lock.unlock();

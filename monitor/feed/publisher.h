@@ -44,7 +44,8 @@ class Publisher {
   bool Start(const PublisherSetup& setup, std::string& error);
   // Spools one report: makePayload gets the record's seq. False with a reason when the disk
   // refused it.
-  bool AppendReport(const std::function<std::string(uint64_t seq)>& makePayload, std::string& error);
+  bool AppendReport(const std::function<std::string(uint64_t seq)>& makePayload,
+                    std::string& error);
   // An event's JSON for PREFIX/event (dropped, oldest first, past a bounded queue).
   void PublishEvent(const std::string& json);
   // The retained online status (JSON), sent now if connected and at every later connect;

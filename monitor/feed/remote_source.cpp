@@ -58,7 +58,8 @@ void JoinReport(std::deque<uint8_t>& stream, std::string& tail, const std::strin
   const size_t marker = MarkerLength(report);
   const bool joined = marker > 0 && tail.size() >= marker &&
                       tail.compare(tail.size() - marker, marker, report, 0, marker) == 0;
-  stream.insert(stream.end(), report.begin() + (joined ? static_cast<long>(marker) : 0), report.end());
+  stream.insert(stream.end(), report.begin() + (joined ? static_cast<long>(marker) : 0),
+                report.end());
   tail = report.substr(report.size() - std::min<size_t>(8, report.size()));
 }
 
@@ -113,7 +114,8 @@ void RemoteByteSource::Take(const BrokerMessage& message) {
     return;
   }
   std::string bytes;
-  if (message.topic != broker_.Topic("report") || !RemoteReportBytes(message.payload, bytes)) return;
+  if (message.topic != broker_.Topic("report") || !RemoteReportBytes(message.payload, bytes))
+    return;
   JoinReport(bytes_, tail_, bytes);
   while (bytes_.size() > kMaxWaitingBytes) bytes_.pop_front();
   lastByteMillis_ = host::MonotonicMillis();

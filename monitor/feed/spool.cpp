@@ -353,11 +353,12 @@ bool Spool::ReadAtCursor(SpoolRecord& record) {
   if (pread(readFd_, bytes.data(), kHeaderBytes, readOffset_) != static_cast<ssize_t>(kHeaderBytes))
     return false;
   const uint64_t length = GetLe(reinterpret_cast<const uint8_t*>(bytes.data()), 4);
-  if (length > kLongestPayload || readOffset_ + static_cast<int64_t>(kHeaderBytes + length) > segment.size)
+  if (length > kLongestPayload ||
+      readOffset_ + static_cast<int64_t>(kHeaderBytes + length) > segment.size)
     return false;
   bytes.resize(kHeaderBytes + length);
-  if (pread(readFd_, bytes.data() + kHeaderBytes, length, readOffset_ + static_cast<off_t>(kHeaderBytes)) !=
-      static_cast<ssize_t>(length))
+  if (pread(readFd_, bytes.data() + kHeaderBytes, length,
+            readOffset_ + static_cast<off_t>(kHeaderBytes)) != static_cast<ssize_t>(length))
     return false;
   const size_t size = ParseRecord(bytes, 0, record);
   readOffset_ += static_cast<int64_t>(size);

@@ -71,7 +71,8 @@ struct Subscriber::Impl : MqttClientState {
       const std::vector<std::string>& filters = self->setup.filters;
       for (size_t i = 0; response && i < filters.size(); ++i) {
         const int granted = filters.size() == 1 ? response->alt.qos : response->alt.qosList[i];
-        if (granted == 0x80) self->lastError = "the broker refused the subscription to " + filters[i];
+        if (granted == 0x80)
+          self->lastError = "the broker refused the subscription to " + filters[i];
       }
       self->state = State::Connected;
     }
@@ -119,7 +120,8 @@ struct Subscriber::Impl : MqttClientState {
     auto* self = static_cast<Impl*>(context);
     std::lock_guard lock(self->mutex);
     self->tlsError.assign(text, length);
-    while (!self->tlsError.empty() && (self->tlsError.back() == '\n' || self->tlsError.back() == '\r'))
+    while (!self->tlsError.empty() &&
+           (self->tlsError.back() == '\n' || self->tlsError.back() == '\r'))
       self->tlsError.pop_back();
     return 1;
   }

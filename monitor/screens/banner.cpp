@@ -104,9 +104,9 @@ constexpr Glyph kGlyphs[] = {
 
 // The diamond around a character that has no glyph; 'c' stands for the character.
 constexpr std::array<std::string_view, kGlyphRows> kSubstitute = {"..F..", ".F.F.", "F.c.F",
-                                                                   ".F.F.", "..F.."};
+                                                                  ".F.F.", "..F.."};
 constexpr std::array<std::string_view, kGlyphRows> kBlankGlyph = {".....", ".....", ".....",
-                                                                   ".....", "....."};
+                                                                  ".....", "....."};
 
 constexpr char kSeparator = '\0';
 constexpr uint8_t kBlankByte = 0xFF;
@@ -138,7 +138,8 @@ char CellOf(char letter, uint8_t ch) {
 }
 
 int StartColumn(int length) {
-  return length <= kNarrowTextLength ? kNarrowStartColumn : host::kScreenCols + 1 - kLetterBox * length;
+  return length <= kNarrowTextLength ? kNarrowStartColumn
+                                     : host::kScreenCols + 1 - kLetterBox * length;
 }
 
 // Writes only where the place lies in the text area (GotoXY leaves the cursor otherwise).
@@ -180,7 +181,8 @@ std::array<std::string, kGlyphRows> GlyphOf(uint8_t ch) {
   const auto& pattern = PatternOf(ch);
   std::array<std::string, kGlyphRows> rows;
   for (int r = 0; r < kGlyphRows; ++r)
-    for (char letter : pattern[static_cast<size_t>(r)]) rows[static_cast<size_t>(r)] += CellOf(letter, ch);
+    for (char letter : pattern[static_cast<size_t>(r)])
+      rows[static_cast<size_t>(r)] += CellOf(letter, ch);
   return rows;
 }
 
@@ -199,7 +201,8 @@ void DrawBannerText(int16_t topRow, std::string_view text) {
   // The last line stops short of column 80, so that row 25 never scrolls.
   lines[kGlyphRows - 1].pop_back();
   const int column = StartColumn(static_cast<int>(shown.size()));
-  for (int i = 1; i <= kGlyphRows; ++i) WriteAt(column, topRow + i, lines[static_cast<size_t>(i - 1)]);
+  for (int i = 1; i <= kGlyphRows; ++i)
+    WriteAt(column, topRow + i, lines[static_cast<size_t>(i - 1)]);
 }
 
 void DrawBannerPage(ScreenSession& session, int pageOffset, int pageSize) {

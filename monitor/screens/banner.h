@@ -12,7 +12,7 @@ struct ScreenSession;
 
 constexpr int kGlyphRows = 5;
 constexpr int kGlyphWidth = 5;
-constexpr int kLetterBox = 6;   // glyph and one separator cell of code 0
+constexpr int kLetterBox = 6;  // glyph and one separator cell of code 0
 constexpr int kMaxBannerText = 13;
 constexpr int kMaxBannerTop = 20;
 

@@ -118,7 +118,9 @@ std::string OverwriteQuestion(std::string_view fileName, bool english) {
     doc += "<:H:5><:B:48>\rDo you want to overwrite " + name + " ?\r\r";
     doc += "<:R:~Y~es> <:R:~N~o,\xFFnew\xFFname> <:R:>";
   } else {
-    doc += "<:H:5><:B:52>\rWollen Sie " + name + " \x81" "berschreiben ?\r\r";
+    doc += "<:H:5><:B:52>\rWollen Sie " + name +
+           " \x81"
+           "berschreiben ?\r\r";
     doc += "<:R:~J~a> <:R:~N~ein,\xFFneuer\xFFName> <:R:>";
   }
   doc += '\x1A';
@@ -155,7 +157,8 @@ void AskLogInterval(ScreenSession& session, int row, tk::ZoneList& zones) {
   Settings& s = session.settings;
   host::Screen& scr = host::ActiveScreen();
   scr.GotoXY(2, row);
-  scr.Write(s.english ? " Seconds between writing of data :" : " Sekunden zwischen Aufzeichnungen:");
+  scr.Write(s.english ? " Seconds between writing of data :"
+                      : " Sekunden zwischen Aufzeichnungen:");
   scr.Write(std::string(40, ' '));
   if (s.logSeconds != 0) {
     scr.GotoXY(kLogIntervalColumn, row);

@@ -25,13 +25,12 @@ constexpr double kMaxLogSeconds = 99999;
 
 struct DataLog {
   host::DosFile file;
-  int createError = 0;  // DOS code of the failed create; reported by the header write
-  std::string header;   // the header written last; "" until the file has one
-  std::string row;      // the row being made: its time until the values follow
-  int64_t rowsLost = 0; // rows a full or failing disk did not take
+  int createError = 0;        // DOS code of the failed create; reported by the header write
+  std::string header;         // the header written last; "" until the file has one
+  std::string row;            // the row being made: its time until the values follow
+  int64_t rowsLost = 0;       // rows a full or failing disk did not take
   bool reopenFailed = false;  // the next reopen tries the name again
 };
-
 
 // Start-up: asks before an existing file is overwritten (Yes, No with a new name from the
 // file dialog, or Esc), then creates the file; logOn goes off when the user declines or

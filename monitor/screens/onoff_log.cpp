@@ -39,9 +39,11 @@ constexpr const char* kNameTitle = "Geben Sie Ihren Namen ein";
 
 [[noreturn]] void OpenFailed(int code, bool english) {
   const std::string reason = host::DosErrorText(code);
-  const std::string line =
-      english ? std::string(kOnOffLogName) + " cannot be opened: " + reason
-                            : std::string(kOnOffLogName) + " kann nicht ge\x94" "ffnet werden: " + reason;
+  const std::string line = english ? std::string(kOnOffLogName) + " cannot be opened: " + reason
+                                   : std::string(kOnOffLogName) +
+                                         " kann nicht ge\x94"
+                                         "ffnet werden: " +
+                                         reason;
   host::Screen& scr = host::ActiveScreen();
   if (scr.WhereX() > 1) scr.WriteLn();
   scr.WriteLn(line);
@@ -76,8 +78,7 @@ void AppendRecord(const std::string& text, bool english) {
   Check(file.Close());
 }
 
-std::string Record(const TagTableState& tags, std::string_view first,
-                   const host::DateTime& stamp) {
+std::string Record(const TagTableState& tags, std::string_view first, const host::DateTime& stamp) {
   std::string text(first);
   text += kSeparator;
   text += OnOffTimeStamp(stamp);

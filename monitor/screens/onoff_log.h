@@ -30,7 +30,6 @@ struct OnOffLog {
   std::function<std::string()> nameSource;
 };
 
-
 // Program start: ends the line left open by the last run (or the header of a new file),
 // or else adds an empty line.
 void InitOnOffLog(const Settings& settings);

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "monitor/core/device_kinds.h"
-#include "monitor/core/settings.h"
 #include "monitor/core/profile_lock.h"
+#include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/banner.h"
 #include "monitor/screens/banner_entries.h"
@@ -163,11 +163,8 @@ void HandleMarkingKey(ScreenSession& session, uint16_t key) {
     case 'O':
       if (selected) UnmarkField(session, selected);
       break;
-    case keys::kF1:
-      tk::ShowHelp(kMarkingTopic);
-      break;
-    default:
-      break;
+    case keys::kF1: tk::ShowHelp(kMarkingTopic); break;
+    default: break;
   }
 }
 
@@ -208,7 +205,8 @@ std::vector<int> TabOrder(const TagTableState& tags) {
   for (int s = 1; s <= profile.tagCount && s < LastSlot(profile); ++s)
     if (profile.table[static_cast<size_t>(s)].order > 0) order.push_back(s);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return profile.table[static_cast<size_t>(a)].order < profile.table[static_cast<size_t>(b)].order;
+    return profile.table[static_cast<size_t>(a)].order <
+           profile.table[static_cast<size_t>(b)].order;
   });
   return order;
 }

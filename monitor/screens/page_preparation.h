@@ -13,11 +13,10 @@ struct TagTableState;
 constexpr uint16_t kFieldKeyBase = 256;  // zone key of slot s is 256 + s
 
 struct PagePreparation {
-  std::vector<int> tabOrder;       // shown slots by ascending order
-  std::vector<bool> markingDone;   // by profile number; the marking runs once per profile
-  tk::ZoneList zones;              // the page's zones while it is prepared
+  std::vector<int> tabOrder;      // shown slots by ascending order
+  std::vector<bool> markingDone;  // by profile number; the marking runs once per profile
+  tk::ZoneList zones;             // the page's zones while it is prepared
 };
-
 
 // Slots 1..tagCount of the active table with order above 0, by ascending order (stable).
 std::vector<int> TabOrder(const TagTableState& tags);

@@ -45,8 +45,9 @@ void ShowReceiverEvent(const CoreSession& session, const ReceiverEvent& event) {
 }
 
 void SubscribeReceiverDisplay(CoreSession& session) {
-  SubscribeToReceiver(session.receiver,
-                      [&session](const ReceiverEvent& event) { ShowReceiverEvent(session, event); });
+  SubscribeToReceiver(session.receiver, [&session](const ReceiverEvent& event) {
+    ShowReceiverEvent(session, event);
+  });
 }
 
 }  // namespace mon

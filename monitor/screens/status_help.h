@@ -18,7 +18,6 @@ struct StatusHelpState {
   std::function<void()> onShown;
 };
 
-
 // "|" + name + "|" or "|" + name + ":" occurs in HelpContext.
 bool HasHelpKeyword(const HelpContextState& help, std::string_view name);
 // The text after "|" + name + ":" up to the next '|' (or the end); "" when absent.

@@ -32,8 +32,8 @@ constexpr int kTickEvery = 5;
 
 constexpr int kBitColumnStep = 6;
 
-constexpr std::array<std::string_view, 5> kCentredBarTags = {
-    "FAHRPEDAL", "I_MOTOR_SOLL", "I_MOTOR_IST", "DAMPFRAD", "I_BATT"};
+constexpr std::array<std::string_view, 5> kCentredBarTags = {"FAHRPEDAL", "I_MOTOR_SOLL",
+                                                             "I_MOTOR_IST", "DAMPFRAD", "I_BATT"};
 
 using host::Scr;
 
@@ -53,8 +53,8 @@ void DrawBars(const ScreenSession& session, const TagRecord& tag) {
   if (!session.settings.barsOn || !link.driving || session.loopDisplay.busyCounter != 0) return;
   if (std::find(kCentredBarTags.begin(), kCentredBarTags.end(), tag.name) !=
       kCentredBarTags.end()) {
-    DrawCentredBar(kCentredBarColumn, tag.row, kCentredBarWidth, kCentredBarLow,
-                   kCentredBarHigh, tag.value);
+    DrawCentredBar(kCentredBarColumn, tag.row, kCentredBarWidth, kCentredBarLow, kCentredBarHigh,
+                   tag.value);
   } else if (link.drivingWithSpeed && tag.name == "T_END") {
     DrawTickBar(kTickBarColumn, tag.row, kTickBarWidth, kTickBarLow, kTickBarHigh, tag.value);
   }
@@ -76,7 +76,6 @@ void WriteBitPicture(const TagRecord& tag, const std::string& text) {
 }
 
 }  // namespace
-
 
 std::string CentredBarCells(int width, double low, double high, double value) {
   if (width <= 0) return {};

@@ -16,7 +16,6 @@ struct LoopDisplayState {
   double dayDistanceBase = 0;  // above 0: KMZ is shown minus this (trip distance)
 };
 
-
 // Bar layout of the drive pages.
 constexpr int kCentredBarColumn = 36;
 constexpr int kCentredBarWidth = 43;

@@ -76,16 +76,14 @@ std::string HundredsLabel(int k) {
 }
 
 void ApplyParameter(BannerEntries& banner, const LinkProfile& profile, BannerEntry& entry,
-                    std::string_view tagName,
-                    const std::string& parameter) {
+                    std::string_view tagName, const std::string& parameter) {
   if (parameter.empty()) return;
   if (tk::UpperStr(parameter).starts_with(kBarWord)) {
     ApplyBarSetting(profile, entry, tagName, parameter);
     return;
   }
   entry.bannerPicture = parameter;
-  if (parameter.size() > static_cast<size_t>(kNarrowBannerPicture))
-    banner.widePicture = true;
+  if (parameter.size() > static_cast<size_t>(kNarrowBannerPicture)) banner.widePicture = true;
 }
 
 }  // namespace
@@ -144,7 +142,8 @@ std::string ScaleLine(int low, int high) {
     if (OnScale(p)) scale[static_cast<size_t>(p - 1)] = '|';
   }
   if (range <= 120) {
-    for (int k = low / 10; k <= high / 10; ++k) PutLabel(scale, ScalePosition(10 * k, low, range), Label(k));
+    for (int k = low / 10; k <= high / 10; ++k)
+      PutLabel(scale, ScalePosition(10 * k, low, range), Label(k));
   } else {
     for (int k = low / 100; k <= high / 100; ++k)
       PutLabel(scale, ScalePosition(100 * k, low, range), HundredsLabel(k));
@@ -181,8 +180,7 @@ void ApplyBarSetting(const LinkProfile& profile, BannerEntry& entry, std::string
     entry.barLowEnd = To16(hi - range * kBarCells / kScaleSteps);
     entry.scaleLine = ScaleLine(lo, hi);
   }
-  entry.bannerPicture =
-      BannerPicture(profile.table.at(static_cast<size_t>(entry.slot)).picture);
+  entry.bannerPicture = BannerPicture(profile.table.at(static_cast<size_t>(entry.slot)).picture);
 }
 
 bool ReadTagFile(BannerEntries& banner, LinkProfile& profile, std::string_view dosPath,
@@ -201,7 +199,8 @@ bool ReadTagFile(BannerEntries& banner, LinkProfile& profile, std::string_view d
       slot.marked = 1;
       if (!bannerOn) continue;
       const int n = AddBannerEntry(banner, profile, s);
-      if (n > 0) ApplyParameter(banner, profile, BannerEntryAt(banner, n), slot.name, tag.parameter);
+      if (n > 0)
+        ApplyParameter(banner, profile, BannerEntryAt(banner, n), slot.name, tag.parameter);
     }
   }
   file.Close();

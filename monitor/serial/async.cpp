@@ -19,10 +19,10 @@ struct BaudEntry {
 };
 
 // Searched in this order; the divisor is the UART's latch value at 1.8432 MHz.
-constexpr BaudEntry kBaudTable[] = {
-    {50, 2304},  {75, 1536},  {110, 1047},  {134, 857},   {150, 768},   {300, 384},
-    {600, 192},  {1200, 96},  {1800, 64},   {2000, 58},   {2400, 48},   {3600, 32},
-    {4800, 24},  {7200, 16},  {9600, 12},   {19200, 6},   {38400, 3},   {57600, 2}};
+constexpr BaudEntry kBaudTable[] = {{50, 2304}, {75, 1536}, {110, 1047}, {134, 857}, {150, 768},
+                                    {300, 384}, {600, 192}, {1200, 96},  {1800, 64}, {2000, 58},
+                                    {2400, 48}, {3600, 32}, {4800, 24},  {7200, 16}, {9600, 12},
+                                    {19200, 6}, {38400, 3}, {57600, 2}};
 
 const BaudEntry& BaudEntryFor(uint16_t baud) {
   for (const auto& e : kBaudTable)

@@ -36,15 +36,15 @@ struct AsyncDriver {
   ~AsyncDriver();  // closes the port
 
   bool open = false;
-  int port = 0;             // 1..4 of the open port
-  std::string device;       // host device of that port
+  int port = 0;        // 1..4 of the open port
+  std::string device;  // host device of that port
   uint16_t baud = 0;
   char parity = 'N';
   int dataBits = 8;
   int stopBits = 1;
-  uint16_t divisor = 0;     // the UART divisor latch value of baud
-  uint8_t lineControl = 0;  // the UART line control value of parity, data and stop bits
-  std::string lastError;    // host reason of the last failed open
+  uint16_t divisor = 0;        // the UART divisor latch value of baud
+  uint8_t lineControl = 0;     // the UART line control value of parity, data and stop bits
+  std::string lastError;       // host reason of the last failed open
   std::atomic<int> wakeAt{1};  // waiting bytes that make the reader wake the main thread
   std::atomic<int64_t> lastByteMillis{-1};  // monotonic time the newest byte came, -1 none
   // Changes of the connection (device gone, back), counted by the reader, which notes how
@@ -53,7 +53,7 @@ struct AsyncDriver {
   std::atomic<int> lineChanges{0};
   std::atomic<uint64_t> bytesPut{0};
   std::atomic<uint64_t> bytesPutAtChange{0};
-  int lineChangesSeen = 0;      // the consumer's side from here on
+  int lineChangesSeen = 0;  // the consumer's side from here on
   uint64_t bytesTaken = 0;
   bool collectorStale = false;  // the receiver has not yet heard of the last change
   int otherDeviceNoticed = 0;   // finds of another device that Async_LineNotice has told

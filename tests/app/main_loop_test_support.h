@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "monitor/app/loop_hooks.h"
+#include "monitor/app/main_loop.h"
+#include "monitor/app/monitor_session.h"
 #include "monitor/core/byte_source.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/help_context.h"
-#include "monitor/app/loop_hooks.h"
-#include "monitor/app/monitor_session.h"
-#include "monitor/app/main_loop.h"
 #include "monitor/core/protocol_file.h"
 #include "monitor/core/receiver.h"
 #include "monitor/core/settings.h"

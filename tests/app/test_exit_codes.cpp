@@ -16,7 +16,7 @@ TEST(ExitCodes, DosNumbersThatAreOwnCodesMoveOutOfTheirWay) {
   const struct {
     int dos;
     int exit;
-  } cases[] = {{1, 111}, {2, 112}, {10, 120}, {11, 121}, {12, 122}, {13, 123},
+  } cases[] = {{1, 111}, {2, 112}, {10, 120}, {11, 121},  {12, 122},  {13, 123},
                {3, 3},   {5, 5},   {15, 15},  {100, 100}, {101, 101}, {105, 105}};
   for (const auto& c : cases) EXPECT_EQ(ExitCodeOfDosError(c.dos), c.exit) << c.dos;
   // The moved ones are free: none is a code of the table.
@@ -31,7 +31,8 @@ TEST(ExitCodesDeathTest, TheIoErrorReportEndsWithTheMovedCode) {
   host::SetIoErrorExitCodes(ExitCodeOfDosError);
   EXPECT_EXIT(host::IoErrorReport(2, "DATA.CSV"), testing::ExitedWithCode(112),
               "Runtime error 2: File not found \\(DATA.CSV\\)");
-  EXPECT_EXIT(host::IoErrorReport(101, "DATA.CSV"), testing::ExitedWithCode(101), "Disk write error");
+  EXPECT_EXIT(host::IoErrorReport(101, "DATA.CSV"), testing::ExitedWithCode(101),
+              "Disk write error");
   host::SetIoErrorExitCodes(nullptr);
 }
 
@@ -56,7 +57,8 @@ TEST(ExitCodes, TheReadmeTextHoldsTheTable) {
   std::stringstream text;
   text << file.rdbuf();
   EXPECT_NE(text.str().find(ExitCodesMarkdown()), std::string::npos)
-      << "README.md wants this table:\n" << ExitCodesMarkdown();
+      << "README.md wants this table:\n"
+      << ExitCodesMarkdown();
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST_F(HeadlessTest, EveryNamedTagOfALongReportIsMarkedAndSent) {
   MarkHeadlessTags(session, session.tags.activeProfile);
   EXPECT_EQ(MarkedNames(session.tags.activeProfile), (std::vector<std::string>{"FIRST", "LAST"}));
   session.receiver.decodedProfile = session.tags.activeProfile;
-  EXPECT_NE(HeadlessJsonLine(session, "t").find("\"values\": {\"FIRST\": 0, \"LAST\": 7}"), std::string::npos)
+  EXPECT_NE(HeadlessJsonLine(session, "t").find("\"values\": {\"FIRST\": 0, \"LAST\": 7}"),
+            std::string::npos)
       << HeadlessJsonLine(session, "t");
 }
 
@@ -122,7 +123,8 @@ TEST_F(HeadlessTest, RefusalsBeforeAnyFileIsTouched) {
       {{"TAGFILE:C:\\SEL", "LOG:C:\\OTHER", "OVERWRITE"}, "", ""},
       {{"TAGFILE:C:\\SEL", "LOG:C:\\EMPTY"}, "", ""},
       {{"TAGFILE:C:\\SEL", "LOG:C:\\ROWS"},
-       "the log file C:\\ROWS.CSV has no header line; OVERWRITE replaces it", ""},
+       "the log file C:\\ROWS.CSV has no header line; OVERWRITE replaces it",
+       ""},
       {{"TAGFILE:C:\\SEL", "LOG:C:\\NEW"}, "", ""},
       {{"TAGFILE:C:\\SEL", "LOG:C:\\NULL"}, "", ""},
       {{"TAGFILE:C:\\SEL", "LOG:C:\\ZERO"}, "", ""},

@@ -24,7 +24,10 @@ TEST(IntervalGate, OnePerIntervalOnAGridThatDoesNotDrift) {
   } cases[] = {
       {"every event without an interval", {0, 10, 20}, 0, {0, 10, 20}},
       // Reports every 400 ms, one line every 1 s: 0, then the first at or after 1000, 2000, ...
-      {"reports of 400 ms", {0, 400, 800, 1200, 1600, 2000, 2400, 2800, 3200}, 1000, {0, 1200, 2000, 3200}},
+      {"reports of 400 ms",
+       {0, 400, 800, 1200, 1600, 2000, 2400, 2800, 3200},
+       1000,
+       {0, 1200, 2000, 3200}},
       {"late by 300 ms each time", {0, 1300, 2300, 3300}, 1000, {0, 1300, 2300, 3300}},
       // After a silence the grid starts again at the next event.
       {"a silence", {0, 1000, 9500, 10000, 10500}, 1000, {0, 1000, 9500, 10500}},

@@ -3,11 +3,11 @@
 
 #include "monitor/screens/data_log.h"
 #include "monitor/screens/help_document.h"
-#include "toolkit/input_events.h"
 #include "platform/keys.h"
 #include "tests/app/main_loop_test_support.h"
-#include "toolkit/window_manager.h"
 #include "tests/support/scripted_input.h"
+#include "toolkit/input_events.h"
+#include "toolkit/window_manager.h"
 
 namespace mon::looptest {
 namespace {
@@ -33,8 +33,8 @@ struct KeyRun {
   const char* name;
   std::vector<uint16_t> keys;  // one per pass; pass i carries KMZ 100 * i
   double dayBase;
-  int stopwatchPass;           // pass whose time the stopwatch start holds, 0 none
-  bool stopwatchShown;         // start at or above 0
+  int stopwatchPass;    // pass whose time the stopwatch start holds, 0 none
+  bool stopwatchShown;  // start at or above 0
   double stopwatchDistance;
 };
 
@@ -84,14 +84,15 @@ TEST_F(DriveLoopTest, ZeitReadsAsHoursMinutesSeconds) {
   struct {
     int32_t now, start, zeit;
   } cases[] = {
-      {50409, 0, 140009},       // never started: the time of day
+      {50409, 0, 140009},  // never started: the time of day
       {50409, 50409, 0},
-      {50409, 46800, 10009},    // 1:00:09 since the start
-      {50409, -46800, 140009},  // F5: the time of day
-      {86400 * 3 + 59, 86400 * 2, 59},  // elapsed counted within a day
+      {50409, 46800, 10009},                  // 1:00:09 since the start
+      {50409, -46800, 140009},                // F5: the time of day
+      {86400 * 3 + 59, 86400 * 2, 59},        // elapsed counted within a day
       {86400 + 10, 365 * 86400 + 86390, 20},  // started on Dec 31 at 23:59:50, now New Year
   };
-  for (const auto& c : cases) EXPECT_EQ(ZeitValue(c.now, c.start), c.zeit) << c.now << " " << c.start;
+  for (const auto& c : cases)
+    EXPECT_EQ(ZeitValue(c.now, c.start), c.zeit) << c.now << " " << c.start;
 }
 
 struct KmhCase {
@@ -259,22 +260,64 @@ std::string Shown(const std::string& label) {
 // label ends the loop.
 TEST_F(MainLoopTest, KeyLabelsOfEveryKindAndOfTheBanner) {
   const LabelCase cases[] = {
-      {"banner", DeviceKind::Vkr, 67, true, false, true,
-       {2, 20, "Help <~F1~>"}, {2, 21, "Exit <~F10~>"}},
-      {"banner German", DeviceKind::Vkr, 67, true, false, false,
-       {2, 20, "Hilfe <~F1~>"}, {2, 21, "Ende <~F10~>"}},
+      {"banner",
+       DeviceKind::Vkr,
+       67,
+       true,
+       false,
+       true,
+       {2, 20, "Help <~F1~>"},
+       {2, 21, "Exit <~F10~>"}},
+      {"banner German",
+       DeviceKind::Vkr,
+       67,
+       true,
+       false,
+       false,
+       {2, 20, "Hilfe <~F1~>"},
+       {2, 21, "Ende <~F10~>"}},
       {"wide banner", DeviceKind::Vkr, 67, true, true, true, {}, {}},
       {"Vkr", DeviceKind::Vkr, 67, false, false, true, {74, 20, "<~F1~>"}, {73, 24, "<~F10~>"}},
-      {"KdxLaden", DeviceKind::KdxLaden, 76, false, false, false,
-       {54, 4, " ~F1~,"}, {75, 4, " ~F10~"}},
-      {"KdxFahren", DeviceKind::KdxFahren, 25, false, false, true,
-       {57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}},
-      {"KdxFahralt", DeviceKind::KdxFahralt, 24, false, false, false,
-       {57, 24, " ~F1~,"}, {74, 24, " ~F10~ "}},
-      {"Ztr", DeviceKind::Ztr, 14, false, false, true,
-       {52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}},
-      {"Generic", DeviceKind::Generic, 30, false, false, true,
-       {52, 1, " help = ~F1~, "}, {75, 1, " ~F10~ "}},
+      {"KdxLaden",
+       DeviceKind::KdxLaden,
+       76,
+       false,
+       false,
+       false,
+       {54, 4, " ~F1~,"},
+       {75, 4, " ~F10~"}},
+      {"KdxFahren",
+       DeviceKind::KdxFahren,
+       25,
+       false,
+       false,
+       true,
+       {57, 24, " ~F1~,"},
+       {74, 24, " ~F10~ "}},
+      {"KdxFahralt",
+       DeviceKind::KdxFahralt,
+       24,
+       false,
+       false,
+       false,
+       {57, 24, " ~F1~,"},
+       {74, 24, " ~F10~ "}},
+      {"Ztr",
+       DeviceKind::Ztr,
+       14,
+       false,
+       false,
+       true,
+       {52, 1, " help = ~F1~, "},
+       {75, 1, " ~F10~ "}},
+      {"Generic",
+       DeviceKind::Generic,
+       30,
+       false,
+       false,
+       true,
+       {52, 1, " help = ~F1~, "},
+       {75, 1, " ~F10~ "}},
   };
   tk::TheWaitSettings().ClickActivates = true;  // as start-up sets it
   for (const LabelCase& c : cases) {
@@ -348,7 +391,8 @@ TEST_F(MainLoopTest, DebugLineShowsTheWaitingBytes) {
   session.settings.debugMode = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cap);
-    if (c.kind != DeviceKind::Vkr) UseProfile(RegisterDriveProfile(session.tags, c.kind, c.reportWords));
+    if (c.kind != DeviceKind::Vkr)
+      UseProfile(RegisterDriveProfile(session.tags, c.kind, c.reportWords));
     source.countCap = 0;
     ASSERT_TRUE(Pass(Words()));
     for (int i = 0; i < 12; ++i) Send(Words());
@@ -399,7 +443,8 @@ TEST_F(MainLoopTest, KeysThatEndTheLoop) {
     RestartLoop();
     session.deviceEvents = DeviceEvents{};
     std::vector<int32_t> offs;
-    SetDeviceEventHandlers(session.deviceEvents, [] {}, [&offs](int32_t since) { offs.push_back(since); });
+    SetDeviceEventHandlers(
+        session.deviceEvents, [] {}, [&offs](int32_t since) { offs.push_back(since); });
     session.settings.testMode = c.testMode;
     source.calls.clear();
     ASSERT_TRUE(Pass(Words()));
@@ -459,10 +504,15 @@ TEST_F(MainLoopTest, AMorvLogStartsWithMorvValues) {
   settings.logSeconds = 0;
   std::vector<int> headers;
   std::vector<double> rows;
-  session.hooks.writeLogHeader = [&headers](ScreenSession& session) { headers.push_back(session.tags.activeProfile); };
-  session.hooks.writeLogValues = [&rows](ScreenSession& session) { rows.push_back(ActiveLinkProfile(session.tags).table[kPenerSlot].value); };
+  session.hooks.writeLogHeader = [&headers](ScreenSession& session) {
+    headers.push_back(session.tags.activeProfile);
+  };
+  session.hooks.writeLogValues = [&rows](ScreenSession& session) {
+    rows.push_back(ActiveLinkProfile(session.tags).table[kPenerSlot].value);
+  };
   std::vector<uint32_t> words = Words();
-  words[kPenerSlot] = 288;  // a MORV charger: 288 / 3600 in the MORV table, 288 / 28.8 in the VKR one
+  words[kPenerSlot] =
+      288;  // a MORV charger: 288 / 3600 in the MORV table, 288 / 28.8 in the VKR one
   ASSERT_TRUE(Pass(words, 1000));
   EXPECT_EQ(session.tags.activeProfile, 2);
   EXPECT_EQ(headers, std::vector<int>{2});
@@ -478,7 +528,9 @@ TEST_F(MainLoopTest, AMorvLogStartsWithMorvValues) {
 TEST_F(MainLoopTest, ATableThatCannotReadTheReportWaitsForTheNext) {
   session.settings.logOn = true;
   std::vector<double> rows;
-  session.hooks.writeLogValues = [&rows](ScreenSession& session) { rows.push_back(ActiveLinkProfile(session.tags).table[kUBattSlot].value); };
+  session.hooks.writeLogValues = [&rows](ScreenSession& session) {
+    rows.push_back(ActiveLinkProfile(session.tags).table[kUBattSlot].value);
+  };
   Profile(session.tags, 2).table[kUBattSlot].encoding = 3;  // non-negative 16 bits only
   std::vector<uint32_t> words = Words();
   words[kPenerSlot] = 288;
@@ -517,7 +569,9 @@ TEST_F(MainLoopTest, LogTimeCountsFromTheEndOfTheMarking) {
     session.tags.lockedProfile = session.tags.activeProfile;
   };
   std::vector<int32_t> stamps;
-  session.hooks.writeLogTime = [&stamps](ScreenSession&) { stamps.push_back(host::SecondsOfYear()); };
+  session.hooks.writeLogTime = [&stamps](ScreenSession&) {
+    stamps.push_back(host::SecondsOfYear());
+  };
   ASSERT_TRUE(Pass(Words(), 1000));
   EXPECT_EQ(session.loop.lastLogTime, host::SecondsOfYear());
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(Pass(Words(), 300));

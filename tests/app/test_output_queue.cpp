@@ -31,7 +31,8 @@ class OutputQueueTest : public ::testing::Test {
     fcntl(fds_[0], F_SETFL, O_NONBLOCK);
     std::string text;
     char buf[8192];
-    for (ssize_t n; (n = read(fds_[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(fds_[0], buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<size_t>(n));
     return text;
   }
   int fds_[2] = {-1, -1};

@@ -14,7 +14,8 @@ ProgramOptions Parsed(std::vector<const char*> args) {
   return ParseProgramOptions(static_cast<int>(args.size()), args.data());
 }
 
-constexpr const char* kBadEvery = "--json-every needs a number of seconds from 1 to 86400, or LOGSEC";
+constexpr const char* kBadEvery =
+    "--json-every needs a number of seconds from 1 to 86400, or LOGSEC";
 
 TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
   struct Case {
@@ -29,7 +30,15 @@ TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
       {{"--help", "COM:2"}, true, false, false, false, "", {"COM:2"}, {}, ""},
       {{"LOG", "--version"}, false, true, false, false, "", {"LOG"}, {}, ""},
       // The name after --user is no option word: "2" would select COM2.
-      {{"--headless", "--user", "2", "CHECKUSER"}, false, false, true, false, "2", {"CHECKUSER"}, {}, ""},
+      {{"--headless", "--user", "2", "CHECKUSER"},
+       false,
+       false,
+       true,
+       false,
+       "2",
+       {"CHECKUSER"},
+       {},
+       ""},
       {{"--headless", "--json", "LOG"}, false, false, true, true, "", {"LOG"}, {}, ""},
       // Unknown "--" words are told and stay ignored option words.
       {{"--headles", "E"}, false, false, false, false, "", {"--headles", "E"}, {"--headles"}, ""},
@@ -37,10 +46,42 @@ TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
       {{"--headless", "--user"}, false, false, true, false, "", {}, {}, "--user needs a value"},
       {{"--json"}, false, false, false, true, "", {}, {}, "--json needs --headless"},
       {{"--user", "X"}, false, false, false, false, "X", {}, {}, "--user needs --headless"},
-      {{"--headless", "--json-every", "5"}, false, false, true, false, "", {}, {}, "--json-every needs --json"},
-      {{"--headless", "--json", "--json-every", "0"}, false, false, true, true, "", {}, {}, kBadEvery},
-      {{"--headless", "--json", "--json-every", "2s"}, false, false, true, true, "", {}, {}, kBadEvery},
-      {{"--headless", "--json", "--json-every", "86401"}, false, false, true, true, "", {}, {}, kBadEvery},
+      {{"--headless", "--json-every", "5"},
+       false,
+       false,
+       true,
+       false,
+       "",
+       {},
+       {},
+       "--json-every needs --json"},
+      {{"--headless", "--json", "--json-every", "0"},
+       false,
+       false,
+       true,
+       true,
+       "",
+       {},
+       {},
+       kBadEvery},
+      {{"--headless", "--json", "--json-every", "2s"},
+       false,
+       false,
+       true,
+       true,
+       "",
+       {},
+       {},
+       kBadEvery},
+      {{"--headless", "--json", "--json-every", "86401"},
+       false,
+       false,
+       true,
+       true,
+       "",
+       {},
+       {},
+       kBadEvery},
   };
   for (const Case& c : cases) {
     const ProgramOptions o = Parsed(c.args);
@@ -67,7 +108,8 @@ TEST(ParseProgramOptions, JsonEveryTakesSecondsOrTheLogInterval) {
 }
 
 TEST(ParseProgramOptions, LongWordsTakeTheirValueAfterAnEqualsSign) {
-  const ProgramOptions o = Parsed({"--headless", "--user=ann", "--json", "--json-every=LOGSEC", "LOG"});
+  const ProgramOptions o =
+      Parsed({"--headless", "--user=ann", "--json", "--json-every=LOGSEC", "LOG"});
   EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.user, "ann");
   EXPECT_EQ(o.jsonEvery, kJsonEveryLogInterval);
@@ -94,15 +136,17 @@ TEST(MonitorHelpText, ListsTheTableInBothLanguages) {
       EXPECT_NE(text.find("\n  " + line.words), std::string::npos) << line.words;
       EXPECT_NE(text.find(line.meaning + "\n"), std::string::npos) << line.meaning;
     }
-    for (const char* word : {"--headless", "--json", "--json-every N", "--user NAME", "--version", "COM1..COM4",
-                             "DOSDRIVE_A..Z", "DOSPATH", "NO_COLOR", "ONOFFLOG.CSV", "Protfile.DAT"})
+    for (const char* word :
+         {"--headless", "--json", "--json-every N", "--user NAME", "--version", "COM1..COM4",
+          "DOSDRIVE_A..Z", "DOSPATH", "NO_COLOR", "ONOFFLOG.CSV", "Protfile.DAT"})
       EXPECT_NE(text.find(word), std::string::npos) << word;
     // Every line fits a terminal of 80 columns (counted in characters).
     size_t start = 0;
     while (start < text.size()) {
       size_t end = text.find('\n', start);
       size_t chars = 0;
-      for (size_t i = start; i < end; ++i) chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+      for (size_t i = start; i < end; ++i)
+        chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
       EXPECT_LE(chars, 80u) << text.substr(start, end - start);
       start = end + 1;
     }

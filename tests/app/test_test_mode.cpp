@@ -88,7 +88,7 @@ TEST_F(TestModeTest, DeratingForMoreThan30sEndsTheTest) {
 TEST_F(TestModeTest, AlarmOverMidnightEndsTheTest) {
   host::UseFakeClock(At(23, 59, 10));
   session.receiver.timeoutBase = host::MillisOfDay();
-  ASSERT_NO_FATAL_FAILURE(WarmUp());  // until 23:59:40
+  ASSERT_NO_FATAL_FAILURE(WarmUp());           // until 23:59:40
   EXPECT_EQ(RunUntilEnd(116, 45000, 40), 32);  // 23:59:41 to 00:00:12
   EXPECT_EQ(session.loop.exitCode, kTestEndExitCode);
 }

@@ -12,11 +12,11 @@ TEST(LineQuality, BytesBetweenReportsAreSkippedAndEachGapIsAResync) {
   LineQuality q;
   const int64_t span = ReportSpan(VkrProfile());
   ASSERT_EQ(span, 276);
-  q.Valid(276, span);             // from the first byte on
-  q.Valid(276 + 272, span);       // back to back
+  q.Valid(276, span);        // from the first byte on
+  q.Valid(276 + 272, span);  // back to back
   q.Invalid(2);
   q.Valid(548 + 100 + 276, span);  // 100 bytes of no report before it
-  q.Valid(1200 + 10, span);       // 10 more
+  q.Valid(1200 + 10, span);        // 10 more
   EXPECT_EQ(q.Counts().reports, 4);
   EXPECT_EQ(q.Counts().invalid, 2);
   EXPECT_EQ(q.Counts().resyncs, 2);

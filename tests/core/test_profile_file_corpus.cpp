@@ -35,13 +35,15 @@ TEST(ProfileFileCorpus, SeedsAndExamplesPassTheFuzzChecks) {
   for (const auto& f : files) {
     SCOPED_TRACE(f.string());
     const std::string text = Bytes(f);
-    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+    EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+              0);
   }
   // Every shipped example is a sound profile.
   for (const auto& f : examples) {
     mon::LinkProfile p;
     mon::ProfileFileError error;
-    EXPECT_TRUE(mon::ParseProfileText(Bytes(f), f.filename().string(), p, error)) << error.Text(true);
+    EXPECT_TRUE(mon::ParseProfileText(Bytes(f), f.filename().string(), p, error))
+        << error.Text(true);
   }
 }
 

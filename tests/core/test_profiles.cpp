@@ -86,10 +86,9 @@ const char* const kVkrRows[] = {
 
 // Slots where the MORV table differs: slot|name|encoding|divisor|picture|reference
 const char* const kMorvRows[] = {
-    "18|GENER|1|3600|#####.#|0",    "21|PENER|1|3600|#####.#|111",
-    "28|ENER0|1|3600|#####.#|0",    "35|ENER1|1|3600|#####.#|0",
-    "42|ENER2|1|3600|#####.#|0",    "49|ENER3|1|3600|#####.#|0",
-    "56|ENER4|1|3600|#####.#|0",    "63|TENER|1|3600|######.##|0",
+    "18|GENER|1|3600|#####.#|0", "21|PENER|1|3600|#####.#|111", "28|ENER0|1|3600|#####.#|0",
+    "35|ENER1|1|3600|#####.#|0", "42|ENER2|1|3600|#####.#|0",   "49|ENER3|1|3600|#####.#|0",
+    "56|ENER4|1|3600|#####.#|0", "63|TENER|1|3600|######.##|0",
 };
 
 std::vector<std::string> Fields(const char* row) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/test_receiver_support.h"
 #include "platform/dos_files.h"
 #include "platform/exit_hooks.h"
+#include "tests/core/test_receiver_support.h"
 #include "tests/support/disk_room.h"
 
 namespace mon::testing {
@@ -52,7 +52,7 @@ TEST(ProtocolByteText, SixteenPairsToALine) {
     uint32_t count;
     const char* text;
   } cases[] = {
-      {0x00, 1, "00 "}, {0xAB, 15, "AB "},   {0x0F, 16, "0F\r\n"},
+      {0x00, 1, "00 "},  {0xAB, 15, "AB "},    {0x0F, 16, "0F\r\n"},
       {0xFF, 17, "FF "}, {0x80, 32, "80\r\n"}, {0x7E, 4096, "7E\r\n"},
   };
   for (const Case& c : cases) {

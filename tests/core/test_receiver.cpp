@@ -234,8 +234,8 @@ TEST_F(ReceiverReports, NewLineSettingsDropTheWaitingBytes) {
 
   Receive();
   ASSERT_EQ(source.calls.size(), 1u);
-  EXPECT_EQ(source.calls[0], (MemoryByteSource::Call{MemoryByteSource::CallKind::SetLine, 0,
-                                                     19200, 'n', 8, 1}));
+  EXPECT_EQ(source.calls[0],
+            (MemoryByteSource::Call{MemoryByteSource::CallKind::SetLine, 0, 19200, 'n', 8, 1}));
   EXPECT_EQ(session.receiver.appliedProfile, index);
   EXPECT_DOUBLE_EQ(Value(index, kUBattSlot), UBattOf(222));
 }

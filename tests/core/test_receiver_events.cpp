@@ -29,7 +29,8 @@ Words Invalid() {
 }
 
 // Silence on COM1 and a COM2 that does not open (each timeout ends an attempt as a failure),
-// then an invalid report and a valid one on COM1, a report cut by a change of the connection, and silence until the device is off.
+// then an invalid report and a valid one on COM1, a report cut by a change of the connection, and
+// silence until the device is off.
 TEST_F(ReceiverTest, AStreamIsToldAsEventsInOrder) {
   std::vector<std::string> told;
   SubscribeToReceiver(session.receiver, [&](const ReceiverEvent& e) { told.push_back(Text(e)); });
@@ -43,9 +44,8 @@ TEST_F(ReceiverTest, AStreamIsToldAsEventsInOrder) {
   };
   Receive();
   const std::vector<std::string> expected = {
-      "timeout COM1",       "failed COM2",        "resync 1 profile 1",
-      "timeout COM2",       "switched COM1",      "profile 2",
-      "resync 2 profile 2", "resync 3 profile 2", "on",
+      "timeout COM1", "failed COM2",        "resync 1 profile 1", "timeout COM2", "switched COM1",
+      "profile 2",    "resync 2 profile 2", "resync 3 profile 2", "on",
       "profile 1",  // the PENER word of 0 chose the charger's table again
   };
   EXPECT_EQ(told, expected);

@@ -98,8 +98,9 @@ class ReceiverTest : public ::testing::Test {
     rx.timeoutBase = host::MillisOfDay();
     source.openPort = 1;
     source.onEmpty = [this](MemoryByteSource&) { abort = true; };
-    SetDeviceEventHandlers(session.deviceEvents, [this] { ++onEvents; },
-                           [this](int32_t since) { offTimes.push_back(since); });
+    SetDeviceEventHandlers(
+        session.deviceEvents, [this] { ++onEvents; },
+        [this](int32_t since) { offTimes.push_back(since); });
   }
 
   void TearDown() override { host::UseRealClock(); }

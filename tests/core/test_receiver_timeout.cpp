@@ -61,8 +61,10 @@ TEST_F(ReceiverTest, TimeoutsAlternateThePortsUntilTheFirstReport) {
 
     Receive();
     const Call expected[] = {
-        {Kind::Close}, {Kind::Open, 2, 9600, 'e', 8, 1},
-        {Kind::Close}, {Kind::Open, 1, 9600, 'e', 8, 1},
+        {Kind::Close},
+        {Kind::Open, 2, 9600, 'e', 8, 1},
+        {Kind::Close},
+        {Kind::Open, 1, 9600, 'e', 8, 1},
     };
     std::vector<Call> calls = source.calls;
     // A port that did not open is programmed again by the next attempt.
@@ -116,8 +118,9 @@ TEST_F(ReceiverTest, EachSwitchReachesTheAbortTestBeforeTheNextWait) {
   std::vector<int64_t> tested;  // when the abort test ran after a switch
   size_t seenOpens = 0;
   session.receiver.links.abortPending = [&] {
-    const auto opens = static_cast<size_t>(std::count_if(
-        source.calls.begin(), source.calls.end(), [](const Call& k) { return k.kind == Kind::Open; }));
+    const auto opens =
+        static_cast<size_t>(std::count_if(source.calls.begin(), source.calls.end(),
+                                          [](const Call& k) { return k.kind == Kind::Open; }));
     if (opens != seenOpens) {
       seenOpens = opens;
       tested.push_back(host::MonotonicMillis() - t0);

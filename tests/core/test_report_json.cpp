@@ -20,8 +20,10 @@ TEST(JsonString, EscapesWhatJsonNeedsAndConvertsCp437) {
       {"U_BATT", "\"U_BATT\""},
       {"A\"B\\C", "\"A\\\"B\\\\C\""},
       {std::string("T\x01\n\r\t", 5), "\"T\\u0001\\n\\r\\t\""},
-      {"\x84" "\xE1", "\"\xC3\xA4\xC3\x9F\""},  // ä and ß
-      {"\x7F", "\"\xE2\x8C\x82\""},               // the house glyph
+      {"\x84"
+       "\xE1",
+       "\"\xC3\xA4\xC3\x9F\""},      // ä and ß
+      {"\x7F", "\"\xE2\x8C\x82\""},  // the house glyph
       {"", "\"\""},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.cp437), c.json) << c.cp437;
@@ -32,8 +34,13 @@ TEST(JsonNumber, ShortestRoundTripAndNullWhereJsonHasNoNumber) {
     double value;
     const char* json;
   } cases[] = {
-      {144.81, "144.81"}, {-0.5, "-0.5"}, {3, "3"},  {0, "0"},  {-0.0, "0"},
-      {1e21, "1e+21"},    {0.1 + 0.2, "0.30000000000000004"},
+      {144.81, "144.81"},
+      {-0.5, "-0.5"},
+      {3, "3"},
+      {0, "0"},
+      {-0.0, "0"},
+      {1e21, "1e+21"},
+      {0.1 + 0.2, "0.30000000000000004"},
       {std::numeric_limits<double>::quiet_NaN(), "null"},
       {-std::numeric_limits<double>::infinity(), "null"},
   };
@@ -45,8 +52,14 @@ TEST(PictureDecimals, TheDigitPlacesAfterThePoint) {
     const char* picture;
     int decimals;
   } cases[] = {
-      {"####.##", 2}, {"#####.###", 3}, {"#####", 0}, {"####.", 0}, {"##:##", 0},
-      {"##.#.#", 2},  {"BBBB.BBBB", kShortestDecimals}, {"", kShortestDecimals},
+      {"####.##", 2},
+      {"#####.###", 3},
+      {"#####", 0},
+      {"####.", 0},
+      {"##:##", 0},
+      {"##.#.#", 2},
+      {"BBBB.BBBB", kShortestDecimals},
+      {"", kShortestDecimals},
   };
   for (const Case& c : cases) EXPECT_EQ(PictureDecimals(c.picture), c.decimals) << c.picture;
 }
@@ -57,9 +70,15 @@ TEST(JsonNumber, WithThePicturesDecimalsAsThePageShowsThem) {
     int decimals;
     const char* json;
   } cases[] = {
-      {6.599526970321202, 2, "6.60"}, {0.5399999999999999, 2, "0.54"}, {144.805, 1, "144.8"},
-      {-2.5, 2, "-2.50"},  {7.5, 0, "8"}, {-0.004, 2, "0.00"}, {-0.4, 0, "0"},
-      {1234567.891, 3, "1234567.891"}, {0.1 + 0.2, kShortestDecimals, "0.30000000000000004"},
+      {6.599526970321202, 2, "6.60"},
+      {0.5399999999999999, 2, "0.54"},
+      {144.805, 1, "144.8"},
+      {-2.5, 2, "-2.50"},
+      {7.5, 0, "8"},
+      {-0.004, 2, "0.00"},
+      {-0.4, 0, "0"},
+      {1234567.891, 3, "1234567.891"},
+      {0.1 + 0.2, kShortestDecimals, "0.30000000000000004"},
       {std::numeric_limits<double>::quiet_NaN(), 2, "null"},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonNumber(c.value, c.decimals), c.json) << c.value;

@@ -27,10 +27,10 @@ std::string Describe(const Settings& s) {
   out << "help " << s.helpRequested << " checkUser " << s.checkUser << " debug " << s.debugMode
       << " banner " << s.bannerOn << " log " << s.logOn << " \"" << s.logFileName << "\" every "
       << s.logSeconds << " mono " << s.monoDisplay << " bars " << s.barsOn << " tag \""
-      << s.tagFileName << "\" overwrite " << s.overwriteLog << " test " << s.testMode
-      << " noSound " << s.noSound << " prot " << s.protocolFile << " time " << s.timeMode
-      << " timeout " << s.timeoutMs << " vip " << s.vipHelp << " english " << s.english
-      << " com " << s.comPort << " km " << s.kmConstant;
+      << s.tagFileName << "\" overwrite " << s.overwriteLog << " test " << s.testMode << " noSound "
+      << s.noSound << " prot " << s.protocolFile << " time " << s.timeMode << " timeout "
+      << s.timeoutMs << " vip " << s.vipHelp << " english " << s.english << " com " << s.comPort
+      << " km " << s.kmConstant;
   return out.str();
 }
 
@@ -62,24 +62,63 @@ const std::vector<OptionCase>& OptionCases() {
       {{"DEBUG"}, [](Settings& s) { s.debugMode = true; }},
       {{"BANNER"}, [](Settings& s) { s.bannerOn = true; }},
       {{"LOG"}, [](Settings& s) { s.logOn = true; }},
-      {{"LOG:DATA"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.CSV"; }},
-      {{"LOG:DATA.TXT"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.TXT"; }},
-      {{"LOG=DATA"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.CSV"; }},
+      {{"LOG:DATA"},
+       [](Settings& s) {
+         s.logOn = true;
+         s.logFileName = "DATA.CSV";
+       }},
+      {{"LOG:DATA.TXT"},
+       [](Settings& s) {
+         s.logOn = true;
+         s.logFileName = "DATA.TXT";
+       }},
+      {{"LOG=DATA"},
+       [](Settings& s) {
+         s.logOn = true;
+         s.logFileName = "DATA.CSV";
+       }},
       {{"/LOGFILE:A:\\RUN\\DAY"},
-       [](Settings& s) { s.logOn = true; s.logFileName = "A:\\RUN\\DAY.CSV"; }},
+       [](Settings& s) {
+         s.logOn = true;
+         s.logFileName = "A:\\RUN\\DAY.CSV";
+       }},
       {{"LOGFILE"}, [](Settings& s) { s.logOn = true; }},
-      {{"LOG:X", "LOG"}, [](Settings& s) { s.logOn = true; s.logFileName = "X.CSV"; }},
-      {{"LOGSEC:5"}, [](Settings& s) { s.logOn = true; s.logSeconds = 5; }},
-      {{"LOGSEC=30"}, [](Settings& s) { s.logOn = true; s.logSeconds = 30; }},
-      {{"LOGSEC:5", "LOGSEC:-3"}, [](Settings& s) { s.logOn = true; s.logSeconds = 5; }},
+      {{"LOG:X", "LOG"},
+       [](Settings& s) {
+         s.logOn = true;
+         s.logFileName = "X.CSV";
+       }},
+      {{"LOGSEC:5"},
+       [](Settings& s) {
+         s.logOn = true;
+         s.logSeconds = 5;
+       }},
+      {{"LOGSEC=30"},
+       [](Settings& s) {
+         s.logOn = true;
+         s.logSeconds = 30;
+       }},
+      {{"LOGSEC:5", "LOGSEC:-3"},
+       [](Settings& s) {
+         s.logOn = true;
+         s.logSeconds = 5;
+       }},
       {{"LOGSEC:5", "LOGSEC:0"}, [](Settings& s) { s.logOn = true; }},  // 0: asked again
       {{"MONO"}, [](Settings& s) { s.monoDisplay = true; }},
       {{"NOBAR"}, [](Settings& s) { s.barsOn = false; }},
       {{"OVERWRITE"}, [](Settings& s) { s.overwriteLog = true; }},
       {{"VKRTEST"}, [](Settings& s) { s.testMode = true; }},
       {{"NOSOUND"}, [](Settings& s) { s.noSound = true; }},
-      {{"PROTFILE"}, [](Settings& s) { s.protocolFile = true; s.debugMode = true; }},
-      {{"TIME"}, [](Settings& s) { s.timeMode = true; s.debugMode = true; }},
+      {{"PROTFILE"},
+       [](Settings& s) {
+         s.protocolFile = true;
+         s.debugMode = true;
+       }},
+      {{"TIME"},
+       [](Settings& s) {
+         s.timeMode = true;
+         s.debugMode = true;
+       }},
       {{"TIMEOUT:40"}, [](Settings& s) { s.timeoutMs = 40000; }},
       {{"TIMEOUT:0"}, [](Settings& s) { s.timeoutMs = 0; }},
       {{"TIMEOUT:32767"}, [](Settings& s) { s.timeoutMs = 32767000; }},
@@ -133,8 +172,8 @@ TEST(ShareSettingsWithToolkit, LanguageMonoAndHelpDocument) {
   struct Case {
     bool english, mono, hostMono, expectMono;
   };
-  const Case cases[] = {{false, false, false, false}, {true, true, false, true},
-                        {true, false, true, true}};
+  const Case cases[] = {
+      {false, false, false, false}, {true, true, false, true}, {true, false, true, true}};
   for (const Case& c : cases) {
     tk::ResetMarkup();
     tk::TheMarkup().MonoColours = c.hostMono;
@@ -287,7 +326,8 @@ TEST_F(OptionFileTest, FirstOfThePlacesThatExistsIsRead) {
       {true, false, true, beside}, {false, false, false, ""},
   };
   for (const Case& c : cases) {
-    for (const auto& [wanted, path] : {std::pair{c.beside, beside}, {c.user, user}, {c.system, system}}) {
+    for (const auto& [wanted, path] :
+         {std::pair{c.beside, beside}, {c.user, user}, {c.system, system}}) {
       fs::remove(path);
       if (wanted) std::ofstream(path) << "e\n";
     }
@@ -319,12 +359,21 @@ TEST(UserOptionFile, InXdgConfigHomeElseInHomesConfig) {
       {nullptr, nullptr, ""},
   };
   for (const Case& c : cases) {
-    if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1); else unsetenv("XDG_CONFIG_HOME");
-    if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+    if (c.xdg)
+      setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    if (c.home)
+      setenv("HOME", c.home, 1);
+    else
+      unsetenv("HOME");
     EXPECT_EQ(UserOptionFile(), c.file) << (c.xdg ? c.xdg : "(unset)");
   }
   unsetenv("XDG_CONFIG_HOME");
-  if (savedHome) setenv("HOME", home.c_str(), 1); else unsetenv("HOME");
+  if (savedHome)
+    setenv("HOME", home.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 // The package installs this file as the machine's option file: as shipped it changes nothing.
@@ -340,7 +389,8 @@ TEST(OptionWordsHelp, OneLinePerMeaningWithTheWordsOfTheTable) {
   for (bool english : {true, false}) {
     const std::vector<OptionWordHelp> lines = OptionWordsHelp(english);
     size_t meanings = 0;
-    for (const OptionWord& w : OptionWords()) meanings += (english ? w.english : w.german) != nullptr;
+    for (const OptionWord& w : OptionWords())
+      meanings += (english ? w.english : w.german) != nullptr;
     EXPECT_EQ(lines.size(), meanings);
     for (const OptionWordHelp& line : lines) EXPECT_FALSE(line.meaning.empty()) << line.words;
     EXPECT_EQ(lines.front().words, "?, /?, HELP");
@@ -361,8 +411,9 @@ TEST(OptionWordsHelp, OneLinePerMeaningWithTheWordsOfTheTable) {
     }
   }
   const std::vector<OptionWordHelp> english = OptionWordsHelp(true);
-  const auto log = std::find_if(english.begin(), english.end(),
-                                [](const OptionWordHelp& l) { return l.words.starts_with("LOG["); });
+  const auto log = std::find_if(english.begin(), english.end(), [](const OptionWordHelp& l) {
+    return l.words.starts_with("LOG[");
+  });
   ASSERT_NE(log, english.end());
   EXPECT_EQ(log->words, "LOG[:name], LOGFILE[:name]");
 }
@@ -372,7 +423,9 @@ TEST(OptionWords, FirstMatchingRowWins) {
   std::vector<std::string> names;
   for (const OptionWord& w : OptionWords()) names.emplace_back(w.name);
   EXPECT_EQ(names.back(), "");  // the bare port number comes last, as it matches every word
-  auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  auto at = [&](const std::string& n) {
+    return std::find(names.begin(), names.end(), n) - names.begin();
+  };
   EXPECT_LT(at("LOG"), at("LOGSEC"));  // LOGSEC:5 is no LOG value, MatchOption needs ":" or "="
   EXPECT_LT(at("TIME"), at("TIMEOUT"));
   EXPECT_EQ(Applied({"LOGSEC:5"}).logFileName, kDefaultLogFile);

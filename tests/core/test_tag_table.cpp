@@ -79,10 +79,9 @@ const DecodeCase kDecodeCases[] = {
 
 TEST(DecodeWord, EveryEncodingAndWordSize) {
   for (const DecodeCase& c : kDecodeCases) {
-    SCOPED_TRACE(::testing::Message() << "word size " << c.wordSize << ", encoding "
-                                      << c.encoding << ", b0..b3 " << int(c.bytes[0]) << ' '
-                                      << int(c.bytes[1]) << ' ' << int(c.bytes[2]) << ' '
-                                      << int(c.bytes[3]));
+    SCOPED_TRACE(::testing::Message() << "word size " << c.wordSize << ", encoding " << c.encoding
+                                      << ", b0..b3 " << int(c.bytes[0]) << ' ' << int(c.bytes[1])
+                                      << ' ' << int(c.bytes[2]) << ' ' << int(c.bytes[3]));
     double decoded = 12345;
     bool invalid = false;
     const bool stored = DecodeWord(c.bytes.data(), c.wordSize, c.encoding, decoded, invalid);
@@ -201,14 +200,14 @@ TEST_F(TagTableTest, RegisteringKeepsHeldProfilesValid) {
 
 TEST(DeviceKind, FromReportWords) {
   const std::pair<int, DeviceKind> cases[] = {
-      {67, DeviceKind::Vkr},       {76, DeviceKind::KdxLaden}, {25, DeviceKind::KdxFahren},
-      {24, DeviceKind::KdxFahralt}, {14, DeviceKind::Ztr},     {0, DeviceKind::None},
-      {1, DeviceKind::Generic},    {10, DeviceKind::Generic},  {66, DeviceKind::Generic},
-      {68, DeviceKind::Generic},   {77, DeviceKind::None},     {-1, DeviceKind::None},
+      {67, DeviceKind::Vkr},        {76, DeviceKind::KdxLaden}, {25, DeviceKind::KdxFahren},
+      {24, DeviceKind::KdxFahralt}, {14, DeviceKind::Ztr},      {0, DeviceKind::None},
+      {1, DeviceKind::Generic},     {10, DeviceKind::Generic},  {66, DeviceKind::Generic},
+      {68, DeviceKind::Generic},    {77, DeviceKind::None},     {-1, DeviceKind::None},
   };
   for (const auto& [words, kind] : cases) EXPECT_EQ(DeviceKindOf(words), kind) << words;
   const std::pair<DeviceKind, int> codes[] = {
-      {DeviceKind::None, 0},       {DeviceKind::Vkr, 1},        {DeviceKind::KdxLaden, 3},
+      {DeviceKind::None, 0},      {DeviceKind::Vkr, 1},        {DeviceKind::KdxLaden, 3},
       {DeviceKind::KdxFahren, 4}, {DeviceKind::KdxFahralt, 5}, {DeviceKind::Ztr, 6},
       {DeviceKind::Generic, 7},
   };

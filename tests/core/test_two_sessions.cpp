@@ -36,7 +36,8 @@ struct Charger {
     rx.links.idle = [](int ms) { host::AdvanceFakeClock(ms); };
     rx.appliedProfile = session.tags.activeProfile;
     rx.timeoutBase = host::MillisOfDay();
-    SetDeviceEventHandlers(session.deviceEvents, [this] { ++switchOns; }, [](int32_t) {});
+    SetDeviceEventHandlers(
+        session.deviceEvents, [this] { ++switchOns; }, [](int32_t) {});
   }
 
   // The bytes of the next report (the first with its opening marker, each with the marker

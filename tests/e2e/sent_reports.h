@@ -27,8 +27,8 @@ inline std::string PictureText(double value, const std::string& picture) {
 inline std::vector<std::vector<std::string>> SentTexts(const std::vector<std::string>& names,
                                                        int count, int seed,
                                                        int profileNumber = mon::kVkrProfile) {
-  const mon::LinkProfile profile =
-      profileNumber == mon::kMorvProfile ? mon::MorvProfile() : mon::VkrProfile();
+  const mon::LinkProfile profile = profileNumber == mon::kMorvProfile ? mon::MorvProfile()
+                                                                      : mon::VkrProfile();
   std::vector<int> slots;
   for (const std::string& name : names) {
     int slot = 0;
@@ -61,8 +61,9 @@ inline std::vector<std::vector<std::string>> SentTexts(const std::vector<std::st
 
 // Whether the rows are the values of reports in the order sent (each row one report, the
 // reports ascending; reports may be left out). Explains the first row that fits none.
-inline testing::AssertionResult RowsFollowStream(const std::vector<std::vector<std::string>>& rows,
-                                          const std::vector<std::vector<std::string>>& sent) {
+inline testing::AssertionResult RowsFollowStream(
+    const std::vector<std::vector<std::string>>& rows,
+    const std::vector<std::vector<std::string>>& sent) {
   size_t next = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
     size_t k = next;
@@ -70,8 +71,8 @@ inline testing::AssertionResult RowsFollowStream(const std::vector<std::vector<s
     if (k == sent.size()) {
       std::string row;
       for (const std::string& f : rows[r]) row += f + ";";
-      return testing::AssertionFailure() << "row " << r + 1 << " (" << row
-                                         << ") is no report sent after report " << next;
+      return testing::AssertionFailure()
+             << "row " << r + 1 << " (" << row << ") is no report sent after report " << next;
     }
     next = k;
   }

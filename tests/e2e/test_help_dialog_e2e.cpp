@@ -29,7 +29,8 @@ bool FindCell(const std::string& screen, const std::string& text, int& col, int&
 class HelpDialogE2E : public testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = std::make_unique<TmuxSession>(e2e::ShellQuote(e2e::BuildPath("tests/e2e/prog_helpdemo")));
+    tmux_ =
+        std::make_unique<TmuxSession>(e2e::ShellQuote(e2e::BuildPath("tests/e2e/prog_helpdemo")));
     ASSERT_TRUE(tmux_->Started());
     ASSERT_TRUE(tmux_->WaitForText("Help demo start.")) << tmux_->Capture();
   }
@@ -40,7 +41,8 @@ TEST_F(HelpDialogE2E, ClickFollowsLinkAltF1ReturnsEscLeaves) {
   std::string screen = tmux_->Capture();
   // The dialog: 44 x 5 inside, centred, framed, over the program's own screen.
   EXPECT_NE(screen.find("helpdemo background"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\xE2\x94\x8C" + std::string() + "\xE2\x94\x80"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\xE2\x94\x8C" + std::string() + "\xE2\x94\x80"), std::string::npos)
+      << screen;
   EXPECT_NE(screen.find("\xE2\x94\x82 Read the <DETAILS> or leave."), std::string::npos) << screen;
   EXPECT_NE(tmux_->Capture(true).find("42m"), std::string::npos);  // green background
 

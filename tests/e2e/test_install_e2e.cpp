@@ -48,7 +48,7 @@ time_t EvenLocalTime(int day) {
 }
 
 void SetStamp(const fs::path& path, time_t when) {
-  const struct utimbuf times{when, when};
+  const struct utimbuf times { when, when };
   ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
 
@@ -99,7 +99,8 @@ class InstallE2E : public testing::Test {
     WriteFile(a / "MON.EXE", "monitor program\n");
     WriteFile(a / "TOOL.EXE", "tool program\n");
     WriteFile(a / "DATA" / "TAGS.TAG", "U_BATT\n");
-    for (const char* file : {"MON.EXE", "TOOL.EXE", "DATA/TAGS.TAG"}) SetStamp(a / file, EvenLocalTime(6));
+    for (const char* file : {"MON.EXE", "TOOL.EXE", "DATA/TAGS.TAG"})
+      SetStamp(a / file, EvenLocalTime(6));
   }
 
   void TearDown() override {
@@ -110,18 +111,24 @@ class InstallE2E : public testing::Test {
   }
 
   static bool Chattr(const std::string& flag, const fs::path& path) {
-    const std::string command = "chattr " + flag + " " + e2e::ShellQuote(path.string()) + " 2>/dev/null";
+    const std::string command = "chattr " + flag + " " + e2e::ShellQuote(path.string()) +
+                                " 2>/dev/null";
     return system(command.c_str()) == 0;
   }
 
-  void WriteIni(const std::vector<Section>& sections) { WriteFile(a / "INSTALL.INI", IniText(sections)); }
+  void WriteIni(const std::vector<Section>& sections) {
+    WriteFile(a / "INSTALL.INI", IniText(sections));
+  }
 
   void Start(const std::string& args) {
     e2e::TmuxOptions options;
     options.workDir = c.string();
-    options.env = {{"DOSDRIVE_A", a.string()},       {"DOSDRIVE_C", c.string()},
-                   {"DOSPATH", "C:\\BIN"},           {"COM1", (base / "tty1").string()},
-                   {"COM2", (base / "tty2").string()}, {"COM3", (base / "none3").string()},
+    options.env = {{"DOSDRIVE_A", a.string()},
+                   {"DOSDRIVE_C", c.string()},
+                   {"DOSPATH", "C:\\BIN"},
+                   {"COM1", (base / "tty1").string()},
+                   {"COM2", (base / "tty2").string()},
+                   {"COM3", (base / "none3").string()},
                    {"COM4", (base / "none4").string()}};
     tmux = std::make_unique<TmuxSession>(
         e2e::ShellQuote(e2e::BuildPath("install/bin/install")) + " 'A:\\' " + args, options);
@@ -164,7 +171,8 @@ TEST_F(InstallE2E, UsageTextWithTheTitleEndsWithZero) {
     for (const std::string& line : k.lines) {
       EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
     }
-    EXPECT_EQ(screen.find("Installation Version"), std::string::npos) << "no window before the usage text";
+    EXPECT_EQ(screen.find("Installation Version"), std::string::npos)
+        << "no window before the usage text";
   }
   EXPECT_FALSE(fs::exists(c / "MON"));
 }
@@ -230,7 +238,8 @@ TEST_F(InstallE2E, PathModeKeepsTheFirstBackupOverTwoPasses) {
   ExpectDialog("Messprogramm");
   tmux->SendText("p");
   ExpectDialog("Werkzeug");
-  EXPECT_EQ(ReadFile(c / "AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS;C:\\MON\r\nSET PATH=C:\\OTHER\r\n");
+  EXPECT_EQ(ReadFile(c / "AUTOEXEC.BAT"),
+            "@ECHO OFF\r\nPATH C:\\DOS;C:\\MON\r\nSET PATH=C:\\OTHER\r\n");
   EXPECT_EQ(ReadFile(c / "AUTOEXEC.INS"), original);
   tmux->SendText("p");
   ExpectExit(0);
@@ -240,7 +249,8 @@ TEST_F(InstallE2E, PathModeKeepsTheFirstBackupOverTwoPasses) {
   EXPECT_FALSE(fs::exists(c / "AUTOEXEC.$IN"));
   EXPECT_FALSE(fs::exists(c / "BIN" / "MON.BAT"));
   EXPECT_EQ(ReadFile(c / "TOOL" / "TOOL.EXE"), "tool program\n");
-  EXPECT_NE(tmux->Capture().find("Ihr altes AUTOEXEC.BAT heisst jetzt C:\\AUTOEXEC.INS"), std::string::npos)
+  EXPECT_NE(tmux->Capture().find("Ihr altes AUTOEXEC.BAT heisst jetzt C:\\AUTOEXEC.INS"),
+            std::string::npos)
       << tmux->Capture();
 }
 
@@ -248,8 +258,8 @@ TEST_F(InstallE2E, ReplaceAndUpdateDecideByTheStampsWithoutAKey) {
   struct Case {
     const char* note;
     std::string option;
-    std::string installed;           // content of the installed copy; "" for none
-    int day;  // of the installed copy's stamp; the source's is day 6
+    std::string installed;  // content of the installed copy; "" for none
+    int day;                // of the installed copy's stamp; the source's is day 6
     bool replaced;
   };
   const Case cases[] = {
@@ -323,7 +333,8 @@ TEST_F(InstallE2E, FolderLinkedOutOfTheInstallationIsRefusedAndEndsWithOne) {
   ExpectDialog("Werkzeug");
   tmux->SendKeys({"Escape"});
   ExpectExit(1);
-  EXPECT_NE(tmux->Capture().find("DATA\\TAGS.TAG liegt ausserhalb des Installationsdirectorys."), std::string::npos)
+  EXPECT_NE(tmux->Capture().find("DATA\\TAGS.TAG liegt ausserhalb des Installationsdirectorys."),
+            std::string::npos)
       << tmux->Capture();
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_EQ(ReadFile(c / "MON" / "MON.EXE"), "monitor program\n");
@@ -335,8 +346,8 @@ TEST_F(InstallE2E, TargetThatCannotBeWrittenEndsWithOne) {
   struct Case {
     const char* note;
     std::string progdir;
-    std::string blockingFile;     // made as a plain file below C:
-    std::string immutableDir;     // below C:, "." for the root; made immutable with chattr
+    std::string blockingFile;  // made as a plain file below C:
+    std::string immutableDir;  // below C:, "." for the root; made immutable with chattr
     std::string message;
   };
   const Case cases[] = {

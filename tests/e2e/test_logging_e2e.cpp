@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,12 +56,10 @@ bool HasShape(const std::string& text, const std::string& shape) {
 const std::map<std::string, char>& GlyphsToCharacters() {
   static const std::map<std::string, char> table = [] {
     const std::pair<char, const char*> glyphs[] = {
-        {' ', "...................."}, {'-', "..........UUUUU....."},
-        {'.', "................FF.."}, {'0', "LUUULF...FF...FULLLU"},
-        {'1', ".LF....F....F...LFL."}, {'2', "LUUUL...LU.LU..FLLLL"},
-        {'3', "LUUUL..LLU....FULLLU"}, {'4', "..LF..F.F.FLLFL...F."},
-        {'5', "FUUUUFLLL.....FULLLU"}, {'6', ".LUU.FLLL.F...FULLLU"},
-        {'7', "UUUUF...F...F....F.."}, {'8', "LUUULULLLUF...FULLLU"},
+        {' ', "...................."}, {'-', "..........UUUUU....."}, {'.', "................FF.."},
+        {'0', "LUUULF...FF...FULLLU"}, {'1', ".LF....F....F...LFL."}, {'2', "LUUUL...LU.LU..FLLLL"},
+        {'3', "LUUUL..LLU....FULLLU"}, {'4', "..LF..F.F.FLLFL...F."}, {'5', "FUUUUFLLL.....FULLLU"},
+        {'6', ".LUU.FLLL.F...FULLLU"}, {'7', "UUUUF...F...F....F.."}, {'8', "LUUULULLLUF...FULLLU"},
         {'9', "LUUULF...F.UUUF.LLU."},
     };
     std::map<std::string, char> m;
@@ -184,9 +182,8 @@ TEST_F(LoggingE2E, TagFileLogWritesTheSentValuesEverySecond) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
   ASSERT_NO_FATAL_FAILURE(StartMonitor("E LOG:DATA OVERWRITE LOGSEC:1 TAGFILE:SEL", kPageTitle));
   // The interval is shown, not asked.
-  WaitForFile("DATA.CSV", [](const std::string& t) {
-    return e2e::SplitCrLfLines(t).lines.size() >= 5;
-  });
+  WaitForFile("DATA.CSV",
+              [](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= 5; });
   EndWithF10();
 
   const std::string text = e2e::ReadWholeFile(work_.File("DATA.CSV"));
@@ -194,7 +191,8 @@ TEST_F(LoggingE2E, TagFileLogWritesTheSentValuesEverySecond) {
   std::vector<std::vector<std::string>> rows;
   // Slot order, whatever the order of the tag file.
   ASSERT_NO_FATAL_FAILURE(CheckLogRows(file, "ZEIT;U_BATT;I_BATT;T_END", 4, rows)) << text;
-  EXPECT_TRUE(RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT", "T_END"}, 600, kSeed))) << text;
+  EXPECT_TRUE(RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT", "T_END"}, 600, kSeed)))
+      << text;
   EXPECT_NE(rows.front(), rows.back()) << text;  // the charge moves on
   // One row a second: the time stamps of neighbouring rows differ.
   for (size_t i = 2; i < file.lines.size(); ++i)
@@ -208,20 +206,24 @@ TEST_F(LoggingE2E, MorvLogStartsWithMorvValues) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator({"--profile", "morv"}));
   ASSERT_NO_FATAL_FAILURE(
       StartMonitor("E LOG:DATA LOGSEC:1 TAGFILE:SEL", "MORV - monitor program on COM1"));
-  WaitForFile("DATA.CSV", [](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= 3; });
+  WaitForFile("DATA.CSV",
+              [](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= 3; });
   EndWithF10();
 
   const std::string text = e2e::ReadWholeFile(work_.File("DATA.CSV"));
   std::vector<std::vector<std::string>> rows;
-  ASSERT_NO_FATAL_FAILURE(CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;PENER", 2, rows))
+  ASSERT_NO_FATAL_FAILURE(
+      CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;PENER", 2, rows))
       << text;
-  EXPECT_TRUE(RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT", "PENER"}, 600, kSeed, mon::kMorvProfile)))
+  EXPECT_TRUE(RowsFollowStream(
+      rows, e2e::SentTexts({"U_BATT", "I_BATT", "PENER"}, 600, kSeed, mon::kMorvProfile)))
       << text;
 }
 
 // The fault a user met: paging the banner wrote the header again in the middle of the log.
 TEST_F(LoggingE2E, BannerPagingWritesNoSecondHeader) {
-  const std::vector<std::string> names = {"U_BATT", "I_BATT", "T_END", "U_NETZ", "I_NETZ", "F_OUT", "T_BATT"};
+  const std::vector<std::string> names = {"U_BATT", "I_BATT", "T_END", "U_NETZ",
+                                          "I_NETZ", "F_OUT",  "T_BATT"};
   std::string tagFile;
   for (const std::string& n : names) tagFile += n + "\r\n";
   e2e::WriteWholeFile(work_.File("BIG.TAG"), tagFile);
@@ -233,15 +235,18 @@ TEST_F(LoggingE2E, BannerPagingWritesNoSecondHeader) {
     EXPECT_TRUE(tmux_->WaitForTextGone(gone)) << tmux_->Capture();
   }
   EXPECT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
-  const size_t before = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("DATA.CSV"))).lines.size();
-  WaitForFile("DATA.CSV", [before](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= before + 2; });
+  const size_t before =
+      e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("DATA.CSV"))).lines.size();
+  WaitForFile("DATA.CSV", [before](const std::string& t) {
+    return e2e::SplitCrLfLines(t).lines.size() >= before + 2;
+  });
   EndWithF10();
 
   const std::string text = e2e::ReadWholeFile(work_.File("DATA.CSV"));
   std::vector<std::vector<std::string>> rows;
   // One header, in slot order, and every row with its columns.
-  ASSERT_NO_FATAL_FAILURE(
-      CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;F_OUT;U_BATT;I_BATT;I_NETZ;T_END;T_BATT;U_NETZ", 3, rows))
+  ASSERT_NO_FATAL_FAILURE(CheckLogRows(
+      e2e::SplitCrLfLines(text), "ZEIT;F_OUT;U_BATT;I_BATT;I_NETZ;T_END;T_BATT;U_NETZ", 3, rows))
       << text;
 }
 
@@ -266,16 +271,17 @@ TEST_F(LoggingE2E, InteractiveMarkingNamesExactlyTheMarkedTags) {
   EXPECT_TRUE(WaitForLabels(cells)) << tmux_->Capture();
   tmux_->SendKeys({"Escape"});
   ASSERT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
-  WaitForFile("logfile.CSV", [](const std::string& t) {
-    return e2e::SplitCrLfLines(t).lines.size() >= 3;
-  });
+  WaitForFile("logfile.CSV",
+              [](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= 3; });
   EndWithF10();
 
   const std::string text = e2e::ReadWholeFile(work_.File("logfile.CSV"));
   std::vector<std::vector<std::string>> rows;
   ASSERT_NO_FATAL_FAILURE(
-      CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;T_END", 2, rows)) << text;
-  EXPECT_TRUE(RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT", "T_END"}, 600, kSeed))) << text;
+      CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT;I_BATT;T_END", 2, rows))
+      << text;
+  EXPECT_TRUE(RowsFollowStream(rows, e2e::SentTexts({"U_BATT", "I_BATT", "T_END"}, 600, kSeed)))
+      << text;
   EXPECT_EQ(e2e::ReadWholeFile(work_.File("LASTTAG.TAG")), "U_BATT\r\nI_BATT\r\nT_END\r\n");
 }
 
@@ -296,18 +302,16 @@ TEST_F(LoggingE2E, ExistingLogAnsweredNoWritesTheNewNameAndKeepsTheOld) {
   ASSERT_TRUE(tmux_->WaitForText("SECOND01.CSV")) << tmux_->Capture();
   tmux_->SendKeys({"Enter", "Enter"});
   ASSERT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
-  WaitForFile("SECOND01.CSV", [](const std::string& t) {
-    return e2e::SplitCrLfLines(t).lines.size() >= 3;
-  });
+  WaitForFile("SECOND01.CSV",
+              [](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= 3; });
   EndWithF10();
 
   std::vector<std::vector<std::string>> rows;
   const std::string text = e2e::ReadWholeFile(work_.File("SECOND01.CSV"));
-  ASSERT_NO_FATAL_FAILURE(CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT", 2, rows))
-      << text;
+  ASSERT_NO_FATAL_FAILURE(CheckLogRows(e2e::SplitCrLfLines(text), "ZEIT;U_BATT", 2, rows)) << text;
   EXPECT_EQ(e2e::ReadWholeFile(work_.File("logfile.CSV")), old);
-  EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"LASTTAG.TAG", "SECOND01.CSV",
-                                                       "SEL.TAG", "logfile.CSV"}));
+  EXPECT_EQ(work_.Entries(),
+            (std::vector<std::string>{"LASTTAG.TAG", "SECOND01.CSV", "SEL.TAG", "logfile.CSV"}));
 }
 
 TEST_F(LoggingE2E, SigtermWhileLoggingLeavesACompleteFile) {
@@ -319,9 +323,8 @@ TEST_F(LoggingE2E, SigtermWhileLoggingLeavesACompleteFile) {
   // Interval 0: a row on every pass, so that the signal finds the log in the middle.
   tmux_->SendKeys({"0", "Enter"});
   ASSERT_TRUE(tmux_->WaitForText(kPageTitle)) << tmux_->Capture();
-  WaitForFile("logfile.CSV", [](const std::string& t) {
-    return e2e::SplitCrLfLines(t).lines.size() >= 50;
-  });
+  WaitForFile("logfile.CSV",
+              [](const std::string& t) { return e2e::SplitCrLfLines(t).lines.size() >= 50; });
   std::optional<int> pid = tmux_->FindProcess("monitor");
   ASSERT_TRUE(pid.has_value());
   ASSERT_EQ(kill(*pid, SIGTERM), 0);
@@ -375,8 +378,7 @@ testing::AssertionResult BannerPageShows(const std::string& screen,
       return testing::AssertionFailure() << "no " << label << " on row " << top + 3;
     std::optional<std::string> big = ReadBigText(rows, top);
     if (!big) return testing::AssertionFailure() << "no big number for " << names[k];
-    if (!valueOk(k, *big))
-      return testing::AssertionFailure() << names[k] << " shows " << *big;
+    if (!valueOk(k, *big)) return testing::AssertionFailure() << names[k] << " shows " << *big;
   }
   return testing::AssertionSuccess();
 }
@@ -496,9 +498,13 @@ TEST_F(LoggingE2E, CheckUserWritesOnePeriodLineWithTheName) {
   ASSERT_TRUE(tmux_->WaitForText("Anna B.")) << tmux_->Capture();
   tmux_->SendKeys({"Enter"});
   EXPECT_TRUE(tmux_->WaitForTextGone(kNameTitle)) << tmux_->Capture();
-  const std::string text = WaitForFile("ONOFFLOG.CSV", [](const std::string& t) {
-    return t.find(";Off;") != std::string::npos && t.size() > 2 && t.substr(t.size() - 2) == "\r\n";
-  }, 20000);
+  const std::string text = WaitForFile(
+      "ONOFFLOG.CSV",
+      [](const std::string& t) {
+        return t.find(";Off;") != std::string::npos && t.size() > 2 &&
+               t.substr(t.size() - 2) == "\r\n";
+      },
+      20000);
   EndWithF10();
   CheckOnePeriod(e2e::ReadWholeFile(work_.File("ONOFFLOG.CSV")), "Anna B.");
 }

@@ -78,8 +78,7 @@ using e2e::TerminalRestored;
 
 class MonitorE2E : public testing::Test {
  protected:
-  void Start(const std::string& options, const std::string& comPath,
-             const std::string& ready) {
+  void Start(const std::string& options, const std::string& comPath, const std::string& ready) {
     e2e::TmuxOptions o;
     o.env = {{"COM1", comPath}};
     o.workDir = work_.Path();
@@ -120,11 +119,8 @@ TEST_F(MonitorE2E, PageShowsEachSentValueInItsCell) {
   ASSERT_TRUE(tmux_->WaitForText("125.00")) << tmux_->Capture();
 
   const Shown cells[] = {
-      {18, 4, 5, "    9"},
-      {72, 7, 6, " 60003"},
-      {34, 8, 7, " 125.00"},
-      {14, 8, 9, "   25.000"},
-      {53, 4, 6, " 50.00"},
+      {18, 4, 5, "    9"},     {72, 7, 6, " 60003"}, {34, 8, 7, " 125.00"},
+      {14, 8, 9, "   25.000"}, {53, 4, 6, " 50.00"},
   };
   std::vector<std::string> rows = Rows(tmux_->Capture());
   for (const Shown& s : cells)
@@ -137,12 +133,15 @@ TEST_F(MonitorE2E, PageShowsEachSentValueInItsCell) {
   std::string error;
   ASSERT_TRUE(golden::LoadScreen("status_help_vkr_english", golden, error)) << error;
   for (int bit = 0; bit < mon::kStatusBits; ++bit)
-    golden.Put(mon::kStarColumn, 6 + bit, {static_cast<uint8_t>(bit == 0 || bit == 3 ? '*' : ' '), 0x20});
-  ASSERT_TRUE(tmux_->WaitForText(host::Cp437ToUtf8(golden::TrimmedRow(golden, 6)))) << tmux_->Capture();
+    golden.Put(mon::kStarColumn, 6 + bit,
+               {static_cast<uint8_t>(bit == 0 || bit == 3 ? '*' : ' '), 0x20});
+  ASSERT_TRUE(tmux_->WaitForText(host::Cp437ToUtf8(golden::TrimmedRow(golden, 6))))
+      << tmux_->Capture();
   rows = Rows(tmux_->Capture());
   rows.resize(host::kScreenRows);
   for (int row = 1; row <= host::kScreenRows; ++row)
-    EXPECT_EQ(rows[row - 1], golden::TrimmedRow(golden, row)) << "row " << row << "\n" << tmux_->Capture();
+    EXPECT_EQ(rows[row - 1], golden::TrimmedRow(golden, row)) << "row " << row << "\n"
+                                                              << tmux_->Capture();
   tmux_->SendKeys({"Enter"});
   ASSERT_TRUE(tmux_->WaitForText("Parameter: x            = COMx")) << tmux_->Capture();
   tmux_->SendKeys({"Escape"});
@@ -282,10 +281,10 @@ TEST_F(MonitorE2E, TestModeEndsOnAnOverheatingCharger) {
   // 40 s: the alarm ends the test 30 s after the derating began. At 9600 baud a report
   // takes 0.31 s of line time.
   std::vector<uint32_t> normal(68, 0), hot(68, 0);
-  normal[6] = 8389;   // F_OUT 60003
-  normal[10] = 19661; // T_END 60
-  hot[6] = 7550;      // F_OUT 54002
-  hot[10] = 38175;    // T_END 116.5
+  normal[6] = 8389;    // F_OUT 60003
+  normal[10] = 19661;  // T_END 60
+  hot[6] = 7550;       // F_OUT 54002
+  hot[10] = 38175;     // T_END 116.5
   std::string capture;
   for (int i = 0; i < 10; ++i) AppendReport(capture, normal);
   for (int i = 0; i < 130; ++i) AppendReport(capture, hot);

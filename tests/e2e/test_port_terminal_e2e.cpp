@@ -102,7 +102,8 @@ TEST_F(PortTerminalE2E, AShellsTerminalIsRefusedAtStartUp) {
   ControllingTerminalHolder shell(pty.path);
   ASSERT_TRUE(shell.Holding());
   ASSERT_NO_FATAL_FAILURE(StartMonitor("E", pty.path, "**ERROR: Async_Open failed"));
-  EXPECT_TRUE(tmux_->WaitForText("in use: " + pty.path + " is the terminal of a running shell or program"))
+  EXPECT_TRUE(
+      tmux_->WaitForText("in use: " + pty.path + " is the terminal of a running shell or program"))
       << tmux_->Capture();
   EXPECT_EQ(tmux_->WaitForExit(), 0);
   termios after{};

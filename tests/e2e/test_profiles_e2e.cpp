@@ -132,9 +132,11 @@ void ExpectWholePage(const std::vector<std::string>& rows, const mon::LinkProfil
     const std::string cells =
         e2e::ScreenCells(rows, slot.column, slot.row, static_cast<int>(slot.picture.size()));
     EXPECT_NE(cells.find_first_of("0123456789"), std::string::npos)
-        << slot.name << " at " << int(slot.column) << "," << int(slot.row) << "\n" << capture;
+        << slot.name << " at " << int(slot.column) << "," << int(slot.row) << "\n"
+        << capture;
     EXPECT_EQ(cells.find_first_not_of(" -.0123456789"), std::string::npos)
-        << slot.name << ": " << cells << "\n" << capture;
+        << slot.name << ": " << cells << "\n"
+        << capture;
   }
   for (const mon::PageLine& line : p.pageLines) {
     for (size_t i = 0; i < line.text.size(); ++i) {
@@ -142,29 +144,48 @@ void ExpectWholePage(const std::vector<std::string>& rows, const mon::LinkProfil
       if (covered.At(col, line.row)) continue;
       EXPECT_EQ(e2e::ScreenCells(rows, col, line.row, 1), line.text.substr(i, 1))
           << "fixed line at " << int(line.column) << "," << int(line.row) << ", cell " << col
-          << "\n" << capture;
+          << "\n"
+          << capture;
     }
   }
 }
 
 TEST_F(ProfilesE2E, EachExampleShowsItsPageWithValuesInTheirCells) {
   const std::vector<PageCase> cases = {
-      {"ZTR.PRF", "ZTR - motor controller (example)",
-       {{2, 1, "ZTR - motor controller (example)"}, {52, 1, " help = F1, "}, {75, 1, " F10 "},
-        {2, 5, "motor   [1/min]:"}, {2, 24, "status bits:"}},
+      {"ZTR.PRF",
+       "ZTR - motor controller (example)",
+       {{2, 1, "ZTR - motor controller (example)"},
+        {52, 1, " help = F1, "},
+        {75, 1, " F10 "},
+        {2, 5, "motor   [1/min]:"},
+        {2, 24, "status bits:"}},
        {20, 19, "###.##"}},
-      {"KDX_FAHR.PRF", "KDX driving - combined drive and charge controller (example)",
-       {{1, 1, "\xDA\xC4\xC4"}, {3, 4, "distance   [km]:"}, {57, 24, " F1,"}, {74, 24, " F10 "},
+      {"KDX_FAHR.PRF",
+       "KDX driving - combined drive and charge controller (example)",
+       {{1, 1, "\xDA\xC4\xC4"},
+        {3, 4, "distance   [km]:"},
+        {57, 24, " F1,"},
+        {74, 24, " F10 "},
         {44, 8, "average   [km/h]:"}},
        {20, 4, "######.#"}},
-      {"KDX_ALT.PRF", "KDX driving, older layout - combined controller (example)",
-       {{3, 18, "T stage    [\xF8" "C]:"}, {57, 24, " F1,"}, {74, 24, " F10 "}, {42, 18, "\xC6"}},
+      {"KDX_ALT.PRF",
+       "KDX driving, older layout - combined controller (example)",
+       {{3, 18,
+         "T stage    [\xF8"
+         "C]:"},
+        {57, 24, " F1,"},
+        {74, 24, " F10 "},
+        {42, 18, "\xC6"}},
        {20, 16, "###.##"}},
-      {"KDX_LADE.PRF", "KDX charging - combined drive and charge controller (example)",
+      {"KDX_LADE.PRF",
+       "KDX charging - combined drive and charge controller (example)",
        {{3, 4, "status:"}, {54, 4, " F1,"}, {75, 4, " F10"}, {2, 13, "time [min]"}},
        {34, 9, "####.##"}},
-      {"BATT10.PRF", "BATT10 - battery supervisor (example)",
-       {{2, 1, "BATT10 - battery supervisor (example)"}, {52, 1, " help = F1, "}, {75, 1, " F10 "},
+      {"BATT10.PRF",
+       "BATT10 - battery supervisor (example)",
+       {{2, 1, "BATT10 - battery supervisor (example)"},
+        {52, 1, " help = F1, "},
+        {75, 1, " F10 "},
         {2, 16, "status bits:"}},
        {22, 5, "###.##"}},
   };
@@ -174,15 +195,17 @@ TEST_F(ProfilesE2E, EachExampleShowsItsPageWithValuesInTheirCells) {
     ASSERT_TRUE(tmux_->WaitForText(host::Cp437ToUtf8(c.fixed.back().text))) << tmux_->Capture();
     for (const Cell& f : c.fixed)
       EXPECT_EQ(CellsAt(f.col, f.row, static_cast<int>(f.text.size())), f.text)
-          << f.col << "," << f.row << "\n" << tmux_->Capture();
+          << f.col << "," << f.row << "\n"
+          << tmux_->Capture();
     double v = 0;
-    EXPECT_TRUE(WaitForNumber(c.value.col, c.value.row, static_cast<int>(c.value.text.size()),
-                              [](double x) { return x > 0; }, v))
+    EXPECT_TRUE(WaitForNumber(
+        c.value.col, c.value.row, static_cast<int>(c.value.text.size()),
+        [](double x) { return x > 0; }, v))
         << tmux_->Capture();
     mon::LinkProfile profile;
     mon::ProfileFileError error;
-    ASSERT_TRUE(mon::ParseProfileText(e2e::ReadWholeFile(work_.File(c.file)), c.file, profile,
-                                      error))
+    ASSERT_TRUE(
+        mon::ParseProfileText(e2e::ReadWholeFile(work_.File(c.file)), c.file, profile, error))
         << error.Text(true);
     std::vector<Cell> labels;
     for (const Cell& f : c.fixed)
@@ -200,7 +223,9 @@ TEST_F(ProfilesE2E, AutomaticSwitchGoesOnPastProfileThree) {
   ASSERT_NO_FATAL_FAILURE(
       Start("ZTR.PRF", {}, "PROFILE:KDX_LADE.PRF", "ZTR - motor controller (example)"));
   double rpm = 0;
-  EXPECT_TRUE(WaitForNumber(20, 5, 5, [](double x) { return x > 0; }, rpm)) << tmux_->Capture();
+  EXPECT_TRUE(WaitForNumber(
+      20, 5, 5, [](double x) { return x > 0; }, rpm))
+      << tmux_->Capture();
   EXPECT_EQ(CellsAt(52, 1, 12), " help = F1, ") << tmux_->Capture();
   EndWithF10();
 }
@@ -214,7 +239,8 @@ TEST_F(ProfilesE2E, MotorControllerRowsAndSpeedFromTheKmOption) {
   EXPECT_EQ(CellsAt(52, 1, 12), " help = F1, ") << tmux_->Capture();
   // At cruising speed the speed changes little from report to report.
   double rpm = 0, kmh = 0;
-  ASSERT_TRUE(WaitForNumber(20, 5, 5, [](double x) { return x > 3000; }, rpm, 30000))
+  ASSERT_TRUE(WaitForNumber(
+      20, 5, 5, [](double x) { return x > 3000; }, rpm, 30000))
       << tmux_->Capture();
   const std::vector<std::string> rows = Rows();
   ASSERT_TRUE(NumberIn(e2e::ScreenCells(rows, 20, 5, 5), rpm));
@@ -239,27 +265,42 @@ int NowSeconds() {
 TEST_F(ProfilesE2E, DrivingKeysSwitchDistanceAndStopwatch) {
   ASSERT_NO_FATAL_FAILURE(Start("KDX_FAHR.PRF", {}, "", "average   [km/h]:"));
   double km = 0, zeit = 0, avg = 0;
-  ASSERT_TRUE(WaitForNumber(20, 4, 8, [](double x) { return x >= 1234.5; }, km)) << tmux_->Capture();
+  ASSERT_TRUE(WaitForNumber(
+      20, 4, 8, [](double x) { return x >= 1234.5; }, km))
+      << tmux_->Capture();
   tmux_->SendKeys({"F2"});  // the trip from here
-  EXPECT_TRUE(WaitForNumber(20, 4, 8, [](double x) { return x < 1; }, km)) << tmux_->Capture();
+  EXPECT_TRUE(WaitForNumber(
+      20, 4, 8, [](double x) { return x < 1; }, km))
+      << tmux_->Capture();
   tmux_->SendKeys({"F3"});  // the total again
-  EXPECT_TRUE(WaitForNumber(20, 4, 8, [](double x) { return x >= 1234.5; }, km)) << tmux_->Capture();
+  EXPECT_TRUE(WaitForNumber(
+      20, 4, 8, [](double x) { return x >= 1234.5; }, km))
+      << tmux_->Capture();
   // Without a stopwatch ZEIT is the time of day.
-  ASSERT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x > 0; }, zeit)) << tmux_->Capture();
+  ASSERT_TRUE(WaitForNumber(
+      62, 4, 6, [](double x) { return x > 0; }, zeit))
+      << tmux_->Capture();
   EXPECT_LE(std::abs(SecondsOf(zeit) - NowSeconds()) % 86400, 5) << zeit;
   tmux_->SendKeys({"F4"});  // the stopwatch starts
-  EXPECT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x >= 2 && x < 60; }, zeit))
+  EXPECT_TRUE(WaitForNumber(
+      62, 4, 6, [](double x) { return x >= 2 && x < 60; }, zeit))
       << tmux_->Capture();
   // The average since the start: the vehicle moves during most of the cycle.
-  EXPECT_TRUE(WaitForNumber(62, 8, 5, [](double x) { return x > 0; }, avg, 20000))
+  EXPECT_TRUE(WaitForNumber(
+      62, 8, 5, [](double x) { return x > 0; }, avg, 20000))
       << tmux_->Capture();
-  ASSERT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x >= 10 && x < 60; }, zeit, 15000))
+  ASSERT_TRUE(WaitForNumber(
+      62, 4, 6, [](double x) { return x >= 10 && x < 60; }, zeit, 15000))
       << tmux_->Capture();
   tmux_->SendKeys({"F5"});  // the time of day again
-  EXPECT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x > 100; }, zeit)) << tmux_->Capture();
+  EXPECT_TRUE(WaitForNumber(
+      62, 4, 6, [](double x) { return x > 100; }, zeit))
+      << tmux_->Capture();
   EXPECT_LE(std::abs(SecondsOf(zeit) - NowSeconds()) % 86400, 5) << zeit;
   tmux_->SendKeys({"F4"});  // back to the running stopwatch, not a new start
-  ASSERT_TRUE(WaitForNumber(62, 4, 6, [](double x) { return x < 100; }, zeit)) << tmux_->Capture();
+  ASSERT_TRUE(WaitForNumber(
+      62, 4, 6, [](double x) { return x < 100; }, zeit))
+      << tmux_->Capture();
   EXPECT_GE(zeit, 10) << tmux_->Capture();
   EndWithF10();
 }
@@ -297,8 +338,8 @@ TEST_F(ProfilesE2E, BannerShowsTheTripDistanceAfterF2) {
 
 // The on/off log fills its KMZ, AHZ, T_KÜHL and RECUP columns from a driving profile.
 TEST_F(ProfilesE2E, OnOffLogHasTheDistanceColumns) {
-  ASSERT_NO_FATAL_FAILURE(Start("KDX_FAHR.PRF", {"--gap", "12,40"}, "CHECKUSER",
-                                "Geben Sie Ihren Namen ein"));
+  ASSERT_NO_FATAL_FAILURE(
+      Start("KDX_FAHR.PRF", {"--gap", "12,40"}, "CHECKUSER", "Geben Sie Ihren Namen ein"));
   tmux_->SendText("Cy");
   tmux_->SendKeys({"Enter"});
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -339,7 +380,9 @@ TEST_F(ProfilesE2E, AGenericDeviceIsShownAndLogged) {
   ASSERT_NO_FATAL_FAILURE(Start("BATT10.PRF", {}, "LOG:DATA OVERWRITE LOGSEC:1 TAGFILE:SEL",
                                 "BATT10 - battery supervisor (example)"));
   double volts = 0;
-  EXPECT_TRUE(WaitForNumber(22, 5, 6, [](double x) { return x > 100; }, volts)) << tmux_->Capture();
+  EXPECT_TRUE(WaitForNumber(
+      22, 5, 6, [](double x) { return x > 100; }, volts))
+      << tmux_->Capture();
   tmux_->SendKeys({"F1"});
   EXPECT_TRUE(tmux_->WaitForText("To leave the program press F10.")) << tmux_->Capture();
   tmux_->SendKeys({"Escape"});
@@ -406,8 +449,7 @@ TEST_F(ProfilesE2E, FaultyFileEndsTheStartWithOneLine) {
     e2e::TmuxOptions o;
     o.workDir = work_.Path();
     o.env = {{"COM1", "/dev/null"}};
-    tmux_ = std::make_unique<TmuxSession>(
-        e2e::MonitorCommand("E PROFILE:BAD.PRF 2>err.txt"), o);
+    tmux_ = std::make_unique<TmuxSession>(e2e::MonitorCommand("E PROFILE:BAD.PRF 2>err.txt"), o);
     ASSERT_TRUE(tmux_->Started());
     EXPECT_EQ(tmux_->WaitForExit(), 11) << tmux_->Capture();
     EXPECT_EQ(e2e::ReadWholeFile(work_.File("err.txt")), c.line);

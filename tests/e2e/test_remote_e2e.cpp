@@ -20,8 +20,8 @@
 #include "monitor/app/remote_monitor.h"
 #include "tests/e2e/monitor_e2e_support.h"
 #include "tests/support/mqtt_broker.h"
-#include "tests/support/wait_until.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ using support::WaitUntil;
 constexpr int kWaitMs = 30000;  // far above what any step needs; only a fault reaches it
 // Both simulators pause this long after kReports reports: the stream stands still.
 constexpr char kGap[] = "60,20";
-
 
 // The start of the client id of every remote monitor on this host.
 std::string RemoteIdPrefix() {
@@ -55,27 +54,38 @@ class RemoteE2E : public testing::Test {
     ASSERT_FALSE(publisherSim_->Pty().empty());
   }
   std::string Url(const std::string& user = "") const {
-    return "mqtt://" + (user.empty() ? "" : user + "@") + "127.0.0.1:" + std::to_string(broker_->Port()) + "/bay";
+    return "mqtt://" + (user.empty() ? "" : user + "@") +
+           "127.0.0.1:" + std::to_string(broker_->Port()) + "/bay";
   }
   // The headless monitor that reads the simulator and publishes, with a data log row a report.
   void StartPublisher(const std::string& user = "") {
-    std::vector<std::string> args{e2e::BuildPath("monitor/monitor"), "--headless", "E", "LOG:DATA", "TAGFILE:SEL",
-                                  "--spool", "SPOOL", "--publish", Url(user)};
+    std::vector<std::string> args{e2e::BuildPath("monitor/monitor"),
+                                  "--headless",
+                                  "E",
+                                  "LOG:DATA",
+                                  "TAGFILE:SEL",
+                                  "--spool",
+                                  "SPOOL",
+                                  "--publish",
+                                  Url(user)};
     if (!user.empty()) args.insert(args.end(), {"--password-file", user + ".pw"});
     ASSERT_TRUE(publisher_.Start(args, work_.Path(), work_.File("pub.out"), work_.File("pub.err"),
                                  {"COM1=" + publisherSim_->Pty()}));
-    ASSERT_TRUE(WaitUntil([&] { return PublisherErr().find("broker connected") != std::string::npos; }))
-        << PublisherErr();
+    ASSERT_TRUE(WaitUntil([&] {
+      return PublisherErr().find("broker connected") != std::string::npos;
+    })) << PublisherErr();
   }
   std::string PublisherErr() const { return e2e::ReadWholeFile(work_.File("pub.err")); }
   // The remote monitor in a terminal of its own, in its own folder.
-  std::unique_ptr<TmuxSession> StartRemote(const std::string& words = "", const std::string& user = "") {
+  std::unique_ptr<TmuxSession> StartRemote(const std::string& words = "",
+                                           const std::string& user = "") {
     const std::string folder = work_.File("remote");
     std::filesystem::create_directories(folder);
     e2e::WriteWholeFile(folder + "/SEL.TAG", e2e::ReadWholeFile(work_.File("SEL.TAG")));
     e2e::TmuxOptions options;
     options.workDir = folder;
-    auto tmux = std::make_unique<TmuxSession>(e2e::MonitorCommand("E --remote " + Url(user) + " " + words), options);
+    auto tmux = std::make_unique<TmuxSession>(
+        e2e::MonitorCommand("E --remote " + Url(user) + " " + words), options);
     EXPECT_TRUE(tmux->Started());
     return tmux;
   }
@@ -144,11 +154,13 @@ TEST_F(RemoteE2E, LogGivesTheRowsOfThePublishersOwnLog) {
     return rows.size() >= 6 && own == e2e::ReadWholeFile(ownLog) && rows == LogValues(own);
   };
   EXPECT_TRUE(WaitUntil(same, 2 * kWaitMs)) << "remote:\n"
-                                            << e2e::ReadWholeFile(remoteLog) << "own:\n" << e2e::ReadWholeFile(ownLog);
+                                            << e2e::ReadWholeFile(remoteLog) << "own:\n"
+                                            << e2e::ReadWholeFile(ownLog);
   ASSERT_TRUE(remote->SendKeys({"F10"}));
   EXPECT_EQ(remote->WaitForExit(), 0);
   EXPECT_EQ(LogValues(e2e::ReadWholeFile(remoteLog)), LogValues(e2e::ReadWholeFile(ownLog)));
-  EXPECT_EQ(e2e::ReadWholeFile(remoteLog).rfind("ZEIT;U_BATT;I_BATT\r\n", 0), 0u) << e2e::ReadWholeFile(remoteLog);
+  EXPECT_EQ(e2e::ReadWholeFile(remoteLog).rfind("ZEIT;U_BATT;I_BATT\r\n", 0), 0u)
+      << e2e::ReadWholeFile(remoteLog);
 }
 
 TEST_F(RemoteE2E, ChargerWhoseMonitorWasKilledShowsTheWaitingScreenOffline) {
@@ -182,7 +194,8 @@ TEST_F(RemoteE2E, BrokerKilledAndRestartedIsASilentLineAndThePageGoesOn) {
   ASSERT_TRUE(broker_->Start()) << broker_->Log();
   // The remote monitor subscribes again by itself and the reports come on.
   EXPECT_TRUE(WaitUntil([&] { return remote->Capture() != before; })) << remote->Capture();
-  EXPECT_NE(remote->Capture().find("monitor program on COM1"), std::string::npos) << remote->Capture();
+  EXPECT_NE(remote->Capture().find("monitor program on COM1"), std::string::npos)
+      << remote->Capture();
   ASSERT_TRUE(remote->SendKeys({"F10"}));
   EXPECT_EQ(remote->WaitForExit(), 0);
 }
@@ -196,10 +209,15 @@ void WritePassword(const std::string& path, const std::string& password) {
 TEST_F(RemoteE2E, ReadRightsAreEnoughAndItNeverPublishes) {
   SetUpTags();
   const std::string passwords = work_.File("passwords");
-  ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + passwords + " charger c-secret >/dev/null 2>&1 && " +
-                         "mosquitto_passwd -b " + passwords + " tech t-secret >/dev/null 2>&1").c_str()), 0);
-  e2e::WriteWholeFile(work_.File("acl"), "user charger\ntopic readwrite bay/#\n\nuser tech\ntopic read bay/#\n");
-  broker_ = std::make_unique<MqttBroker>(work_.Path(), "password_file " + passwords + "\nallow_anonymous false\nacl_file " +
+  ASSERT_EQ(
+      std::system(("mosquitto_passwd -c -b " + passwords + " charger c-secret >/dev/null 2>&1 && " +
+                   "mosquitto_passwd -b " + passwords + " tech t-secret >/dev/null 2>&1")
+                      .c_str()),
+      0);
+  e2e::WriteWholeFile(work_.File("acl"),
+                      "user charger\ntopic readwrite bay/#\n\nuser tech\ntopic read bay/#\n");
+  broker_ = std::make_unique<MqttBroker>(work_.Path(), "password_file " + passwords +
+                                                           "\nallow_anonymous false\nacl_file " +
                                                            work_.File("acl") + "\n");
   ASSERT_TRUE(broker_->Start()) << broker_->Log();
   WritePassword(work_.File("charger.pw"), "c-secret");
@@ -207,7 +225,8 @@ TEST_F(RemoteE2E, ReadRightsAreEnoughAndItNeverPublishes) {
   WritePassword(work_.File("remote/tech.pw"), "t-secret");
   auto remote = StartRemote("--password-file tech.pw", "tech");
   ASSERT_NO_FATAL_FAILURE(StartPublisher("charger"));
-  ASSERT_TRUE(remote->WaitForText("monitor program on COM1", kWaitMs)) << remote->Capture() << broker_->Log();
+  ASSERT_TRUE(remote->WaitForText("monitor program on COM1", kWaitMs))
+      << remote->Capture() << broker_->Log();
   ASSERT_TRUE(remote->SendKeys({"F10"}));
   EXPECT_EQ(remote->WaitForExit(), 0);
   const std::string log = broker_->Log();

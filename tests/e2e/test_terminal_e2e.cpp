@@ -16,7 +16,8 @@ namespace {
 using e2e::TmuxSession;
 
 std::string KeyEcho(const std::string& args = "") {
-  return e2e::ShellQuote(e2e::BuildPath("tests/e2e/prog_keyecho")) + (args.empty() ? "" : " " + args);
+  return e2e::ShellQuote(e2e::BuildPath("tests/e2e/prog_keyecho")) +
+         (args.empty() ? "" : " " + args);
 }
 
 // How the terminal shows CP437 bytes: every byte as its glyph, in UTF-8.
@@ -42,7 +43,9 @@ std::string WithoutEscapes(const std::string& text) {
 
 // The terminal mode right after the program, as the shell sees it.
 std::string WithModeReport(const std::string& command) {
-  return command + "; rc=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; (exit $rc)";
+  return command +
+         "; rc=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; "
+         "(exit $rc)";
 }
 
 e2e::TmuxOptions SmallTerminal() {
@@ -65,10 +68,15 @@ class TerminalE2E : public testing::Test {
 TEST_F(TerminalE2E, ShowsTheCodePageFrameAndGlyphs) {
   ASSERT_NO_FATAL_FAILURE(Start(KeyEcho()));
   std::string screen = tmux_->Capture();
-  EXPECT_NE(screen.find(Glyphs("\xDA" + std::string(38, '\xC4') + "\xBF")), std::string::npos) << screen;
-  EXPECT_NE(screen.find(Glyphs("\xB3 \x01\x02\x03\x04\x05\x06\x0E\x0F\x10\x11\x18\x19\x1A\x1B\x7F \x84\x94\x81\xE1")),
-            std::string::npos) << screen;
-  EXPECT_NE(screen.find(Glyphs("\xC0" + std::string(38, '\xC4') + "\xD9")), std::string::npos) << screen;
+  EXPECT_NE(screen.find(Glyphs("\xDA" + std::string(38, '\xC4') + "\xBF")), std::string::npos)
+      << screen;
+  EXPECT_NE(
+      screen.find(Glyphs(
+          "\xB3 \x01\x02\x03\x04\x05\x06\x0E\x0F\x10\x11\x18\x19\x1A\x1B\x7F \x84\x94\x81\xE1")),
+      std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(Glyphs("\xC0" + std::string(38, '\xC4') + "\xD9")), std::string::npos)
+      << screen;
   EXPECT_EQ(tmux_->PaneFormat("#{alternate_on}"), "1");
   // The hardware cursor sits at the text area's cursor (column 1, row 6), visible.
   EXPECT_TRUE(tmux_->WaitForFormat("#{cursor_x},#{cursor_y},#{cursor_flag}", "0,5,1"))
@@ -87,9 +95,9 @@ TEST_F(TerminalE2E, ShowsTheDosColours) {
     const char* text;
   } cases[] = {
       {"\x1b[93m\x1b[44m", "\xE2\x94\x8C"},  // the frame corner: yellow on blue
-      {"\x1b[91m", "RED"},          // DOS 12 is bright red (ANSI order differs)
+      {"\x1b[91m", "RED"},                   // DOS 12 is bright red (ANSI order differs)
       {"\x1b[92m", "GREEN"},
-      {"\x1b[94m", "BLUE"},         // DOS 9 is bright blue
+      {"\x1b[94m", "BLUE"},  // DOS 9 is bright blue
       {"\x1b[97m\x1b[41m", "WHITE ON RED"},
       {"\x1b[5m", "BLINK"},
   };
@@ -128,20 +136,17 @@ struct KeyCase {
 TEST_F(TerminalE2E, KeysArriveAsDosCodes) {
   ASSERT_NO_FATAL_FAILURE(Start(KeyEcho()));
   const KeyCase cases[] = {
-      {{"F1"}, nullptr, "key=3B00"},
-      {{"M-F1"}, nullptr, "key=6800"},
-      {{"BTab"}, nullptr, "key=0F00"},
-      {{"Up"}, nullptr, "key=4800"},
-      {{"Down"}, nullptr, "key=5000"},
-      {{"Left"}, nullptr, "key=4B00"},
-      {{"Right"}, nullptr, "key=4D00"},
-      {{"Escape"}, nullptr, "key=001B"},
-      {{"C-c"}, nullptr, "key=0003"},
-      {{}, "\xC3\xA4", "key=0084"},  // a typed ? is CP437 0x84
+      {{"F1"}, nullptr, "key=3B00"},    {{"M-F1"}, nullptr, "key=6800"},
+      {{"BTab"}, nullptr, "key=0F00"},  {{"Up"}, nullptr, "key=4800"},
+      {{"Down"}, nullptr, "key=5000"},  {{"Left"}, nullptr, "key=4B00"},
+      {{"Right"}, nullptr, "key=4D00"}, {{"Escape"}, nullptr, "key=001B"},
+      {{"C-c"}, nullptr, "key=0003"},   {{}, "\xC3\xA4", "key=0084"},  // a typed ? is CP437 0x84
   };
   for (const auto& c : cases) {
-    if (c.literal) tmux_->SendText(c.literal);
-    else tmux_->SendKeys(c.tmuxKeys);
+    if (c.literal)
+      tmux_->SendText(c.literal);
+    else
+      tmux_->SendKeys(c.tmuxKeys);
     // Each echo is waited for, so a lone ESC is never merged with the next key.
     EXPECT_TRUE(tmux_->WaitForText(c.echo)) << c.echo << "\n" << tmux_->Capture();
   }

@@ -85,7 +85,8 @@ TEST_F(BrokerOptionsTest, PasswordComesFromAPrivateFileOrTheEnvironment) {
   }
   BrokerOptions o;
   std::string error;
-  ASSERT_TRUE(MakeBrokerOptions({.url = "mqtt://ops@broker/bay"}, "from-environment", o, error)) << error;
+  ASSERT_TRUE(MakeBrokerOptions({.url = "mqtt://ops@broker/bay"}, "from-environment", o, error))
+      << error;
   EXPECT_EQ(o.password, "from-environment");
   EXPECT_FALSE(MakeBrokerOptions({.url = "mqtt://broker/bay"}, "from-environment", o, error));
   EXPECT_NE(error.find("needs a user name"), std::string::npos) << error;
@@ -117,7 +118,8 @@ TEST(BrokerClientId, ComesFromHostAndPrefixInSafeCharacters) {
   EXPECT_EQ(DefaultClientId(std::string(100, 'h'), "bay").size(), 64u);
   BrokerOptions o;
   std::string error;
-  ASSERT_TRUE(MakeBrokerOptions({.url = "mqtt://b/bay", .clientId = "charger-7"}, nullptr, o, error));
+  ASSERT_TRUE(
+      MakeBrokerOptions({.url = "mqtt://b/bay", .clientId = "charger-7"}, nullptr, o, error));
   EXPECT_EQ(o.clientId, "charger-7");
 }
 
@@ -149,13 +151,14 @@ TEST(EventKind, NamesTheKindOfEachEventLine) {
     const char* line;
     const char* kind;
   };
-  for (const Case& c : {Case{"port opened: COM1 (/dev/ttyS0)", "port"}, Case{"device gone: /dev/ttyUSB0", "device"},
-                        Case{"device on", "device"}, Case{"profile changed: MORV", "profile"},
-                        Case{"alarm: siren, T_END 119.0 C", "alarm"},
-                        Case{"data-log rows lost: 3, 3 in all", "loss"},
-                        Case{"broker disconnected: connection lost, 4 reports in the spool", "feed"},
-                        Case{"spool full: 2 oldest reports dropped, 2 in all", "feed"},
-                        Case{"end, exit code 0", "end"}}) {
+  for (const Case& c :
+       {Case{"port opened: COM1 (/dev/ttyS0)", "port"}, Case{"device gone: /dev/ttyUSB0", "device"},
+        Case{"device on", "device"}, Case{"profile changed: MORV", "profile"},
+        Case{"alarm: siren, T_END 119.0 C", "alarm"},
+        Case{"data-log rows lost: 3, 3 in all", "loss"},
+        Case{"broker disconnected: connection lost, 4 reports in the spool", "feed"},
+        Case{"spool full: 2 oldest reports dropped, 2 in all", "feed"},
+        Case{"end, exit code 0", "end"}}) {
     EXPECT_EQ(EventKind(c.line), c.kind) << c.line;
   }
 }

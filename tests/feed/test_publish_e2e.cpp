@@ -53,7 +53,8 @@ std::vector<uint64_t> ReportSeqs(const std::vector<std::string>& lines) {
   const std::string topic = std::string(kPrefix) + "/report ";
   for (const std::string& line : lines) {
     const size_t at = line.find("\"seq\": ");
-    if (line.rfind(topic, 0) == 0 && at != std::string::npos) seqs.push_back(std::stoull(line.substr(at + 7)));
+    if (line.rfind(topic, 0) == 0 && at != std::string::npos)
+      seqs.push_back(std::stoull(line.substr(at + 7)));
   }
   return seqs;
 }
@@ -69,7 +70,8 @@ bool WithoutGap(const std::vector<uint64_t>& seqs, uint64_t first, uint64_t last
 // dropped from the spool).
 bool WithoutGapFrom(const std::vector<uint64_t>& seqs, uint64_t first, uint64_t last) {
   std::vector<uint64_t> kept;
-  std::copy_if(seqs.begin(), seqs.end(), std::back_inserter(kept), [&](uint64_t s) { return s >= first; });
+  std::copy_if(seqs.begin(), seqs.end(), std::back_inserter(kept),
+               [&](uint64_t s) { return s >= first; });
   return WithoutGap(kept, first, last);
 }
 
@@ -87,9 +89,11 @@ class PublishE2E : public testing::Test {
     ASSERT_TRUE(broker_->Start()) << broker_->Log();
   }
   void StartSubscriber(const std::vector<std::string>& extraArgs = {}) {
-    subscriber_ = std::make_unique<MqttSubscriber>(*broker_, work_.Path(), std::string(kPrefix) + "/#", extraArgs);
-    ASSERT_TRUE(WaitUntil([&] { return broker_->Log().find("SUBSCRIBE from test-subscriber") != std::string::npos; }))
-        << broker_->Log();
+    subscriber_ = std::make_unique<MqttSubscriber>(*broker_, work_.Path(),
+                                                   std::string(kPrefix) + "/#", extraArgs);
+    ASSERT_TRUE(WaitUntil([&] {
+      return broker_->Log().find("SUBSCRIBE from test-subscriber") != std::string::npos;
+    })) << broker_->Log();
   }
   // The subscriber's session made on a broker that then stops: started again, the broker
   // keeps what comes for it before the subscriber is back.
@@ -101,25 +105,39 @@ class PublishE2E : public testing::Test {
   }
   void RestartBrokerAndSubscriber() {
     ASSERT_TRUE(broker_->Start()) << broker_->Log();
-    subscriber_ = std::make_unique<MqttSubscriber>(*broker_, work_.Path(), std::string(kPrefix) + "/#");
+    subscriber_ =
+        std::make_unique<MqttSubscriber>(*broker_, work_.Path(), std::string(kPrefix) + "/#");
   }
   std::string Url(const char* scheme = "mqtt", const char* host = "127.0.0.1") const {
-    return std::string(scheme) + "://" + host + ":" + std::to_string(broker_->Port()) + "/" + kPrefix;
+    return std::string(scheme) + "://" + host + ":" + std::to_string(broker_->Port()) + "/" +
+           kPrefix;
   }
   // The monitor with a data log row every second, JSON lines and the feed.
-  void StartMonitor(const std::vector<std::string>& feedWords, const std::vector<std::string>& env = {}) {
-    std::vector<std::string> args{e2e::BuildPath("monitor/monitor"), "--headless", "E", "LOG:DATA",
-                                  "LOGSEC:1", "--json", "--spool", "SPOOL"};
+  void StartMonitor(const std::vector<std::string>& feedWords,
+                    const std::vector<std::string>& env = {}) {
+    std::vector<std::string> args{e2e::BuildPath("monitor/monitor"),
+                                  "--headless",
+                                  "E",
+                                  "LOG:DATA",
+                                  "LOGSEC:1",
+                                  "--json",
+                                  "--spool",
+                                  "SPOOL"};
     args.insert(args.end(), feedWords.begin(), feedWords.end());
     std::vector<std::string> all = env;
     all.push_back("COM1=" + sim_->Pty());
-    ASSERT_TRUE(monitor_.Start(args, work_.Path(), work_.File("stdout.txt"), work_.File("stderr.txt"), all));
+    ASSERT_TRUE(monitor_.Start(args, work_.Path(), work_.File("stdout.txt"),
+                               work_.File("stderr.txt"), all));
   }
   std::string Stderr() const { return e2e::ReadWholeFile(work_.File("stderr.txt")); }
   // Reports the monitor wrote as JSON lines, in all its runs.
-  size_t JsonLines() const { return Count(e2e::ReadWholeFile(work_.File("stdout.txt")), "\"values\""); }
+  size_t JsonLines() const {
+    return Count(e2e::ReadWholeFile(work_.File("stdout.txt")), "\"values\"");
+  }
   size_t Received() const { return ReportSeqs(subscriber_->Lines()).size(); }
-  size_t LogRows() const { return e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("DATA.CSV"))).lines.size(); }
+  size_t LogRows() const {
+    return e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File("DATA.CSV"))).lines.size();
+  }
   bool WaitForStderr(const std::string& text, size_t times = 1) const {
     return WaitUntil([&] { return Count(Stderr(), text) >= times; });
   }
@@ -134,8 +152,11 @@ class PublishE2E : public testing::Test {
     EXPECT_EQ(Stderr().find("Sanitizer"), std::string::npos) << Stderr();
     const uint64_t written = JsonLines();
     ASSERT_GT(written, 0u);
-    EXPECT_TRUE(WaitUntil([&] { return WithoutGap(ReportSeqs(subscriber_->Lines()), firstSeq, written); }))
-        << "written " << written << ", received " << Received() << "\n" << Stderr();
+    EXPECT_TRUE(WaitUntil([&] {
+      return WithoutGap(ReportSeqs(subscriber_->Lines()), firstSeq, written);
+    })) << "written "
+        << written << ", received " << Received() << "\n"
+        << Stderr();
   }
 
   e2e::TempFolder work_;
@@ -155,7 +176,8 @@ TEST_F(PublishE2E, BrokerKilledAndRestartedLosesNoReport) {
   std::this_thread::sleep_for(std::chrono::seconds(3));
   ASSERT_TRUE(broker_->Start()) << broker_->Log();
   ASSERT_TRUE(WaitForStderr("broker connected", 2)) << Stderr();
-  ASSERT_TRUE(WaitUntil([&] { return Stderr().find("spool drained") != std::string::npos || Received() > 20; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Stderr().find("spool drained") != std::string::npos || Received() > 20; }));
   EndAndExpectEveryReport();
   // The retained status says the monitor is gone.
   EXPECT_EQ(subscriber_->Lines().back(), std::string(kPrefix) + "/status {\"state\":\"offline\"}");
@@ -197,7 +219,9 @@ TEST_F(PublishE2E, MonitorKilledAndRestartedGoesOnWithTheNextSeq) {
   EXPECT_TRUE(WaitUntil([&] {
     const std::vector<uint64_t> seqs = ReportSeqs(subscriber_->Lines());
     return WithoutGap(seqs, 1, written) || WithoutGap(seqs, 1, written - 1);
-  })) << "written " << written << ", received " << Received() << "\n" << Stderr();
+  })) << "written "
+      << written << ", received " << Received() << "\n"
+      << Stderr();
 }
 
 TEST_F(PublishE2E, SpoolAtItsLimitDropsTheOldestAndTellsIt) {
@@ -215,11 +239,15 @@ TEST_F(PublishE2E, SpoolAtItsLimitDropsTheOldestAndTellsIt) {
   ASSERT_NE(told, std::string::npos) << err;
   const uint64_t dropped = std::stoull(err.substr(told + 17));
   const uint64_t written = JsonLines();
-  EXPECT_TRUE(WaitUntil([&] { return WithoutGapFrom(ReportSeqs(subscriber_->Lines()), dropped + 1, written); }))
-      << "dropped " << dropped << ", written " << written << "\n" << err;
+  EXPECT_TRUE(WaitUntil([&] {
+    return WithoutGapFrom(ReportSeqs(subscriber_->Lines()), dropped + 1, written);
+  })) << "dropped "
+      << dropped << ", written " << written << "\n"
+      << err;
   bool eventSeen = false;
   for (const std::string& line : subscriber_->Lines())
-    eventSeen |= line.rfind(std::string(kPrefix) + "/event ", 0) == 0 && line.find("spool full") != std::string::npos;
+    eventSeen |= line.rfind(std::string(kPrefix) + "/event ", 0) == 0 &&
+                 line.find("spool full") != std::string::npos;
   EXPECT_TRUE(eventSeen);
 }
 
@@ -254,15 +282,21 @@ TEST_F(PublishE2E, ReportsAFullDiskDoesNotSpoolAreToldAndTheSeqHasNoHole) {
   EXPECT_GE(lost, 5u) << err;
   const uint64_t spooled = JsonLines() - lost;
   EXPECT_TRUE(WaitUntil([&] { return WithoutGap(ReportSeqs(subscriber_->Lines()), 1, spooled); }))
-      << "spooled " << spooled << ", received " << Received() << "\n" << err;
+      << "spooled " << spooled << ", received " << Received() << "\n"
+      << err;
 }
 
 TEST_F(PublishE2E, RefusedLoginEndsTheRunWithThirteenAtOnce) {
-  ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + work_.File("passwords") + " charger right >/dev/null 2>&1").c_str()), 0);
-  ASSERT_NO_FATAL_FAILURE(StartBroker("password_file " + work_.File("passwords") + "\nallow_anonymous false\n"));
+  ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + work_.File("passwords") +
+                         " charger right >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ASSERT_NO_FATAL_FAILURE(
+      StartBroker("password_file " + work_.File("passwords") + "\nallow_anonymous false\n"));
   e2e::WriteWholeFile(work_.File("password"), "wrong-secret\n");
   chmod(work_.File("password").c_str(), 0600);
-  ASSERT_NO_FATAL_FAILURE(StartMonitor({"--publish", Url("mqtt", ("charger@127.0.0.1")), "--password-file", "password"}));
+  ASSERT_NO_FATAL_FAILURE(StartMonitor(
+      {"--publish", Url("mqtt", ("charger@127.0.0.1")), "--password-file", "password"}));
   EXPECT_EQ(monitor_.Wait(kWaitMs), 13) << Stderr();
   const std::string err = Stderr();
   EXPECT_EQ(Count(err, "the broker refused the login"), 1u) << err;
@@ -273,7 +307,8 @@ TEST_F(PublishE2E, PasswordFileThatOthersMayReadIsRefused) {
   e2e::WriteWholeFile(work_.File("password"), "secret\n");
   chmod(work_.File("password").c_str(), 0640);
   broker_ = std::make_unique<MqttBroker>(work_.Path());
-  ASSERT_NO_FATAL_FAILURE(StartMonitor({"--publish", "mqtt://charger@127.0.0.1/bay", "--password-file", "password"}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartMonitor({"--publish", "mqtt://charger@127.0.0.1/bay", "--password-file", "password"}));
   EXPECT_EQ(monitor_.Wait(kWaitMs), 2);
   EXPECT_NE(Stderr().find("is refused: group or others may use it"), std::string::npos) << Stderr();
 }
@@ -291,9 +326,10 @@ TEST_F(PublishE2E, TlsChecksTheBrokersCertificateAndItsHostName) {
     SCOPED_TRACE(c.certificate);
     e2e::WriteWholeFile(work_.File("stderr.txt"), "");
     broker_.reset();
-    ASSERT_NO_FATAL_FAILURE(StartBroker("cafile " + d + "/ca.crt\ncertfile " + d + "/" + c.certificate +
-                                        "\nkeyfile " + d + "/broker.key\n"));
-    ASSERT_NO_FATAL_FAILURE(StartMonitor({"--publish", Url("mqtts", "localhost"), "--cafile", "ca.crt"}));
+    ASSERT_NO_FATAL_FAILURE(StartBroker("cafile " + d + "/ca.crt\ncertfile " + d + "/" +
+                                        c.certificate + "\nkeyfile " + d + "/broker.key\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        StartMonitor({"--publish", Url("mqtts", "localhost"), "--cafile", "ca.crt"}));
     if (c.exitCode == 0) {
       ASSERT_TRUE(WaitForStderr("broker connected")) << Stderr();
       monitor_.Signal(SIGTERM);

@@ -18,7 +18,7 @@ namespace {
 
 TEST(FromBase64, GivesBackWhatBase64MadeAndRefusesOtherText) {
   for (const std::string& bytes : {std::string(""), std::string("\x80"), std::string("\x00\x80", 2),
-                                  std::string("\x00\x80\x00\x80\xFF", 5)}) {
+                                   std::string("\x00\x80\x00\x80\xFF", 5)}) {
     std::string back;
     EXPECT_TRUE(FromBase64(Base64(bytes), back)) << Base64(bytes);
     EXPECT_EQ(back, bytes) << Base64(bytes);
@@ -35,7 +35,8 @@ TEST(RemoteReportBytes, TakesRawFromTheHeadOnly) {
     bool taken;
     std::string bytes;
   } cases[] = {
-      {R"({"seq": 1, "raw": "AIAAgA==", "values": {"U_BATT": 1}})", true, std::string("\x00\x80\x00\x80", 4)},
+      {R"({"seq": 1, "raw": "AIAAgA==", "values": {"U_BATT": 1}})", true,
+       std::string("\x00\x80\x00\x80", 4)},
       {R"({"seq":1,"raw":"AIAAgA=="})", true, std::string("\x00\x80\x00\x80", 4)},
       // A member after the values is not the head's.
       {R"({"seq": 1, "values": {"U_BATT": 1}, "raw": "AIAAgA=="})", false, ""},
@@ -64,7 +65,8 @@ TEST(JoinReport, TheClosingMarkerOpensTheNextReportAsOnALine) {
   std::string tail;
   for (char fill : {'a', 'b', 'c'}) JoinReport(stream, tail, Report(fill));
   const std::string joined(stream.begin(), stream.end());
-  EXPECT_EQ(joined, marker + std::string(8, 'a') + marker + std::string(8, 'b') + marker + std::string(8, 'c') + marker);
+  EXPECT_EQ(joined, marker + std::string(8, 'a') + marker + std::string(8, 'b') + marker +
+                        std::string(8, 'c') + marker);
   // A piece that does not end as it began is taken whole.
   JoinReport(stream, tail, "xyz");
   EXPECT_EQ(std::string(stream.begin(), stream.end()), joined + "xyz");
@@ -77,7 +79,8 @@ TEST(ParseRemoteStatus, StatePortAndDevice) {
     std::string state;
     int port;
   } cases[] = {
-      {R"({"state": "online", "version": "2.44E", "port": "COM2", "device": "/dev/ttyUSB0"})", true, "online", 2},
+      {R"({"state": "online", "version": "2.44E", "port": "COM2", "device": "/dev/ttyUSB0"})", true,
+       "online", 2},
       {R"({"state":"offline"})", true, "offline", 0},
       {R"({"state": "online", "port": "COM9"})", true, "online", 0},
       {R"({"state": "online", "port": "COM12"})", true, "online", 0},
@@ -105,7 +108,8 @@ TEST(RemoteWords, TakeTheBrokerWordsButNoSpoolAndNoHeadlessRun) {
       {{"--remote", "mqtt://127.0.0.1/site/bay", "E"}, ""},
       {{"--remote", "mqtt://127.0.0.1/site/+"}, "wildcard"},
       {{"--remote", "mqtt://127.0.0.1/bay", "--headless"}, "--remote does not go with --headless"},
-      {{"--remote", "mqtt://127.0.0.1/bay", "--spool", "S"}, "--spool and --spool-max need --publish"},
+      {{"--remote", "mqtt://127.0.0.1/bay", "--spool", "S"},
+       "--spool and --spool-max need --publish"},
       {{"--remote", "mqtt://127.0.0.1/bay", "--cafile", "ca.pem"}, "mqtts://"},
       {{"--cafile", "ca.pem"}, "need --publish"},
   };

@@ -129,7 +129,9 @@ TEST_F(SpoolTest, ATornOrSpoiltTailIsCutBackAndNeverReadAsAReport) {
       {"last record short of 3 bytes",
        [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 3); }},
       {"half a header after the last record",
-       [](const std::string& p) { std::ofstream(p, std::ios::app | std::ios::binary) << "\x0a\x00\x00"; }},
+       [](const std::string& p) {
+         std::ofstream(p, std::ios::app | std::ios::binary) << "\x0a\x00\x00";
+       }},
       {"a payload byte of the last record changed",
        [](const std::string& p) {
          std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);

@@ -22,8 +22,6 @@ namespace {
 using support::MqttBroker;
 using support::WaitUntil;
 
-
-
 class SubscriberTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -47,8 +45,9 @@ class SubscriberTest : public testing::Test {
     return setup;
   }
   void Publish(const std::string& topic, const std::string& payload, bool retained) {
-    const std::string command = "mosquitto_pub -h 127.0.0.1 -p " + std::to_string(broker_->Port()) + " -q 1 " +
-                                (retained ? "-r " : "") + "-t '" + topic + "' -m '" + payload + "'";
+    const std::string command = "mosquitto_pub -h 127.0.0.1 -p " + std::to_string(broker_->Port()) +
+                                " -q 1 " + (retained ? "-r " : "") + "-t '" + topic + "' -m '" +
+                                payload + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   // Takes from the queue until count messages came.
@@ -122,15 +121,20 @@ TEST_F(SubscriberTest, FullQueueDropsTheOldestAndCountsThem) {
 }
 
 TEST_F(SubscriberTest, RefusedLoginEndsItWithTheReason) {
-  ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + work_.File("passwords") + " tech right >/dev/null 2>&1").c_str()), 0);
-  ASSERT_NO_FATAL_FAILURE(StartBroker("password_file " + work_.File("passwords") + "\nallow_anonymous false\n"));
+  ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + work_.File("passwords") +
+                         " tech right >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ASSERT_NO_FATAL_FAILURE(
+      StartBroker("password_file " + work_.File("passwords") + "\nallow_anonymous false\n"));
   mon::Subscriber subscriber;
   mon::SubscriberSetup setup = Setup("tech");
   setup.broker.password = "wrong";
   std::string error;
   ASSERT_TRUE(subscriber.Start(setup, error)) << error;
   ASSERT_TRUE(WaitUntil([&] { return !subscriber.Refusal().empty(); }));
-  EXPECT_NE(subscriber.Refusal().find("the broker refused the login"), std::string::npos) << subscriber.Refusal();
+  EXPECT_NE(subscriber.Refusal().find("the broker refused the login"), std::string::npos)
+      << subscriber.Refusal();
   EXPECT_FALSE(subscriber.Connected());
 }
 
@@ -144,8 +148,8 @@ TEST_F(SubscriberTest, TlsChecksTheBrokersCertificateAndItsHostName) {
   for (const Case& c : {Case{"right.crt", true}, Case{"wrong.crt", false}}) {
     SCOPED_TRACE(c.certificate);
     broker_.reset();
-    ASSERT_NO_FATAL_FAILURE(
-        StartBroker("cafile " + d + "/ca.crt\ncertfile " + d + "/" + c.certificate + "\nkeyfile " + d + "/broker.key\n"));
+    ASSERT_NO_FATAL_FAILURE(StartBroker("cafile " + d + "/ca.crt\ncertfile " + d + "/" +
+                                        c.certificate + "\nkeyfile " + d + "/broker.key\n"));
     mon::Subscriber subscriber;
     mon::SubscriberSetup setup = Setup();
     setup.broker.tls = true;
@@ -156,7 +160,8 @@ TEST_F(SubscriberTest, TlsChecksTheBrokersCertificateAndItsHostName) {
     ASSERT_TRUE(WaitUntil([&] { return subscriber.Connected() || !subscriber.Refusal().empty(); }));
     EXPECT_EQ(subscriber.Connected(), c.connects) << subscriber.Refusal();
     if (!c.connects) {
-      EXPECT_NE(subscriber.Refusal().find("is not made out to localhost"), std::string::npos) << subscriber.Refusal();
+      EXPECT_NE(subscriber.Refusal().find("is not made out to localhost"), std::string::npos)
+          << subscriber.Refusal();
     }
   }
 }

@@ -26,27 +26,32 @@ class FleetWords : public testing::TestWithParam<WordsCase> {};
 
 TEST_P(FleetWords, AreTakenOrRefused) {
   const fleet::FleetOptions o = Parse(GetParam().words);
-  if (*GetParam().error) EXPECT_NE(o.error.find(GetParam().error), std::string::npos) << o.error;
-  else EXPECT_EQ(o.error, "");
+  if (*GetParam().error)
+    EXPECT_NE(o.error.find(GetParam().error), std::string::npos) << o.error;
+  else
+    EXPECT_EQ(o.error, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fleet, FleetWords,
-    testing::Values(WordsCase{{"mqtt://h/r"}, ""}, WordsCase{{"/e", "mqtt://h/r"}, ""}, WordsCase{{"--help"}, ""},
-                    WordsCase{{}, "needs the broker URL"}, WordsCase{{"mqtt://h/r", "mqtt://h/s"}, "one broker URL"},
+    testing::Values(WordsCase{{"mqtt://h/r"}, ""}, WordsCase{{"/e", "mqtt://h/r"}, ""},
+                    WordsCase{{"--help"}, ""}, WordsCase{{}, "needs the broker URL"},
+                    WordsCase{{"mqtt://h/r", "mqtt://h/s"}, "one broker URL"},
                     WordsCase{{"--verbose", "mqtt://h/r"}, "unknown option --verbose"},
                     WordsCase{{"mqtt://h/r", "--cafile"}, "--cafile needs a value"},
                     WordsCase{{"--cafile=ca.pem", "mqtt://h/r"}, ""},
                     WordsCase{{"--help=x"}, "--help takes no value"}));
 
 TEST(FleetHelpText, TheUsageLineNamesTheProgramAsItWasStarted) {
-  EXPECT_EQ(fleet::FleetHelpText(false, "charger-fleet").rfind("Usage: charger-fleet [E|D] ", 0), 0u);
-  EXPECT_EQ(fleet::FleetHelpText(true, "charger-fleet").rfind("Aufruf: charger-fleet [E|D] ", 0), 0u);
+  EXPECT_EQ(fleet::FleetHelpText(false, "charger-fleet").rfind("Usage: charger-fleet [E|D] ", 0),
+            0u);
+  EXPECT_EQ(fleet::FleetHelpText(true, "charger-fleet").rfind("Aufruf: charger-fleet [E|D] ", 0),
+            0u);
 }
 
 TEST(FleetWords, ThePagesGetTheLanguageAndTheFilesButNeverThePassword) {
-  const fleet::FleetOptions o = Parse({"d", "--password-file", "/home/t/pw", "--cafile", "ca.pem", "--client-id", "x",
-                                       "mqtts://tech@h/site3"});
+  const fleet::FleetOptions o = Parse({"d", "--password-file", "/home/t/pw", "--cafile", "ca.pem",
+                                       "--client-id", "x", "mqtts://tech@h/site3"});
   ASSERT_EQ(o.error, "");
   EXPECT_FALSE(o.english);
   EXPECT_EQ(fleet::PassedOnWords(o),

@@ -18,8 +18,8 @@ using fleet::FleetTable;
 
 std::string Report(double ubatt, double errbits = 0, int seq = 1, const char* profile = "VKR") {
   return std::string(R"({"time": "t", "port": "COM1", "profile": ")") + profile + R"(", "seq": )" +
-         std::to_string(seq) + R"(, "values": {"U_BATT": )" + std::to_string(ubatt) + R"(, "ERRBITS": )" +
-         std::to_string(errbits) + "}}";
+         std::to_string(seq) + R"(, "values": {"U_BATT": )" + std::to_string(ubatt) +
+         R"(, "ERRBITS": )" + std::to_string(errbits) + "}}";
 }
 
 constexpr char kOnline[] = R"({"state": "online", "version": "2.44E"})";
@@ -50,11 +50,12 @@ TEST_P(FleetTopics, OnlyOneLevelBelowTheRootMakesARow) {
   EXPECT_EQ(t.rows.size(), GetParam().taken ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fleet, FleetTopics,
-                         testing::Values(TopicCase{"site3/bay1/report", true}, TopicCase{"site3/bay1/other", false},
-                                         TopicCase{"site3/a/b/report", false}, TopicCase{"site3//report", false},
-                                         TopicCase{"site30/bay1/report", false}, TopicCase{"site3/report", false},
-                                         TopicCase{"other/bay1/report", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Fleet, FleetTopics,
+    testing::Values(TopicCase{"site3/bay1/report", true}, TopicCase{"site3/bay1/other", false},
+                    TopicCase{"site3/a/b/report", false}, TopicCase{"site3//report", false},
+                    TopicCase{"site30/bay1/report", false}, TopicCase{"site3/report", false},
+                    TopicCase{"other/bay1/report", false}));
 
 TEST(FleetTable, ARowIsNamedByThePrefixsLastSegmentAndKeepsThePrefix) {
   FleetTable t = Table();
@@ -84,18 +85,28 @@ TEST_P(FleetStates, FollowStatusAndReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fleet, FleetStates,
-    testing::Values(StateCase{"ReportJustIn", {{"report", Report(1)}}, 0, ChargerState::Online},
-                    StateCase{"ReportBelowTen", {{"report", Report(1)}}, 9999, ChargerState::Online},
-                    StateCase{"ReportAtTen", {{"report", Report(1)}}, 10000, ChargerState::Silent},
-                    StateCase{"OnlineNoReportBelowTen", {{"status", kOnline}}, 9999, ChargerState::Online},
-                    StateCase{"OnlineNoReportAtTen", {{"status", kOnline}}, 10000, ChargerState::Silent},
-                    StateCase{"LastWill", {{"status", kOnline}, {"report", Report(1)}, {"status", kOffline}}, 0,
-                              ChargerState::Offline},
-                    StateCase{"OfflineStaysOfflineWhenOld", {{"status", kOffline}}, 60000, ChargerState::Offline},
-                    StateCase{"ReportAfterOffline", {{"status", kOffline}, {"report", Report(1)}}, 0,
-                              ChargerState::Online},
-                    StateCase{"EventOnly", {{"event", R"({"kind": "device", "text": "device on"})"}}, 0,
-                              ChargerState::Unknown}),
+    testing::Values(
+        StateCase{"ReportJustIn", {{"report", Report(1)}}, 0, ChargerState::Online},
+        StateCase{"ReportBelowTen", {{"report", Report(1)}}, 9999, ChargerState::Online},
+        StateCase{"ReportAtTen", {{"report", Report(1)}}, 10000, ChargerState::Silent},
+        StateCase{"OnlineNoReportBelowTen", {{"status", kOnline}}, 9999, ChargerState::Online},
+        StateCase{"OnlineNoReportAtTen", {{"status", kOnline}}, 10000, ChargerState::Silent},
+        StateCase{"LastWill",
+                  {{"status", kOnline}, {"report", Report(1)}, {"status", kOffline}},
+                  0,
+                  ChargerState::Offline},
+        StateCase{"OfflineStaysOfflineWhenOld",
+                  {{"status", kOffline}},
+                  60000,
+                  ChargerState::Offline},
+        StateCase{"ReportAfterOffline",
+                  {{"status", kOffline}, {"report", Report(1)}},
+                  0,
+                  ChargerState::Online},
+        StateCase{"EventOnly",
+                  {{"event", R"({"kind": "device", "text": "device on"})"}},
+                  0,
+                  ChargerState::Unknown}),
     [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 TEST(FleetTable, PayloadsThatAreNoObjectOrNoStateChangeNothing) {
@@ -123,12 +134,15 @@ TEST(FleetTable, AlarmsFromStatusBitsAndEventsComeFirstThenByName) {
     fleet::TakeMessage(t, std::string("site3/") + name + "/report", Report(1), 0);
   EXPECT_EQ(SortedNames(t, 0), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
   fleet::TakeMessage(t, "site3/delta/report", Report(1, 4, 2), 1000);
-  fleet::TakeMessage(t, "site3/charlie/event", R"({"time": "t", "kind": "alarm", "text": "alarm: siren"})", 1000);
-  fleet::TakeMessage(t, "site3/bravo/event", R"({"time": "t", "kind": "device", "text": "device off"})", 1000);
+  fleet::TakeMessage(t, "site3/charlie/event",
+                     R"({"time": "t", "kind": "alarm", "text": "alarm: siren"})", 1000);
+  fleet::TakeMessage(t, "site3/bravo/event",
+                     R"({"time": "t", "kind": "device", "text": "device off"})", 1000);
   EXPECT_EQ(SortedNames(t, 1000), (std::vector<std::string>{"charlie", "delta", "alpha", "bravo"}));
   // The event's mark runs out; the status bits stay until a report clears them.
   EXPECT_TRUE(fleet::HasAlarm(t.rows.at("charlie"), 1000 + fleet::kAlarmEventHoldMs - 1));
-  EXPECT_EQ(SortedNames(t, 1000 + fleet::kAlarmEventHoldMs), (std::vector<std::string>{"delta", "alpha", "bravo", "charlie"}));
+  EXPECT_EQ(SortedNames(t, 1000 + fleet::kAlarmEventHoldMs),
+            (std::vector<std::string>{"delta", "alpha", "bravo", "charlie"}));
   fleet::TakeMessage(t, "site3/delta/report", Report(1, 0, 3), 2000);
   EXPECT_FALSE(fleet::HasAlarm(t.rows.at("delta"), 2000));
 }
@@ -164,12 +178,14 @@ struct AgeCase {
 
 class FleetAges : public testing::TestWithParam<AgeCase> {};
 
-TEST_P(FleetAges, CountSecondsThenMinutesThenHours) { EXPECT_EQ(fleet::AgeText(GetParam().ms), GetParam().text); }
+TEST_P(FleetAges, CountSecondsThenMinutesThenHours) {
+  EXPECT_EQ(fleet::AgeText(GetParam().ms), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Fleet, FleetAges,
-                         testing::Values(AgeCase{std::nullopt, "-"}, AgeCase{999, "0 s"}, AgeCase{59999, "59 s"},
-                                         AgeCase{60000, "1 min"}, AgeCase{3599999, "59 min"},
-                                         AgeCase{3600000, "1 h"}));
+                         testing::Values(AgeCase{std::nullopt, "-"}, AgeCase{999, "0 s"},
+                                         AgeCase{59999, "59 s"}, AgeCase{60000, "1 min"},
+                                         AgeCase{3599999, "59 min"}, AgeCase{3600000, "1 h"}));
 
 TEST(FleetValues, NullShowsADashAMissingTagNothingAnOverflowStars) {
   fleet::ChargerRow row;
@@ -205,13 +221,15 @@ TEST_P(CursorMoves, KeepTheSelectionOnItsPage) {
   EXPECT_EQ(c.selectedName, names[c.selected]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fleet, CursorMoves,
-    testing::Values(MoveCase{{keys::kUp}, 0, 0}, MoveCase{{keys::kDown}, 1, 0},
-                    MoveCase{std::vector<uint16_t>(16, keys::kDown), 16, 1}, MoveCase{{keys::kPgDn}, 16, 16},
-                    MoveCase{{keys::kPgDn, keys::kPgDn}, 32, 24}, MoveCase{{keys::kPgDn, keys::kPgDn, keys::kPgDn}, 39, 24},
-                    MoveCase{{keys::kEnd}, 39, 24}, MoveCase{{keys::kEnd, keys::kPgUp}, 23, 8},
-                    MoveCase{{keys::kEnd, keys::kHome}, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Fleet, CursorMoves,
+                         testing::Values(MoveCase{{keys::kUp}, 0, 0}, MoveCase{{keys::kDown}, 1, 0},
+                                         MoveCase{std::vector<uint16_t>(16, keys::kDown), 16, 1},
+                                         MoveCase{{keys::kPgDn}, 16, 16},
+                                         MoveCase{{keys::kPgDn, keys::kPgDn}, 32, 24},
+                                         MoveCase{{keys::kPgDn, keys::kPgDn, keys::kPgDn}, 39, 24},
+                                         MoveCase{{keys::kEnd}, 39, 24},
+                                         MoveCase{{keys::kEnd, keys::kPgUp}, 23, 8},
+                                         MoveCase{{keys::kEnd, keys::kHome}, 0, 0}));
 
 TEST(TableCursor, TheSelectionFollowsItsChargerIntoTheNewOrder) {
   std::vector<std::string> names{"a", "b", "c"};

@@ -42,7 +42,9 @@ TEST_P(JsonStrings, EscapesBecomeTheirCharacters) {
 INSTANTIATE_TEST_SUITE_P(Json, JsonStrings,
                          testing::Values(TextCase{R"("a\"b\\c\/d")", "a\"b\\c/d"},
                                          TextCase{R"("\n\t\r\b\f")", "\n\t\r\b\f"},
-                                         TextCase{R"("\u00e4\u0041")", "\xC3\xA4" "A"},
+                                         TextCase{R"("\u00e4\u0041")",
+                                                  "\xC3\xA4"
+                                                  "A"},
                                          TextCase{R"("\ud800")", "?"}));
 
 class JsonFaults : public testing::TestWithParam<const char*> {};
@@ -50,8 +52,9 @@ class JsonFaults : public testing::TestWithParam<const char*> {};
 TEST_P(JsonFaults, AreNoValue) { EXPECT_FALSE(ParseJson(GetParam())) << GetParam(); }
 
 INSTANTIATE_TEST_SUITE_P(Json, JsonFaults,
-                         testing::Values("", "{", "{\"a\": }", "{\"a\" 1}", "[1,]", "\"open", "\"\\x\"",
-                                         "\"\\u12\"", "{} x", "nul", "1.2.3", "\"tab\there\"",
+                         testing::Values("", "{", "{\"a\": }", "{\"a\" 1}", "[1,]", "\"open",
+                                         "\"\\x\"", "\"\\u12\"", "{} x", "nul", "1.2.3",
+                                         "\"tab\there\"",
                                          // deeper than the bound
                                          "[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]"));
 

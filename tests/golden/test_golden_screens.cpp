@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "monitor/core/help_context.h"
-#include "monitor/core/settings.h"
 #include "monitor/app/monitor_session.h"
 #include "monitor/app/startup.h"
+#include "monitor/core/help_context.h"
+#include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
 #include "monitor/screens/charger_page.h"
 #include "monitor/screens/help_document.h"
@@ -22,10 +22,10 @@
 #include "platform/exit_hooks.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
-#include "tests/support/golden_screen.h"
-#include "tests/support/scripted_input.h"
 #include "tests/screens/page_test_support.h"
 #include "tests/serial/pty_pair.h"
+#include "tests/support/golden_screen.h"
+#include "tests/support/scripted_input.h"
 #include "toolkit/engine_help.h"
 #include "toolkit/file_dialog_help.h"
 #include "toolkit/hot_zones.h"
@@ -79,7 +79,11 @@ TEST_P(GoldenChanges, OneChangedCellIsShownWithItsRowAndColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Golden, GoldenChanges,
-    testing::Values(ChangeCase{"character", 5, 1, {0x8E, 0x1E}, "|\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 \xC3\x84"},
+    testing::Values(ChangeCase{"character",
+                               5,
+                               1,
+                               {0x8E, 0x1E},
+                               "|\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 \xC3\x84"},
                     ChangeCase{"attribute_only", 2, 1, {0xC4, 0x9E}, "actual attributes   1E 9E"},
                     ChangeCase{"nul_against_blank", 40, 12, {0, 0x07}, "\xE2\x90\x80"},
                     ChangeCase{"last_cell", 80, 25, {0, 0x20}, "expected attributes"}),
@@ -127,7 +131,8 @@ class GoldenScreens : public pagetest::PageTest {
       if (!shown) {
         const host::Screen before = Scr();
         tk::ZoneList drawn = zones;
-        while (drawn.Selected <= drawn.Count() && !drawn.zones[drawn.Selected - 1].Enabled) ++drawn.Selected;
+        while (drawn.Selected <= drawn.Count() && !drawn.zones[drawn.Selected - 1].Enabled)
+          ++drawn.Selected;
         tk::DrawZones(drawn);
         shown = Scr();
         Scr() = before;
@@ -184,7 +189,8 @@ TEST_P(ChargerPageScreens, MatchTheGoldenScreen) {
   session.settings.comPort = static_cast<int16_t>(c.comPort);
   session.tags.activeProfile = static_cast<int16_t>(c.profile);
   mon::DrawChargerFrame(session, mon::kVersionText);
-  golden::ExpectScreen(c.name, Scr(), std::string("charger frame, profile ") + std::to_string(c.profile));
+  golden::ExpectScreen(c.name, Scr(),
+                       std::string("charger frame, profile ") + std::to_string(c.profile));
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, ChargerPageScreens,
@@ -251,17 +257,21 @@ std::vector<TopicCase> AllTopics() {
     const char* suffix;
     const char* topic;
   };
-  const Named monitor[] = {{"1_start", ""},          {"2_params", "PARAMS"},
-                           {"3_params_kdx", "|PARAMS|KDX|"}, {"4_vip", "VIP"},
-                           {"5_marking", "MARKING"}, {"6_kdx_fahren", "KDX_FAHREN"},
-                           {"7_ztr", "ZTR"},         {"8_ztrtyp", "ZTRTYP"}};
+  const Named monitor[] = {
+      {"1_start", ""},  {"2_params", "PARAMS"},   {"3_params_kdx", "|PARAMS|KDX|"},
+      {"4_vip", "VIP"}, {"5_marking", "MARKING"}, {"6_kdx_fahren", "KDX_FAHREN"},
+      {"7_ztr", "ZTR"}, {"8_ztrtyp", "ZTRTYP"}};
   const Named engine[] = {{"default", "*"}, {"dialog", "<*Dialog>"}};
-  const Named fileDialog[] = {{"default", ""},   {"mask", "MASK"},        {"drive", "DRIVE"},
-                              {"notexist", "NOTEXIST"}, {"overwrite", "OVERWRITE"}};
+  const Named fileDialog[] = {{"default", ""},
+                              {"mask", "MASK"},
+                              {"drive", "DRIVE"},
+                              {"notexist", "NOTEXIST"},
+                              {"overwrite", "OVERWRITE"}};
   std::vector<TopicCase> cases;
   auto add = [&](const std::string& prefix, Document doc, const Named& n) {
     for (bool english : {true, false})
-      cases.push_back({prefix + (english ? "english_" : "german_") + n.suffix, doc, english, n.topic});
+      cases.push_back(
+          {prefix + (english ? "english_" : "german_") + n.suffix, doc, english, n.topic});
   };
   for (const Named& n : monitor) add("help_monitor_", Document::Monitor, n);
   for (const Named& n : engine) add("help_engine_", Document::Engine, n);

@@ -2,9 +2,9 @@
 // (data log, on/off log, JSON lines, event lines, the temperature test), the refusals of bad
 // use, the end at once without a terminal, and --help and --version.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,7 +89,8 @@ class Program {
   // The exit code; -1 when the program did not end by itself in time or ended by a signal.
   int Wait(int timeoutMs = kWaitMs) {
     int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
+    const bool ended =
+        WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
     if (!ended) return -1;
     ended_ = true;
     if (WIFSIGNALED(status)) ADD_FAILURE() << "ended by signal " << WTERMSIG(status);
@@ -174,10 +175,9 @@ class HeadlessE2E : public testing::Test {
   }
   std::unique_ptr<Program> StartMonitor(const std::vector<std::string>& args, int stdoutFd = -1) {
     const std::string pty = sim_ ? sim_->Pty() : "/dev/null";
-    return std::make_unique<Program>("monitor/monitor", args, work_,
-                                     std::vector<std::pair<std::string, std::string>>{
-                                         {"COM1", pty}, {"COM2", pty}},
-                                     stdoutFd);
+    return std::make_unique<Program>(
+        "monitor/monitor", args, work_,
+        std::vector<std::pair<std::string, std::string>>{{"COM1", pty}, {"COM2", pty}}, stdoutFd);
   }
   size_t LogRows(const std::string& name) const {
     const size_t lines = e2e::SplitCrLfLines(e2e::ReadWholeFile(work_.File(name))).lines.size();
@@ -251,10 +251,18 @@ TEST_F(HeadlessE2E, ExistingLogIsAppendedToOnlyUnderTheSameHeader) {
     const char* refusal;     // the line on stderr
   } cases[] = {
       {"same header", old, {}, 0, old, nullptr},
-      {"other header", "ZEIT;U_BATT\r\n10:00:00;1.00\r\n", {}, 2, "ZEIT;U_BATT\r\n10:00:00;1.00\r\n",
+      {"other header",
+       "ZEIT;U_BATT\r\n10:00:00;1.00\r\n",
+       {},
+       2,
+       "ZEIT;U_BATT\r\n10:00:00;1.00\r\n",
        "monitor: the log file DATA.CSV has another header (ZEIT;U_BATT); OVERWRITE replaces it, "
        "or give another LOG name\n"},
-      {"no header", "some;thing\r\n", {}, 2, "some;thing\r\n",
+      {"no header",
+       "some;thing\r\n",
+       {},
+       2,
+       "some;thing\r\n",
        "monitor: the log file DATA.CSV has no header line; OVERWRITE replaces it\n"},
       {"OVERWRITE", "ZEIT;U_BATT\r\n", {"OVERWRITE"}, 0, "ZEIT;U_BATT;I_BATT\r\n", nullptr},
       {"empty file", "", {}, 0, "ZEIT;U_BATT;I_BATT\r\n", nullptr},
@@ -316,9 +324,12 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   const size_t lines = ReportLines(monitor->Stdout()).size();
 
   // jq parses every line and takes the members apart.
-  const std::string heads = ShellOutput("jq -r 'select(has(\"values\")) | [.port, .device, .profile, (.time | test(\"^[0-9]{4}-[0-9]{2}-"
-                                "[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}[+-][0-9]{2}:[0-9]{2}$\"))] "
-                                "| @tsv' " + e2e::ShellQuote(out));
+  const std::string heads = ShellOutput(
+      "jq -r 'select(has(\"values\")) | [.port, .device, .profile, (.time | "
+      "test(\"^[0-9]{4}-[0-9]{2}-"
+      "[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}[+-][0-9]{2}:[0-9]{2}$\"))] "
+      "| @tsv' " +
+      e2e::ShellQuote(out));
   ASSERT_EQ(Lines(heads).size(), lines) << heads;
   for (const std::string& line : Lines(heads))
     EXPECT_EQ(line, "COM1\t" + sim_->Pty() + "\tVKR\ttrue");
@@ -328,7 +339,8 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
   std::string names;
   for (int s = 1; s <= profile.tagCount; ++s)
     if (!profile.table[s].name.empty()) names += host::Cp437ToUtf8(profile.table[s].name) + "\n";
-  const std::string first = ShellOutput("head -n 1 " + e2e::ShellQuote(out) + " | jq -r '.values | keys_unsorted[]'");
+  const std::string first =
+      ShellOutput("head -n 1 " + e2e::ShellQuote(out) + " | jq -r '.values | keys_unsorted[]'");
   EXPECT_EQ(first, names);
 
   // Each value with the decimals of its picture, as the page shows it ("####.##", "####.###").
@@ -337,7 +349,8 @@ TEST_F(HeadlessE2E, JsonLinesParseAndCarryTheSentValues) {
     EXPECT_EQ(DecimalsOf(line, "I_BATT"), 3) << line;
   }
   const std::string values =
-      ShellOutput("jq -r 'select(has(\"values\")) | [.values.U_BATT, .values.I_BATT] | @tsv' " + e2e::ShellQuote(out));
+      ShellOutput("jq -r 'select(has(\"values\")) | [.values.U_BATT, .values.I_BATT] | @tsv' " +
+                  e2e::ShellQuote(out));
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : Lines(values)) {
     const size_t tab = line.find('\t');
@@ -356,7 +369,8 @@ int64_t JsonMillisOfDay(const std::string& line) {
   const std::string head = "{\"time\": \"";
   if (!line.starts_with(head) || line.size() < head.size() + 23) return -1;
   int h, m, sec, ms;
-  if (std::sscanf(line.c_str() + head.size() + 11, "%2d:%2d:%2d.%3d", &h, &m, &sec, &ms) != 4) return -1;
+  if (std::sscanf(line.c_str() + head.size() + 11, "%2d:%2d:%2d.%3d", &h, &m, &sec, &ms) != 4)
+    return -1;
   return ((int64_t{h} * 60 + m) * 60 + sec) * 1000 + ms;
 }
 
@@ -400,9 +414,10 @@ Quality StatusOf(const std::string& line) {
                         "\"skipped_bytes\": %ld",
                         &q.reports, &q.invalid, &q.resyncs, &q.skipped) == 4
           : told != std::string::npos &&
-                std::sscanf(line.c_str() + told,
-                            "line quality: %ld reports, %ld invalid, %ld resyncs, %ld bytes skipped",
-                            &q.reports, &q.invalid, &q.resyncs, &q.skipped) == 4;
+                std::sscanf(
+                    line.c_str() + told,
+                    "line quality: %ld reports, %ld invalid, %ld resyncs, %ld bytes skipped",
+                    &q.reports, &q.invalid, &q.resyncs, &q.skipped) == 4;
   return read ? q : Quality{};
 }
 
@@ -425,7 +440,8 @@ TEST_F(HeadlessE2E, LineQualityIsToldOnStderrAndAsAJsonStatusLine) {
                         " | jq -r 'has(\"status\"), has(\"values\")'"),
             "true\nfalse\n");
   EXPECT_EQ(status.reports, static_cast<long>(lines.size()));
-  for (const std::string& line : lines) EXPECT_EQ(line.find("\"status\""), std::string::npos) << line;
+  for (const std::string& line : lines)
+    EXPECT_EQ(line.find("\"status\""), std::string::npos) << line;
   EXPECT_GT(status.invalid, 0);
   EXPECT_GT(status.resyncs, 0);
   EXPECT_GT(status.skipped, 0);
@@ -469,7 +485,9 @@ TEST_F(HeadlessE2E, APortThatCannotBeOpenedIsTold) {
   const std::vector<std::string> err = Lines(monitor->Stderr());
   ASSERT_EQ(err.size(), 1u) << monitor->Stderr();
   EXPECT_TRUE(StampedEventLine(err[0])) << err[0];
-  EXPECT_EQ(err[0].substr(26), "**ERROR: Async_Open failed: COM1 (/dev/null): no UART: /dev/null is not a serial device");
+  EXPECT_EQ(
+      err[0].substr(26),
+      "**ERROR: Async_Open failed: COM1 (/dev/null): no UART: /dev/null is not a serial device");
   // As on the screen the data log is made before the port is opened.
   EXPECT_EQ(work_.Entries(), (std::vector<std::string>{"logfile.CSV", "stderr.txt", "stdout.txt"}));
 }
@@ -477,7 +495,8 @@ TEST_F(HeadlessE2E, APortThatCannotBeOpenedIsTold) {
 TEST_F(HeadlessE2E, RowsThatAFullDiskDoesNotTakeAreTold) {
   const std::string small = work_.File("SMALL");
   fs::create_directory(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs mount here";
   struct Unmount {
     std::string path;
     ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
@@ -535,7 +554,8 @@ TEST_F(HeadlessE2E, SilenceGivesDeviceOffThenOn) {
   EXPECT_EQ(monitor->Wait(), 0) << monitor->Stderr();
   std::vector<std::string> events;
   for (const std::string& line : Lines(monitor->Stderr())) {
-    if (line.ends_with(" device on") || line.ends_with(" device off")) events.push_back(line.substr(26));
+    if (line.ends_with(" device on") || line.ends_with(" device off"))
+      events.push_back(line.substr(26));
   }
   ASSERT_GE(events.size(), 3u) << monitor->Stderr();
   EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
@@ -581,14 +601,16 @@ struct OutputPipe {
     fcntl(read, F_SETFL, O_NONBLOCK);
     std::string text;
     char buf[65536];
-    for (ssize_t n; (n = ::read(read, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(read, buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<size_t>(n));
     return text;
   }  // Everything until the writer closes its end.
   std::string TakeToTheEnd() const {
     fcntl(read, F_SETFL, 0);
     std::string text;
     char buf[65536];
-    for (ssize_t n; (n = ::read(read, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(read, buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<size_t>(n));
     return text;
   }
 };
@@ -619,7 +641,8 @@ TEST_F(HeadlessE2E, AReaderThatStallsHoldsUpNeitherReceptionNorTheLog) {
     EXPECT_LE(SecondsOfDay(file.lines[i]) - SecondsOfDay(file.lines[i - 1]), 2) << file.lines[i];
   // The lines kept came out whole once the reader was back.
   EXPECT_GE(Lines(json).size(), 16u);
-  for (const std::string& line : Lines(json)) EXPECT_TRUE(line.starts_with("{\"time\": ") && line.ends_with("}}")) << line;
+  for (const std::string& line : Lines(json))
+    EXPECT_TRUE(line.starts_with("{\"time\": ") && line.ends_with("}}")) << line;
   EXPECT_EQ(CountLines(monitor->Stderr(), "write error"), 0) << monitor->Stderr();
 }
 
@@ -627,7 +650,8 @@ TEST_F(HeadlessE2E, AReaderThatLeavesEndsTheRunInOrder) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator({}));
   OutputPipe out;
   ASSERT_GE(out.write, 0);
-  auto monitor = StartMonitor({"--headless", "--json", "LOG:S", "LOGSEC:1", "CHECKUSER"}, out.write);
+  auto monitor =
+      StartMonitor({"--headless", "--json", "LOG:S", "LOGSEC:1", "CHECKUSER"}, out.write);
   out.CloseWrite();
   // As `| head -3`: three lines, then the reader is gone.
   std::string json;
@@ -653,12 +677,22 @@ TEST(NoTerminalE2E, EveryProgramEndsAtOnceWithTwo) {
     std::vector<std::string> args;
     const char* line;
   } cases[] = {
-      {"monitor/monitor", {}, "monitor: needs a terminal on standard input and output; see monitor --help for --headless\n"},
-      {"monitor/monitor", {"E", "?"}, "monitor: needs a terminal on standard input and output; see monitor --help for --headless\n"},
-      {"monitor/monitor", {"--headles", "LOG"},
+      {"monitor/monitor",
+       {},
+       "monitor: needs a terminal on standard input and output; see monitor --help for "
+       "--headless\n"},
+      {"monitor/monitor",
+       {"E", "?"},
+       "monitor: needs a terminal on standard input and output; see monitor --help for "
+       "--headless\n"},
+      {"monitor/monitor",
+       {"--headles", "LOG"},
        "monitor: unknown option --headles (ignored; see monitor --help)\n"
-       "monitor: needs a terminal on standard input and output; see monitor --help for --headless\n"},
-      {"install/bin/install", {"A:\\"}, "install: needs a terminal on standard input and output; see install --help\n"},
+       "monitor: needs a terminal on standard input and output; see monitor --help for "
+       "--headless\n"},
+      {"install/bin/install",
+       {"A:\\"},
+       "install: needs a terminal on standard input and output; see install --help\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -686,18 +720,24 @@ TEST(NoTerminalE2E, HelpAndVersionOfEveryProgram) {
       {"tools/vkrsim/vkrsim", {"--version"}, "C", {"vkrsim " + version + "\n"}},
       {"tools/protdecode/protdecode", {"--version"}, "C", {"protdecode " + version + "\n"}},
       {"tools/logplot/logplot", {"--version"}, "C", {"logplot " + version + "\n"}},
-      {"monitor/monitor", {"--help", "COM:2"}, "en_GB.UTF-8",
+      {"monitor/monitor",
+       {"--help", "COM:2"},
+       "en_GB.UTF-8",
        {"Usage: monitor", "COM1..COM4", "DOSDRIVE_A..Z", "DOSPATH", "NO_COLOR", "ONOFFLOG.CSV",
         "Protfile.DAT", "  10  the temperature test", "--headless", "--json", "--user NAME"}},
       {"monitor/monitor", {"E", "--help"}, "de_DE.UTF-8", {"Aufruf: monitor", "Exit-Codes:"}},
-      {"install/bin/install", {"--help"}, "C", {"Usage: install", "REPLACE", "DOSDRIVE_A..Z", "Exit codes:"}},
+      {"install/bin/install",
+       {"--help"},
+       "C",
+       {"Usage: install", "REPLACE", "DOSDRIVE_A..Z", "Exit codes:"}},
       {"install/bin/install", {"A:\\", "--help"}, "de_AT", {"Aufruf: install", "Exit-Codes:"}},
       {"tools/vkrsim/vkrsim", {"--help"}, "C", {"usage: vkrsim", "--version"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
     TempFolder work;
-    Program program(c.program, c.args, work, {{"LANG", c.lang}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
+    Program program(c.program, c.args, work,
+                    {{"LANG", c.lang}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
     EXPECT_EQ(program.Wait(10000), 0);
     const std::string out = program.Stdout();
     EXPECT_EQ(out.rfind(c.contains.front(), 0), 0u) << out;

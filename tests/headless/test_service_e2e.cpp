@@ -2,8 +2,8 @@
 // logrotate, both ways (copytruncate: the file is copied, then emptied under the running
 // program; rename + SIGUSR1: the program opens its logs again under their names), and the
 // exit codes of the ends a service manager tells apart.
-#include <signal.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,12 +57,13 @@ class HeadlessService : public testing::Test {
   // a file there.
   void StartMonitor(const std::string& words = "LOG:DATA LOGSEC:1 TAGFILE:SEL PROTFILE",
                     const std::string& com1 = "") {
-    const std::string command = "cd " + e2e::ShellQuote(work_.Path()) + " && COM1=" +
-                                e2e::ShellQuote(com1.empty() ? sim_->Pty() : com1) + " exec " +
-                                e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) +
+    const std::string command = "cd " + e2e::ShellQuote(work_.Path()) +
+                                " && COM1=" + e2e::ShellQuote(com1.empty() ? sim_->Pty() : com1) +
+                                " exec " + e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) +
                                 " --headless " + words + " 2>err.txt";
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+              0);
   }
   // The exit code of a run that ends by itself; -1 when it ended by a signal.
   int Wait() {
@@ -82,11 +83,13 @@ class HeadlessService : public testing::Test {
   // logrotate with a config and a state file of its own.
   void Rotate(const std::string& rules) {
     const std::string config = work_.File("rotate.conf");
-    e2e::WriteWholeFile(config, "\"" + work_.File("DATA.CSV") + "\" \"" + work_.File("Protfile.DAT") +
-                                    "\" {\n  rotate 2\n  nocompress\n  missingok\n" + rules + "}\n");
+    e2e::WriteWholeFile(config,
+                        "\"" + work_.File("DATA.CSV") + "\" \"" + work_.File("Protfile.DAT") +
+                            "\" {\n  rotate 2\n  nocompress\n  missingok\n" + rules + "}\n");
     chmod(config.c_str(), 0644);
-    const std::string command = std::string(kLogrotate) + " -f -s " + e2e::ShellQuote(work_.File("state")) +
-                                " " + e2e::ShellQuote(config) + " 2>&1";
+    const std::string command = std::string(kLogrotate) + " -f -s " +
+                                e2e::ShellQuote(work_.File("state")) + " " +
+                                e2e::ShellQuote(config) + " 2>&1";
     ASSERT_EQ(system(command.c_str()), 0) << command;
   }
   // A log that can be read and appended to on its own: the header first, whole rows, no NUL.
@@ -140,10 +143,11 @@ TEST_F(LogRotation, CopytruncateLeavesNoHoleAndTheLogGetsItsHeaderAgain) {
 TEST_F(LogRotation, RenameAndSigusr1OpenNewFilesWithTheirHeader) {
   ASSERT_NO_FATAL_FAILURE(StartMonitor());
   ASSERT_TRUE(Eventually([&] { return Rows("DATA.CSV") >= 3; })) << Read("err.txt");
-  ASSERT_NO_FATAL_FAILURE(
-      Rotate("  sharedscripts\n  postrotate\n    kill -USR1 " + std::to_string(pid_) + "\n  endscript\n"));
-  ASSERT_TRUE(Eventually([&] { return Read("err.txt").find(" log files reopened\n") != std::string::npos; }))
-      << Read("err.txt");
+  ASSERT_NO_FATAL_FAILURE(Rotate("  sharedscripts\n  postrotate\n    kill -USR1 " +
+                                 std::to_string(pid_) + "\n  endscript\n"));
+  ASSERT_TRUE(Eventually([&] {
+    return Read("err.txt").find(" log files reopened\n") != std::string::npos;
+  })) << Read("err.txt");
   ASSERT_TRUE(Eventually([&] { return Rows("DATA.CSV") >= 3; })) << Read("err.txt");
   const size_t rotated = Rows("DATA.CSV.1");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -186,13 +190,14 @@ TEST_F(HeadlessService, ABusyPortEndsWithTwelve) {
   ASSERT_NO_FATAL_FAILURE(StartMonitor(""));
   ASSERT_TRUE(Eventually([&] { return Read("err.txt").find("port opened") != std::string::npos; }))
       << Read("err.txt");
-  const std::string second = "cd " + e2e::ShellQuote(work_.Path()) + " && COM1=" + e2e::ShellQuote(sim_->Pty()) +
-                             " " + e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) +
-                             " --headless 2>second.txt";
+  const std::string second =
+      "cd " + e2e::ShellQuote(work_.Path()) + " && COM1=" + e2e::ShellQuote(sim_->Pty()) + " " +
+      e2e::ShellQuote(e2e::BuildPath("monitor/monitor")) + " --headless 2>second.txt";
   const int status = system(second.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 12) << Read("second.txt");
-  EXPECT_NE(Read("second.txt").find("**ERROR: Async_Open failed: COM1"), std::string::npos) << Read("second.txt");
+  EXPECT_NE(Read("second.txt").find("**ERROR: Async_Open failed: COM1"), std::string::npos)
+      << Read("second.txt");
   EXPECT_EQ(Stop(), 0) << Read("err.txt");
 }
 

@@ -11,9 +11,9 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "tests/platform/test_dos_fixture.h"
+#include "tests/support/scripted_input.h"
 #include "toolkit/input_events.h"
 #include "toolkit/window_manager.h"
-#include "tests/support/scripted_input.h"
 
 namespace insttest {
 
@@ -43,7 +43,8 @@ class InstallTest : public dostest::DosTree {
     // Write-protected folders of a test must not keep the tree from going.
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(base_, ec))
-      if (entry.is_directory() && !entry.is_symlink()) std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ec);
+      if (entry.is_directory() && !entry.is_symlink())
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ec);
     dostest::DosTree::TearDown();
   }
 
@@ -63,19 +64,24 @@ class InstallTest : public dostest::DosTree {
     tk::OpenWindow(1);
   }
 
-  std::string A(const std::string& rel = "") const { return base_ + "/a" + (rel.empty() ? "" : "/" + rel); }
+  std::string A(const std::string& rel = "") const {
+    return base_ + "/a" + (rel.empty() ? "" : "/" + rel);
+  }
   static bool Exists(const std::string& hostPath) { return std::filesystem::exists(hostPath); }
 
   // Every row of the screen as text, joined by "\n".
   static std::string ScreenText() {
     std::string text;
     for (int row = 1; row <= host::kScreenRows; ++row) {
-      for (int col = 1; col <= host::kScreenCols; ++col) text += static_cast<char>(host::ActiveScreen().Get(col, row).ch);
+      for (int col = 1; col <= host::kScreenCols; ++col)
+        text += static_cast<char>(host::ActiveScreen().Get(col, row).ch);
       text += '\n';
     }
     return text;
   }
-  static bool OnScreen(const std::string& text) { return ScreenText().find(text) != std::string::npos; }
+  static bool OnScreen(const std::string& text) {
+    return ScreenText().find(text) != std::string::npos;
+  }
 
   inst::InstallerState& St() { return inst::TheInstaller(); }
 
@@ -88,7 +94,6 @@ class InstallTest : public dostest::DosTree {
     p.TargetDir = targetDir;
     St().run.SourceDir = "A:";
   }
-
 };
 
 }  // namespace insttest

@@ -9,7 +9,8 @@ namespace {
 using insttest::InstallTest;
 
 // Runs the lines of a start-up file through AdaptPathLine as AdaptAutoexec does.
-std::vector<std::string> Adapt(const std::vector<std::string>& lines, const std::string& dir = "C:\\MON") {
+std::vector<std::string> Adapt(const std::vector<std::string>& lines,
+                               const std::string& dir = "C:\\MON") {
   bool done = false;
   std::vector<std::string> out;
   for (const std::string& line : lines) out.push_back(inst::AdaptPathLine(line, dir, done));
@@ -23,12 +24,12 @@ TEST(InstallPathLine, FirstPathLineGetsTheDirectory) {
   } cases[] = {
       {{"PATH C:\\DOS"}, {"PATH C:\\DOS;C:\\MON"}},
       {{"SET PATH=C:\\DOS;"}, {"SET PATH=C:\\DOS;C:\\MON"}},
-      {{"set path=c:\\dos"}, {"set path=c:\\dos;C:\\MON"}},  // case kept
+      {{"set path=c:\\dos"}, {"set path=c:\\dos;C:\\MON"}},   // case kept
       {{"PATH C:\\DOS;C:\\MON"}, {"PATH C:\\DOS;C:\\MON;"}},  // already there: only ";"
       {{"path c:\\mon;c:\\dos"}, {"path c:\\mon;c:\\dos;"}},
       {{"PATH C:\\MONITOR"}, {"PATH C:\\MONITOR;C:\\MON"}},  // a longer name is not the directory
-      {{"PATH A", "PATH B"}, {"PATH A;C:\\MON", "PATH B"}},   // only the first
-      {{"PATHS=1"}, {"PATHS=1;C:\\MON"}},                     // begins with PATH
+      {{"PATH A", "PATH B"}, {"PATH A;C:\\MON", "PATH B"}},  // only the first
+      {{"PATHS=1"}, {"PATHS=1;C:\\MON"}},                    // begins with PATH
       {{"@ECHO OFF", "REM PATH X", " PATH Y"}, {"@ECHO OFF", "REM PATH X", " PATH Y"}},
       {{"PATH"}, {"PATH;C:\\MON"}},
       {{"PATH " + longTail}, {"PATH " + longTail + ";C:\\MON"}},
@@ -49,7 +50,8 @@ TEST_F(AutoexecTest, RewritesWithBackupAndKeepsLongLinesWhole) {
   Write(C("AUTOEXEC.BAT"), "@ECHO OFF\r\n" + longLine + "\r\nPATH C:\\DOS\nPROMPT $P$G");
   const std::string before = Read(C("AUTOEXEC.BAT"));
   AdaptFor("C:\\MON");
-  EXPECT_EQ(Read(C("AUTOEXEC.BAT")), "@ECHO OFF\r\n" + longLine + "\r\nPATH C:\\DOS;C:\\MON\r\nPROMPT $P$G\r\n");
+  EXPECT_EQ(Read(C("AUTOEXEC.BAT")),
+            "@ECHO OFF\r\n" + longLine + "\r\nPATH C:\\DOS;C:\\MON\r\nPROMPT $P$G\r\n");
   EXPECT_EQ(Read(C("AUTOEXEC.INS")), before);
   EXPECT_TRUE(St().run.AutoexecRewritten);
 }

@@ -28,7 +28,8 @@ TEST_F(BatchFileTest, BatchFileNames) {
     inst::ResetInstaller();
     St().ini.BATNAME = c.batname;
     for (size_t i = 0; i < c.programs.size(); ++i)
-      EXPECT_EQ(inst::BatchFileName(St(), c.programs[i]), c.names[i]) << c.batname << " " << c.programs[i];
+      EXPECT_EQ(inst::BatchFileName(St(), c.programs[i]), c.names[i])
+          << c.batname << " " << c.programs[i];
   }
 }
 
@@ -117,7 +118,8 @@ TEST_F(BatchFileTest, WriteBatchFileIntoTheFirstPathDirectoryOrTheCurrentOne) {
 
 TEST_F(BatchFileTest, BatchFileThatCannotBeCreatedEndsWithCodeOne) {
   Mkdir(C("RO"));
-  std::filesystem::permissions(C("RO"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      C("RO"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   const bool writeProtected = access(C("RO").c_str(), W_OK) != 0;  // not for a superuser
   const struct {
     std::string path;
@@ -159,8 +161,8 @@ TEST_F(BatchFileTest, ChooseSetupMode) {
       {"C:\\DOS", 'p', true, false},
       {"C:\\DOS", 'b', false, true},
       {"C:\\DOS", 'f', false, false},
-      {"C:\\DOS", 'x', true, true},              // no batch file in the PATH: both
-      {"C:\\DOS;C:\\UTIL", 'X', false, true},    // the batch file is there: just the batch file
+      {"C:\\DOS", 'x', true, true},            // no batch file in the PATH: both
+      {"C:\\DOS;C:\\UTIL", 'X', false, true},  // the batch file is there: just the batch file
       {"C:\\DOS;C:\\UTIL", 13, false, true},
   };
   for (const auto& c : cases) {
@@ -177,8 +179,10 @@ TEST_F(BatchFileTest, ChooseSetupMode) {
 TEST_F(BatchFileTest, ClosingHints) {
   const std::string changePath = "You may have to change the PATH or to make a batchfile. ";
   const std::string restart = "You may have to restart Your computer to activate the new PATH. ";
-  const std::string anpassen = "Sie m\x81ssen allenfalls noch den PATH anpassen oder ein Batchfile erstellen.";
-  const std::string neuStarten = "Sie m\x81ssen allenfalls noch Ihren Computer neu starten um PATH zu aktivieren.";
+  const std::string anpassen =
+      "Sie m\x81ssen allenfalls noch den PATH anpassen oder ein Batchfile erstellen.";
+  const std::string neuStarten =
+      "Sie m\x81ssen allenfalls noch Ihren Computer neu starten um PATH zu aktivieren.";
   const struct {
     bool english, adaptPath, makeBatch, batchInPath;
     std::string path, hint;

@@ -87,7 +87,8 @@ TEST(InstallListItems, ItemsInOrderThenEmpty) {
   };
   for (const auto& c : cases) {
     int cursor = 1;
-    for (const std::string& expected : c.items) EXPECT_EQ(inst::NextListItem(c.list, cursor), expected) << c.list;
+    for (const std::string& expected : c.items)
+      EXPECT_EQ(inst::NextListItem(c.list, cursor), expected) << c.list;
     EXPECT_GT(cursor, static_cast<int>(c.list.size())) << c.list;
     EXPECT_EQ(inst::NextListItem(c.list, cursor), "") << c.list;
   }
@@ -135,13 +136,19 @@ TEST(InstallLinuxWords, AreTakenOutBeforeAnyWordCanNameTheDistribution) {
     std::string error;
   } cases[] = {
       {{"install", "--help", "C:\\DIST"}, true, false, {}, {"C:\\DIST"}, ""},
-      {{"install", "--verbose", "E", "--x=C:\\"}, false, false, {"--verbose", "--x=C:\\"}, {"E"}, ""},
+      {{"install", "--verbose", "E", "--x=C:\\"},
+       false,
+       false,
+       {"--verbose", "--x=C:\\"},
+       {"E"},
+       ""},
       {{"install", "/?", "--version"}, false, true, {}, {"/?"}, ""},
       {{"install", "--version=1"}, false, false, {}, {}, "--version takes no value"},
       {{"install"}, false, false, {}, {}, ""},
   };
   for (const auto& c : cases) {
-    const inst::LinuxWords words = inst::SplitLinuxWords(static_cast<int>(c.argv.size()), c.argv.data());
+    const inst::LinuxWords words =
+        inst::SplitLinuxWords(static_cast<int>(c.argv.size()), c.argv.data());
     SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "");
     EXPECT_EQ(words.help, c.help);
     EXPECT_EQ(words.version, c.version);
@@ -155,8 +162,10 @@ TEST(InstallHelpText, TheUsageLineNamesTheProgramAsItWasStarted) {
   const char* argv[] = {"/usr/bin/charger-install"};
   const std::string program = inst::SplitLinuxWords(1, argv).program;
   EXPECT_EQ(program, "charger-install");
-  EXPECT_EQ(inst::InstallHelpText(false, program).rfind("Usage: charger-install [Directory] ", 0), 0u);
-  EXPECT_EQ(inst::InstallHelpText(true, program).rfind("Aufruf: charger-install [Directory] ", 0), 0u);
+  EXPECT_EQ(inst::InstallHelpText(false, program).rfind("Usage: charger-install [Directory] ", 0),
+            0u);
+  EXPECT_EQ(inst::InstallHelpText(true, program).rfind("Aufruf: charger-install [Directory] ", 0),
+            0u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "install/file_copy.h"
@@ -19,10 +19,17 @@ TEST(InstallForceDirs, RootsAndParents) {
     bool root;
     std::string parent;
   } cases[] = {
-      {"", true, ""},          {"\\", true, ""},          {"C:", true, ""},
-      {"C:\\", true, ""},      {"BIN", false, ""},        {"C:BIN", false, ""},
-      {"\\BIN", false, ""},    {"C:\\BIN", false, ""},    {"C:\\MON\\DATA", false, "C:\\MON"},
-      {"BIN\\SUB", false, "BIN"}, {"C:A\\B", false, "C:A"},
+      {"", true, ""},
+      {"\\", true, ""},
+      {"C:", true, ""},
+      {"C:\\", true, ""},
+      {"BIN", false, ""},
+      {"C:BIN", false, ""},
+      {"\\BIN", false, ""},
+      {"C:\\BIN", false, ""},
+      {"C:\\MON\\DATA", false, "C:\\MON"},
+      {"BIN\\SUB", false, "BIN"},
+      {"C:A\\B", false, "C:A"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(inst::IsDriveRoot(c.path), c.root) << c.path;
@@ -43,7 +50,8 @@ TEST_F(ForceDirsTest, CreatesNestedAndShortRelativeDirectories) {
   EXPECT_TRUE(std::filesystem::is_directory(C("MON/BIN")));
   inst::ForceDirs("A\\B\\", false);
   EXPECT_TRUE(std::filesystem::is_directory(C("MON/A/B")));
-  for (const char* root : {"C:", "C:\\", "\\"}) EXPECT_NO_THROW(inst::ForceDirs(root, false)) << root;
+  for (const char* root : {"C:", "C:\\", "\\"})
+    EXPECT_NO_THROW(inst::ForceDirs(root, false)) << root;
 }
 
 TEST_F(ForceDirsTest, FailureWritesTheMessageAndEndsWithCodeOne) {
@@ -173,7 +181,8 @@ TEST_F(CopyTest, ShortWriteIsADiskFullErrorThatKeepsTheOlderFileAndNoTemporaryFi
     if (older) {
       EXPECT_EQ(Read(C("MON/MONITOR.EXE")), "older copy");
     }
-    EXPECT_EQ(Entries(C("MON")), older ? std::vector<std::string>{"MONITOR.EXE"} : std::vector<std::string>{});
+    EXPECT_EQ(Entries(C("MON")),
+              older ? std::vector<std::string>{"MONITOR.EXE"} : std::vector<std::string>{});
   }
 }
 
@@ -196,14 +205,14 @@ TEST_F(CopyTest, SymlinkedTargetsAreReplacedAndWhatTheyLinkToStaysAsItWas) {
   inst::CopyFileSet(St(), "MON.EXE", true);
 
   for (const std::string& target : {C("MON/MON.EXE"), C("BIN/MON.BAT")}) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(target.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << target;
   }
   EXPECT_EQ(Read(C("MON/MON.EXE")), "program");
   EXPECT_EQ(Read(C("BIN/MON.BAT")), "@C:\\MON\\MON.EXE %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n");
   EXPECT_EQ(Read(outside), "not for the installer");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(outside.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
@@ -233,10 +242,11 @@ TEST_F(CopyTest, FolderLinkedOutOfTheInstallationIsRefusedAndNothingIsWrittenOut
     inst::CopyFileSet(St(), "DATA\\SUB\\TWO.DAT", false);
     inst::CopyFileSet(St(), "MON.EXE", true);
     EXPECT_EQ(Entries(outside), std::vector<std::string>{}) << kernelHelp;
-    EXPECT_EQ(St().run.refusedItems,
-              (std::vector<std::string>{"DATA\\*.DAT lies outside the installation directory.",
-                                        "DATA\\SUB\\TWO.DAT lies outside the installation directory.",
-                                        "LNK\\M.BAT lies outside the installation directory."}))
+    EXPECT_EQ(
+        St().run.refusedItems,
+        (std::vector<std::string>{"DATA\\*.DAT lies outside the installation directory.",
+                                  "DATA\\SUB\\TWO.DAT lies outside the installation directory.",
+                                  "LNK\\M.BAT lies outside the installation directory."}))
         << kernelHelp;
   }
   host::ConfinedHooks() = {};

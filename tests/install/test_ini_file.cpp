@@ -27,7 +27,7 @@ TEST_F(IniFileTest, KeysOfOneSectionAndStartValues) {
       "; distribution\r\n"
       "titel=Ladeger\x84t;Charger\r\n"
       "PROGDIR=\\Mon Dir\r\n"
-      " BATNAME=X.BAT\r\n"   // a blank before the key: not this key
+      " BATNAME=X.BAT\r\n"    // a blank before the key: not this key
       "COPYFILES =A.DAT\r\n"  // a blank before "=": not this key
       "PROGNAME=mon.exe;tool.exe\r\n"
       "PROGNAME=second.exe\r\n");  // the first line of a key wins
@@ -60,7 +60,7 @@ TEST_F(IniFileTest, RestartGivesOnePassPerSectionAndKeepsProgname) {
   EXPECT_EQ(sections[1].TITEL, "Second");
   EXPECT_EQ(sections[1].PROGNAME, "ONE.EXE");  // kept from the first section
   EXPECT_EQ(sections[1].SPRPARAM, "G;B");
-  EXPECT_EQ(sections[1].COPYFILES, "");        // emptied by the pass
+  EXPECT_EQ(sections[1].COPYFILES, "");  // emptied by the pass
   EXPECT_EQ(sections[1].COMCHECK, "1;2");
   EXPECT_EQ(sections[1].PROGDIR, "\\");
   EXPECT_EQ(sections[2].TITEL, "");
@@ -95,9 +95,8 @@ TEST(InstallComCheck, YesAndNoWords) {
   const struct {
     std::string value, ports;
   } cases[] = {
-      {"YES", "1;2"}, {"ja", "1;2"}, {"True", "1;2"}, {"1", "1;2"},
-      {"NO", ""},     {"nein", ""},  {"false", ""},   {"0", ""},
-      {"2;3", "2;3"}, {"4", "4"},    {"yes ", "yes "}, {"", ""},
+      {"YES", "1;2"}, {"ja", "1;2"}, {"True", "1;2"}, {"1", "1;2"}, {"NO", ""},       {"nein", ""},
+      {"false", ""},  {"0", ""},     {"2;3", "2;3"},  {"4", "4"},   {"yes ", "yes "}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(inst::NormalizeComCheck(c.value), c.ports) << c.value;
 }

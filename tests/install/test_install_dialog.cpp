@@ -11,13 +11,13 @@
 #include "platform/dos_files.h"
 #include "platform/keys.h"
 #include "tests/support/golden_screen.h"
+#include "tests/support/scripted_input.h"
 #include "tests/toolkit/window_test_support.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/input_events.h"
 #include "toolkit/markup_dialog.h"
 #include "toolkit/window_manager.h"
-#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -105,7 +105,8 @@ class InstallDialogTest : public tktest::ToolkitTest {
     for (int n = 1; n <= 4; ++n) {
       const std::string dev = base + "/tty" + std::to_string(n);
       if (n <= count) std::ofstream(dev) << "";
-      setenv(("COM" + std::to_string(n)).c_str(), n <= count ? dev.c_str() : (dev + ".none").c_str(), 1);
+      setenv(("COM" + std::to_string(n)).c_str(),
+             n <= count ? dev.c_str() : (dev + ".none").c_str(), 1);
     }
   }
 
@@ -174,7 +175,8 @@ TEST_F(InstallDialogTest, RowsOfBothLanguages) {
     St().options.english = c.english;
     DrawAsShown();
     for (const Text& t : c.texts)
-      EXPECT_EQ(WinText(t.column, t.row, static_cast<int>(t.text.size())), t.text) << "row " << t.row;
+      EXPECT_EQ(WinText(t.column, t.row, static_cast<int>(t.text.size())), t.text)
+          << "row " << t.row;
     for (int row : {1, 3, 5, 8, 10, 11, 13, 20, 21})
       EXPECT_EQ(WinText(1, row, 78), std::string(78, ' ')) << "row " << row;
   }
@@ -235,12 +237,12 @@ TEST_F(InstallDialogTest, TextsOnTheWindowColourAndZonesOnBlack) {
     EXPECT_EQ(Scr().Attr(), 0x17) << "the attribute in force before the draw is kept";
     Scr().SetAttr(0x07);
     tk::DrawZones(St().run.ZoneList);
-    EXPECT_EQ(WinAttr(2, 2), c.text);              // title
-    EXPECT_EQ(WinAttr(2, 4), c.text);              // language caption
-    EXPECT_EQ(WinAttr(2, 12), 0x70);               // selected button, inverted
-    EXPECT_EQ(WinAttr(2, 14), 0x07);               // other buttons on black
-    EXPECT_EQ(WinAttr(19, 14), 0x0E);              // their hot letter ("P")
-    EXPECT_EQ(WinAttr(2, 9), 0x07);                // the directory field
+    EXPECT_EQ(WinAttr(2, 2), c.text);  // title
+    EXPECT_EQ(WinAttr(2, 4), c.text);  // language caption
+    EXPECT_EQ(WinAttr(2, 12), 0x70);   // selected button, inverted
+    EXPECT_EQ(WinAttr(2, 14), 0x07);   // other buttons on black
+    EXPECT_EQ(WinAttr(19, 14), 0x0E);  // their hot letter ("P")
+    EXPECT_EQ(WinAttr(2, 9), 0x07);    // the directory field
   }
 }
 
@@ -253,7 +255,8 @@ struct GoldenCase {
   const char* comCheck;
 };
 
-class InstallDialogGolden : public InstallDialogTest, public testing::WithParamInterface<GoldenCase> {};
+class InstallDialogGolden : public InstallDialogTest,
+                            public testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(InstallDialogGolden, MatchesTheGoldenScreen) {
   const GoldenCase& c = GetParam();
@@ -264,7 +267,8 @@ TEST_P(InstallDialogGolden, MatchesTheGoldenScreen) {
   St().options.english = c.english;
   St().options.comPort = 2;
   DrawAsShown();
-  golden::ExpectScreen(c.name, Scr(), std::string("installer dialog, ") + (c.english ? "English" : "German"));
+  golden::ExpectScreen(c.name, Scr(),
+                       std::string("installer dialog, ") + (c.english ? "English" : "German"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,7 +302,8 @@ TEST_F(InstallDialogTest, TitleFallsBackToTheProgramName) {
 
 TEST_F(InstallDialogTest, WarningWhenTheDirectoryHoldsTheProgram) {
   const std::string warning =
-      "Die alte Software-Version in diesem Verzeichnis w\x81rde \x81" "berschrieben !";
+      "Die alte Software-Version in diesem Verzeichnis w\x81rde \x81"
+      "berschrieben !";
   struct Case {
     const char* note;
     bool programThere;
@@ -343,9 +348,9 @@ TEST_F(InstallDialogTest, ComChoiceByTheOfferedPortsAndThePortsThePcHas) {
       {"2;3", 2, 2, " >COM2<  COM3 ", 2, true},
       {"2;3", 2, 3, "  COM2  >COM3<", 3, true},
       {"1,2,3,4", 4, 1, " >COM1<  COM2   COM3   COM4 ", 1, true},
-      {"2;3", 1, 3, "", 1, false},   // fewer than two ports: COM1, no choice
+      {"2;3", 1, 3, "", 1, false},  // fewer than two ports: COM1, no choice
       {"2;3", 0, 2, "", 1, false},
-      {"", 4, 3, "", 3, false},      // nothing offered: the port stays
+      {"", 4, 3, "", 3, false},  // nothing offered: the port stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comcheck + " ports " + std::to_string(c.ports));
@@ -371,8 +376,8 @@ TEST_F(InstallDialogTest, ComKeysChooseOfferedPortsOnly) {
   const Case cases[] = {
       {{'3', 'b'}, 'b', 3},
       {{'3', '2', 'b'}, 'b', 2},
-      {{'4', 'b'}, 'b', 1},   // not offered: nothing happens
-      {{'5'}, '5', 1},        // offered but no COM1..COM4: ends the dialog
+      {{'4', 'b'}, 'b', 1},  // not offered: nothing happens
+      {{'5'}, '5', 1},       // offered but no COM1..COM4: ends the dialog
   };
   for (const Case& c : cases) {
     St().options.comPort = 1;
@@ -394,14 +399,16 @@ TEST_F(InstallDialogTest, ActionKeysAndAbort) {
     uint16_t result;
   };
   const Case cases[] = {
-      {{'b'}, 'b'}, {{'p'}, 'p'}, {{'f'}, 'f'},
+      {{'b'}, 'b'},
+      {{'p'}, 'p'},
+      {{'f'}, 'f'},
       {{kEsc}, kEsc},
       {{keys::kF10}, kEsc},
       {{keys::kCtrlC}, kEsc},
-      {{'x'}, 'X'},          // a letter without a button: default mode
-      {{'B'}, 'B'},          // upper case never chooses a button
+      {{'x'}, 'X'},  // a letter without a button: default mode
+      {{'B'}, 'B'},  // upper case never chooses a button
       {{'F'}, 'F'},
-      {{kEnter}, 'b'},       // the batch button is selected
+      {{kEnter}, 'b'},  // the batch button is selected
       {{keys::kDown, kEnter}, 'p'},
   };
   for (const Case& c : cases) {
@@ -421,7 +428,7 @@ TEST_F(InstallDialogTest, FirstSelectionFollowsTheStartParameters) {
   const Case cases[] = {
       {false, 1, 'f'},  // first pass without parameters: files only
       {true, 1, 'b'},
-      {true, 2, 'p'},   // a later pass keeps the place of the one before
+      {true, 2, 'p'},  // a later pass keeps the place of the one before
   };
   for (const Case& c : cases) {
     St().pass.PassParameters = c.passParameters;
@@ -444,13 +451,13 @@ TEST_F(InstallDialogTest, TabReachesEveryZoneInOrder) {
       {1, {}, 'p'},
       {2, {}, 'f'},
       {3, {}, kEsc},
-      {4, {'b'}, 'b'},                   // Deutsch
-      {5, {'b'}, 'b'},                   // English
-      {6, {kEsc, 'b'}, 'b'},             // the file dialog, left with ESC
+      {4, {'b'}, 'b'},                     // Deutsch
+      {5, {'b'}, 'b'},                     // English
+      {6, {kEsc, 'b'}, 'b'},               // the file dialog, left with ESC
       {7, {'X', kEnter, kTab, 'b'}, 'b'},  // the directory field
-      {8, {'b'}, 'b'},                   // COM1
-      {9, {'b'}, 'b'},                   // COM2
-      {10, {}, 'b'},                     // round again; the invisible zones are skipped
+      {8, {'b'}, 'b'},                     // COM1
+      {9, {'b'}, 'b'},                     // COM2
+      {10, {}, 'b'},                       // round again; the invisible zones are skipped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tabs);
@@ -500,7 +507,7 @@ TEST_F(InstallDialogTest, TheChosenLanguageIsTheOneTheBatchLinePasses) {
   };
   const Case cases[] = {
       {"D;E", "", 'e', "E", true},
-      {"D;E", "", 'd', "D", false},   // German and nothing else to pass
+      {"D;E", "", 'd', "D", false},  // German and nothing else to pass
       {"D;E", "1;2", 'd', "D", true},
       {"GER", "", 'e', "GER", true},  // no English item: the German one
   };
@@ -535,7 +542,7 @@ TEST(InstallDirectory, NormalisedToDriveColonPath) {
       {" c:\\ my dir \\ ", 'D', "C:\\MYDIR", 'C'},
       {"", 'C', "C:", 'C'},
       {"e:\\", 'C', "E:", 'E'},
-      {":\\x", 'D', "D:\\X", 'D'},          // no letter before the colon: the drive stays
+      {":\\x", 'D', "D:\\X", 'D'},  // no letter before the colon: the drive stays
       {"c:\\m\x84nner", 'C', "C:\\M\x8ENNER", 'C'},
   };
   for (const Case& c : cases) {
@@ -629,7 +636,10 @@ TEST_F(InstallDialogTest, FileDialogChoosesTheDirectory) {
     std::string dir;
   };
   const Case cases[] = {
-      {"a subdirectory", "C:\\MON", {'T', 'O', 'O', 'L', 'S', kEnter, kFileDialogOk}, "C:\\MON\\TOOLS"},
+      {"a subdirectory",
+       "C:\\MON",
+       {'T', 'O', 'O', 'L', 'S', kEnter, kFileDialogOk},
+       "C:\\MON\\TOOLS"},
       {"a new name under a root", "C:", {'N', 'E', 'W', kEnter, kFileDialogOk}, "C:\\NEW"},
       {"the start directory", "C:\\MON", {kFileDialogOk}, "C:\\MON"},
       {"cancelled", "C:\\MON\\TOOLS", {kEsc}, "C:\\MON\\TOOLS"},

@@ -27,7 +27,8 @@ class InstallerRunTest : public InstallTest {
     host::ActiveScreen().Reset();
     host::UseFakeClock(host::DateTime{});
     setenv("DOSPATH", "C:\\DOS", 1);
-    for (int port = 1; port <= 4; ++port) setenv(("COM" + std::to_string(port)).c_str(), "/nonexistent", 1);
+    for (int port = 1; port <= 4; ++port)
+      setenv(("COM" + std::to_string(port)).c_str(), "/nonexistent", 1);
     Mkdir(C("DOS"));
     Write(C("AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS\r\n");
   }
@@ -55,7 +56,8 @@ class InstallerRunTest : public InstallTest {
 
 TEST_F(InstallerRunTest, TwoSectionsWithBatchFileAndPathLine) {
   Write(A("INSTALL.INI"),
-        "TITEL=Monitor;Monitor\r\nPROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nCOPYFILES=BIN\\T.CFG;DATA\\*.DAT\r\n"
+        "TITEL=Monitor;Monitor\r\nPROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nCOPYFILES=BIN\\T.CFG;DATA\\*"
+        ".DAT\r\n"
         "SPRPARAM=D;E\r\nRESTART\r\nTITEL=Sim\r\nPROGDIR=\\SIM\r\nPROGNAME=SIM.EXE\r\n");
   Write(A("MON.EXE"), "mon");
   Write(A("SIM.EXE"), "sim");
@@ -105,10 +107,12 @@ TEST(InstallTargetItems, OnlyItemsBelowTheirDirectoryStayInside) {
     const char* item;
     bool inside;
   } cases[] = {
-      {"MON.EXE", true},     {"BIN\\X.DAT", true},   {"DOC\\..\\A.TXT", true},      {".\\A.TXT", true},
-      {"A\\B\\..\\..\\C", true}, {"\\ROOT4.TXT", false}, {"/ROOT4.TXT", false},     {"..\\A.TXT", false},
-      {"DOC\\..\\..\\A.TXT", false}, {"C:X.TXT", false}, {"D:\\X.TXT", false},      {"A/../../X", false},
-      {"DOC\\..", true},      {"DOC\\..\\..", false}, {"..", false},             {"DOC\\.\\..\\..", false},
+      {"MON.EXE", true},         {"BIN\\X.DAT", true},      {"DOC\\..\\A.TXT", true},
+      {".\\A.TXT", true},        {"A\\B\\..\\..\\C", true}, {"\\ROOT4.TXT", false},
+      {"/ROOT4.TXT", false},     {"..\\A.TXT", false},      {"DOC\\..\\..\\A.TXT", false},
+      {"C:X.TXT", false},        {"D:\\X.TXT", false},      {"A/../../X", false},
+      {"DOC\\..", true},         {"DOC\\..\\..", false},    {"..", false},
+      {"DOC\\.\\..\\..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(inst::StaysInside(c.item), c.inside) << c.item;
 }
@@ -118,7 +122,11 @@ TEST(InstallTargetItems, DirectoriesInsideLoseTheirDotSteps) {
     const char* dir;
     const char* folded;
   } cases[] = {
-      {"", ""}, {"BIN\\", "BIN\\"}, {"DOC\\..\\", ""}, {".\\DATA\\", "DATA\\"}, {"A\\B\\..\\.\\C\\", "A\\C\\"},
+      {"", ""},
+      {"BIN\\", "BIN\\"},
+      {"DOC\\..\\", ""},
+      {".\\DATA\\", "DATA\\"},
+      {"A\\B\\..\\.\\C\\", "A\\C\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(inst::FoldedDir(c.dir), c.folded) << c.dir;
 }
@@ -129,7 +137,8 @@ TEST_F(InstallerRunTest, ItemsOutsideTheInstallationAreLeftOutAndEndWithCodeOne)
   Write(A("INSTALL.INI"),
         "PROGDIR=\\MON\r\nPROGNAME=MON.EXE,..\\UP.EXE\r\nBATNAME=\\M.BAT\r\n"
         "COPYFILES=\\ROOT4.TXT;..\\UP.TXT;C:X.TXT;BIN\\X.DAT;DOC\\..\\A.TXT\r\n");
-  for (const char* name : {"MON.EXE", "UP.EXE", "ROOT4.TXT", "UP.TXT", "X.TXT", "BIN/X.DAT", "A.TXT"})
+  for (const char* name :
+       {"MON.EXE", "UP.EXE", "ROOT4.TXT", "UP.TXT", "X.TXT", "BIN/X.DAT", "A.TXT"})
     Write(A(name), name);
   Mkdir(A("DOC"));
 
@@ -138,7 +147,8 @@ TEST_F(InstallerRunTest, ItemsOutsideTheInstallationAreLeftOutAndEndWithCodeOne)
   EXPECT_EQ(Read(C("MON/MON.EXE")), "MON.EXE");
   EXPECT_EQ(Read(C("MON/BIN/X.DAT")), "BIN/X.DAT");
   EXPECT_EQ(Read(C("MON/A.TXT")), "A.TXT");
-  for (const char* name : {"UP.EXE", "ROOT4.TXT", "UP.TXT", "X.TXT", "M.BAT", "DOS/M.BAT", "MON/DOC"})
+  for (const char* name :
+       {"UP.EXE", "ROOT4.TXT", "UP.TXT", "X.TXT", "M.BAT", "DOS/M.BAT", "MON/DOC"})
     EXPECT_FALSE(Exists(C(name))) << name;
   for (const char* item : {"\\M.BAT", "..\\UP.EXE", "\\ROOT4.TXT", "..\\UP.TXT", "C:X.TXT"})
     EXPECT_TRUE(OnScreen(std::string(item) + " lies outside the installation directory.")) << item;
@@ -165,20 +175,27 @@ TEST_F(InstallerRunTest, NamesNoDosFileCanHaveAreLeftOutWithANote) {
     std::vector<std::string> notes;
   } cases[] = {
       {"M\x1b\x07.BAT", "", {"E"}, {"M??.BAT is not a name a DOS file can have."}},
-      {"M|X.BAT", "D\x1b" "A\\ONE.DAT;D<B\\ONE.DAT;\"Q\"\\ONE.DAT", {},
+      {"M|X.BAT",
+       "D\x1b"
+       "A\\ONE.DAT;D<B\\ONE.DAT;\"Q\"\\ONE.DAT",
+       {},
        {"M|X.BAT ist kein Name, den ein DOS-File haben kann.",
-        "D?A\\ONE.DAT ist kein Name, den ein DOS-File haben kann.", "D<B\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
+        "D?A\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
+        "D<B\\ONE.DAT ist kein Name, den ein DOS-File haben kann.",
         "\"Q\"\\ONE.DAT ist kein Name, den ein DOS-File haben kann."}},
   };
   Write(A("MON.EXE"), "m");
-  for (const char* dir : {"D\x1b" "A", "D<B", "\"Q\""}) Write(A(std::string(dir) + "/ONE.DAT"), "1");
+  for (const char* dir : {"D\x1b"
+                          "A",
+                          "D<B", "\"Q\""})
+    Write(A(std::string(dir) + "/ONE.DAT"), "1");
   for (const auto& c : cases) {
     inst::ResetInstaller();
     tk::ResetInput();
     host::ActiveScreen().Reset();
     std::filesystem::remove_all(C("MON"));
-    Write(A("INSTALL.INI"),
-          "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nBATNAME=" + c.batName + "\r\nCOPYFILES=" + c.copyFiles + "\r\n");
+    Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nBATNAME=" + c.batName +
+                                "\r\nCOPYFILES=" + c.copyFiles + "\r\n");
     EXPECT_EQ(Run(c.words, {'b'}), 1) << c.batName;
     EXPECT_EQ(St().run.refusedItems, c.notes);
     for (const std::string& note : c.notes) EXPECT_TRUE(OnScreen(note)) << note;
@@ -198,7 +215,8 @@ pid_t GonePid() {
 // The faults a user met: C:\MONITOR\DATA linked to a folder outside got the data files, and
 // the temporary of a copy killed with SIGKILL stayed for good.
 TEST_F(InstallerRunTest, LinkedFolderIsRefusedAndATemporaryLeftByAKilledCopyGoes) {
-  Write(A("INSTALL.INI"), "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nCOPYFILES=DATA\\*.DAT;DOC\\A.TXT\r\n");
+  Write(A("INSTALL.INI"),
+        "PROGDIR=\\MON\r\nPROGNAME=MON.EXE\r\nCOPYFILES=DATA\\*.DAT;DOC\\A.TXT\r\n");
   Write(A("MON.EXE"), "m");
   Write(A("DATA/ONE.DAT"), "1");
   Write(A("DOC/A.TXT"), "a");
@@ -222,7 +240,8 @@ TEST_F(InstallerRunTest, InstallationDirectoryWithAControlByteIsNotMade) {
   Write(A("INSTALL.INI"), "PROGDIR=\\MO\x1bN\r\nPROGNAME=MON.EXE\r\n");
   Write(A("MON.EXE"), "m");
   EXPECT_EQ(Run({"E"}, {'f'}), 1);
-  EXPECT_EQ(St().run.refusedItems, std::vector<std::string>{"C:\\MO?N is not a name a DOS file can have."});
+  EXPECT_EQ(St().run.refusedItems,
+            std::vector<std::string>{"C:\\MO?N is not a name a DOS file can have."});
   EXPECT_EQ(Entries(C()), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
 }
 
@@ -243,8 +262,9 @@ TEST_F(InstallerRunTest, ListsAndDirectoriesTooLongForTheirTextNameWhatIsLeftOut
 
   EXPECT_EQ(Run({"E"}, {'f'}), 1);
 
-  const std::vector<std::string> notes = {"F028.DAT;F029.DAT left out: COPYFILES is longer than 255 characters.",
-                                          "ASTPART left out: the installation directory is longer than 76 characters."};
+  const std::vector<std::string> notes = {
+      "F028.DAT;F029.DAT left out: COPYFILES is longer than 255 characters.",
+      "ASTPART left out: the installation directory is longer than 76 characters."};
   EXPECT_EQ(St().run.refusedItems, notes);
   for (const std::string& note : notes) EXPECT_TRUE(OnScreen(note)) << note;
   std::string installed = C(dir.substr(1, dir.size() - 8));
@@ -258,7 +278,9 @@ TEST_F(InstallerRunTest, LongProposalReplacedInTheDialogLosesNothing) {
   Write(A("MON.EXE"), "m");
   Write(A("INSTALL.INI"), "PROGDIR=\\" + std::string(80, 'D') + "\r\nPROGNAME=MON.EXE\r\n");
   const uint16_t tab = keys::kTab;
-  EXPECT_EQ(Run({"E"}, {tab, tab, tab, tab, tab, tab, tab, keys::kEnter, '\\', 'X', keys::kEnter, tab, 'f'}), 0);
+  EXPECT_EQ(Run({"E"}, {tab, tab, tab, tab, tab, tab, tab, keys::kEnter, '\\', 'X', keys::kEnter,
+                        tab, 'f'}),
+            0);
   EXPECT_EQ(St().run.refusedItems, std::vector<std::string>{});
   EXPECT_EQ(Read(C("X/MON.EXE")), "m");
 }
@@ -271,8 +293,9 @@ TEST_F(InstallerRunTest, GermanNotesOfWhatIsLeftOut) {
   Write(A("INSTALL.INI"), "PROGDIR=" + dir + "\r\nPROGNAME=" + list + "\r\n");
   EXPECT_EQ(Run({}, {'f'}), 1);
   EXPECT_EQ(St().run.refusedItems,
-            (std::vector<std::string>{"X.DAT;X.DAT weggelassen: PROGNAME ist l\x84nger als 255 Zeichen.",
-                                      "DDDDDDD weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen."}));
+            (std::vector<std::string>{
+                "X.DAT;X.DAT weggelassen: PROGNAME ist l\x84nger als 255 Zeichen.",
+                "DDDDDDD weggelassen: das Installationsdirectory ist l\x84nger als 76 Zeichen."}));
 }
 
 TEST_F(InstallerRunTest, UsageTextInBothLanguagesWithTheTitle) {
@@ -304,9 +327,9 @@ TEST_F(InstallerRunTest, ReplaceAndUpdateDecideWithoutTheUser) {
     int installedYear;
     std::string after;
   } cases[] = {
-      {"REPLACE", false, 0, ""},          // nothing installed: nothing to replace
+      {"REPLACE", false, 0, ""},  // nothing installed: nothing to replace
       {"REPLACE", true, 2010, "new"},
-      {"UPDATE", true, 2010, "old"},      // the installed copy is newer
+      {"UPDATE", true, 2010, "old"},  // the installed copy is newer
       {"UPDATE", true, 2000, "new"},
   };
   for (const auto& c : cases) {
@@ -317,7 +340,8 @@ TEST_F(InstallerRunTest, ReplaceAndUpdateDecideWithoutTheUser) {
       ASSERT_EQ(host::SetFileTime("C:\\MON\\MON.EXE", Stamp(c.installedYear)), 0);
     }
     EXPECT_EQ(Run({c.word}), 0);
-    EXPECT_EQ(Exists(C("MON/MON.EXE")) ? Read(C("MON/MON.EXE")) : "", c.after) << c.word << " " << c.installedYear;
+    EXPECT_EQ(Exists(C("MON/MON.EXE")) ? Read(C("MON/MON.EXE")) : "", c.after)
+        << c.word << " " << c.installedYear;
   }
 }
 
@@ -355,7 +379,8 @@ TEST_F(InstallerRunTest, ProposedDirectoryWithADriveKeepsThatDrive) {
 }
 
 TEST_F(InstallerRunTest, RelativeDistributionArgumentNamesTheSameDirectoryInEveryPass) {
-  Write(A("SETUP/INSTALL.INI"), "PROGDIR=\\ONE\r\nPROGNAME=MON.EXE\r\nRESTART\r\nPROGDIR=\\TWO\r\nPROGNAME=SIM.EXE\r\n");
+  Write(A("SETUP/INSTALL.INI"),
+        "PROGDIR=\\ONE\r\nPROGNAME=MON.EXE\r\nRESTART\r\nPROGDIR=\\TWO\r\nPROGNAME=SIM.EXE\r\n");
   Write(A("SETUP/MON.EXE"), "mon");
   Write(A("SETUP/SIM.EXE"), "sim");
   ASSERT_EQ(host::SetCurrentDrive('A'), 0);

@@ -25,7 +25,8 @@ class VersionSearchTest : public InstallTest {
     t.hour = hour;
     return host::PackDosTime(t);
   }
-  void Program(const std::string& dosPath, const std::string& hostPath, uint32_t stamp, size_t size) {
+  void Program(const std::string& dosPath, const std::string& hostPath, uint32_t stamp,
+               size_t size) {
     Write(hostPath, std::string(size, 'x'));
     ASSERT_EQ(host::SetFileTime(dosPath, stamp), 0);
   }
@@ -98,12 +99,12 @@ TEST_F(VersionSearchTest, ReplaceDecisionByStampAndSize) {
     size_t installedSize;
     uint16_t key;
   } cases[] = {
-      {false, later, 100, 'f'},    // REPLACE: wherever it is installed
+      {false, later, 100, 'f'},  // REPLACE: wherever it is installed
       {false, earlier, 50, 'f'},
-      {true, earlier, 100, 'f'},   // UPDATE: older
-      {true, later, 100, 27},      // newer
-      {true, Stamp(2002, 6, 1, 12), 100, 27},  // equal stamp and size
-      {true, Stamp(2002, 6, 1, 12), 99, 'f'},  // equal stamp, other size
+      {true, earlier, 100, 'f'},                // UPDATE: older
+      {true, later, 100, 27},                   // newer
+      {true, Stamp(2002, 6, 1, 12), 100, 27},   // equal stamp and size
+      {true, Stamp(2002, 6, 1, 12), 99, 'f'},   // equal stamp, other size
       {true, Stamp(2002, 6, 1, 11), 100, 'f'},  // older by the time of day alone
   };
   for (const auto& c : cases) {
@@ -111,7 +112,8 @@ TEST_F(VersionSearchTest, ReplaceDecisionByStampAndSize) {
     Program("C:\\MON\\MON.EXE", C("MON/MON.EXE"), c.installed, c.installedSize);
     PrepareInstall("C:\\MON");
     St().options.update = c.update;
-    EXPECT_EQ(inst::ReplaceDecision(St()), c.key) << c.update << " " << c.installed << " " << c.installedSize;
+    EXPECT_EQ(inst::ReplaceDecision(St()), c.key)
+        << c.update << " " << c.installed << " " << c.installedSize;
   }
 }
 

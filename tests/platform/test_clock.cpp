@@ -81,7 +81,10 @@ TEST_F(ClockTest, EpochHelpersUseLocalTime) {
   EXPECT_EQ(winter.hundredths, 42);
   for (int64_t e : {0LL, 1711846800LL, 1719835200LL, 1735689599LL})
     EXPECT_EQ(host::EpochFromDateTime(host::DateTimeFromEpoch(e)), e) << e;
-  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 
@@ -93,13 +96,13 @@ TEST_F(ClockTest, CurrentTimeMatchesLocalTimeAcrossZoneChanges) {
     const char* zone;
     int64_t from;  // epoch seconds, a few hours before a change
   } cases[] = {
-      {"CET-1CEST,M3.5.0,M10.5.0/3", 1711832400},      // 2024-03-31, spring forward
-      {"CET-1CEST,M3.5.0,M10.5.0/3", 1729987200},      // 2024-10-27, fall back
-      {"NST3:30NDT,M3.2.0,M11.1.0", 1710045000},       // 2024-03-10, offset -3:30
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1711832400},            // 2024-03-31, spring forward
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1729987200},            // 2024-10-27, fall back
+      {"NST3:30NDT,M3.2.0,M11.1.0", 1710045000},             // 2024-03-10, offset -3:30
       {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", 1712410200},  // a 30-minute shift
-      {"UTC0", 1735680000},                            // new year
-      {"<-12>12", 1709164800},                         // 2024-02-29, far west
-      {"<+14>-14", 1735632000},                        // far east, new year
+      {"UTC0", 1735680000},                                  // new year
+      {"<-12>12", 1709164800},                               // 2024-02-29, far west
+      {"<+14>-14", 1735632000},                              // far east, new year
   };
   const char* old = std::getenv("TZ");
   const std::string saved = old ? old : "";
@@ -113,13 +116,16 @@ TEST_F(ClockTest, CurrentTimeMatchesLocalTimeAcrossZoneChanges) {
       const DateTime got = host::Now();
       ASSERT_EQ(std::tie(got.year, got.month, got.day, got.dayOfWeek, got.hour, got.minute,
                          got.second, got.hundredths),
-                std::tie(want.year, want.month, want.day, want.dayOfWeek, want.hour,
-                         want.minute, want.second, want.hundredths))
+                std::tie(want.year, want.month, want.day, want.dayOfWeek, want.hour, want.minute,
+                         want.second, want.hundredths))
           << c.zone << " at " << ms;
       host::AdvanceFakeClock(59 * 1000 + 370);  // crosses every minute and hour boundary
     }
   }
-  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 

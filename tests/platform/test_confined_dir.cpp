@@ -30,7 +30,9 @@ class ConfinedDirTest : public dostest::DosTree {
     host::ConfinedHooks() = {};
     DosTree::TearDown();
   }
-  void Link(const std::string& to, const std::string& at) { ASSERT_EQ(symlink(to.c_str(), C(at).c_str()), 0); }
+  void Link(const std::string& to, const std::string& at) {
+    ASSERT_EQ(symlink(to.c_str(), C(at).c_str()), 0);
+  }
 };
 
 TEST_F(ConfinedDirTest, LinksThatLeadOutAreRefusedAndNothingIsMadeOutside) {
@@ -76,7 +78,8 @@ TEST_F(ConfinedDirTest, ReplacingFileGoesIntoTheFolderEntered) {
   ASSERT_EQ(dir.Open("C:\\INST"), err::kOk);
   ASSERT_EQ(dir.Enter("SUB\\", false), err::kOk);
   host::DosFile f;
-  ASSERT_EQ(f.CreateReplacingIn(dir, "old.txt"), err::kOk);  // the existing entry, whatever the case
+  ASSERT_EQ(f.CreateReplacingIn(dir, "old.txt"),
+            err::kOk);  // the existing entry, whatever the case
   ASSERT_EQ(f.Write("new"), err::kOk);
   ASSERT_EQ(f.Commit(), err::kOk);
   EXPECT_EQ(Read(C("INST/SUB/OLD.TXT")), "new");
@@ -95,7 +98,8 @@ TEST_F(ConfinedDirTest, CommitOntoANameThatBecameAFullDirectoryFailsAndLeavesNoT
   EXPECT_EQ(f.Commit(), err::kAccessDenied);
   EXPECT_EQ(Read(C("INST/A.TXT/KEPT.TXT")), "kept");
   EXPECT_EQ(Entries(C("INST/A.TXT")), std::vector<std::string>{"KEPT.TXT"});
-  EXPECT_EQ(Entries(C("INST")), (std::vector<std::string>{"A.TXT", "DANGLING", "FILE", "INLINK", "OUTLINK", "SUB"}));
+  EXPECT_EQ(Entries(C("INST")),
+            (std::vector<std::string>{"A.TXT", "DANGLING", "FILE", "INLINK", "OUTLINK", "SUB"}));
 }
 
 pid_t GonePid() {
@@ -111,12 +115,12 @@ TEST(ReplacingTemps, OnlyExactlyOurPatternCounts) {
     bool ours;
     pid_t pid;
   } cases[] = {
-      {".MON.EXE.123-0.new", true, 123},   {".MON.EXE.7-15.new", true, 7},
+      {".MON.EXE.123-0.new", true, 123},    {".MON.EXE.7-15.new", true, 7},
       {".MON.EXE.123-0.new.bak", false, 0}, {".MON.EXE.123-.new", false, 0},
-      {".MON.EXE.-0.new", false, 0},       {".MON.EXE.12a-0.new", false, 0},
-      {"MON.EXE.123-0.new", false, 0},     {".MON.EXE123-0.new", false, 0},
-      {".MON.EXE.1.2-0.new", false, 0},    {".XMON.EXE.123-0.new", false, 0},
-      {".MON.EXE.0-0.new", false, 0},      {".MON.EXE.99999999999-0.new", false, 0},
+      {".MON.EXE.-0.new", false, 0},        {".MON.EXE.12a-0.new", false, 0},
+      {"MON.EXE.123-0.new", false, 0},      {".MON.EXE123-0.new", false, 0},
+      {".MON.EXE.1.2-0.new", false, 0},     {".XMON.EXE.123-0.new", false, 0},
+      {".MON.EXE.0-0.new", false, 0},       {".MON.EXE.99999999999-0.new", false, 0},
   };
   for (const Case& c : cases) {
     pid_t pid = 0;

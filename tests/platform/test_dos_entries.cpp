@@ -44,7 +44,7 @@ TEST_F(DosEntries, AttributesComeFromTheHost) {
 TEST_F(DosEntries, ReadOnlyIsTheWriteBit) {
   Write(C("f.txt"));
   chmod(C("f.txt").c_str(), 0664);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(host::SetFileAttr("C:\\F.TXT", attr::kReadOnly | attr::kArchive), 0);
   ASSERT_EQ(stat(C("f.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -66,7 +66,7 @@ TEST_F(DosEntries, StampsReadAndSet) {
     uint32_t back = 0;
     ASSERT_EQ(host::GetFileTime("C:\\F.TXT", back), 0);
     EXPECT_EQ(back, stamp);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(C("f.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, host::EpochFromDosTime(stamp));
   }
@@ -111,10 +111,10 @@ TEST(DosErrors, ErrnoBecomesDosCode) {
     int err;
     int code;
   } cases[] = {
-      {0, 0},         {ENOENT, 2},  {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {EMFILE, 4},
-      {ENFILE, 4},    {EACCES, 5},  {EPERM, 5},    {EROFS, 5},        {EEXIST, 5},
-      {ENOTEMPTY, 5}, {EISDIR, 5},  {EBADF, 6},    {ENOMEM, 8},       {ENXIO, 15},
-      {EXDEV, 17},    {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},     {EIO, 100},
+      {0, 0},         {ENOENT, 2},   {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {EMFILE, 4},
+      {ENFILE, 4},    {EACCES, 5},   {EPERM, 5},    {EROFS, 5},        {EEXIST, 5},
+      {ENOTEMPTY, 5}, {EISDIR, 5},   {EBADF, 6},    {ENOMEM, 8},       {ENXIO, 15},
+      {EXDEV, 17},    {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},      {EIO, 100},
   };
   for (const Case& c : cases) EXPECT_EQ(host::DosErrorFromErrno(c.err), c.code) << c.err;
   EXPECT_EQ(host::DosErrorText(2), "File not found");

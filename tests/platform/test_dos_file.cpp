@@ -39,7 +39,9 @@ TEST_F(DosFileTest, ReadLineAcceptsEveryLineEnd) {
       {"no end", {"no end"}},
       {"", {}},
       {"\n", {""}},
-      {"text\x1A" "after", {"text"}},  // Ctrl-Z ends a text file
+      {"text\x1A"
+       "after",
+       {"text"}},  // Ctrl-Z ends a text file
       {"one\r\n\x1A", {"one"}},
       {"abcdef\r\nxy\r\n", {"abc", "xy"}, 3},  // the rest of a long line is skipped
       {std::string(300, 'x') + "\nz", {std::string(255, 'x'), "z"}},
@@ -256,8 +258,8 @@ TEST_F(DosFileTest, WholeLinesOnAFullDiskAreCutBackAndTheNextStartsAFreshLine) {
       {"A;1\r\n", SIZE_MAX, 0, "A;1\r\n"},
       {"B;22\r\n", 3, err::kDiskWriteError, "A;1\r\n"},  // cut mid-row: taken back
       {"C;3\r\n", 0, err::kDiskWriteError, "A;1\r\n"},
-      {"D;4\r\n", SIZE_MAX, 0, "A;1\r\nD;4\r\n"},          // space again: a fresh row
-      {"E1 E2 ", SIZE_MAX, 0, "A;1\r\nD;4\r\nE1 E2 "},     // the start of a line
+      {"D;4\r\n", SIZE_MAX, 0, "A;1\r\nD;4\r\n"},                // space again: a fresh row
+      {"E1 E2 ", SIZE_MAX, 0, "A;1\r\nD;4\r\nE1 E2 "},           // the start of a line
       {"E3\r\nF1 ", 2, err::kDiskWriteError, "A;1\r\nD;4\r\n"},  // goes with the cut
       {"G1\r\n", SIZE_MAX, 0, "A;1\r\nD;4\r\nG1\r\n"},
   };
@@ -318,7 +320,8 @@ namespace {
 TEST_F(DosFileTest, WholeLinesOnASmallDiskThatFillsAndEmpties) {
   const std::string small = C("SMALL");
   Mkdir(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs mount here";
   struct Unmount {
     std::string path;
     ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
@@ -332,10 +335,12 @@ TEST_F(DosFileTest, WholeLinesOnASmallDiskThatFillsAndEmpties) {
     for (int i = 0; i < 64 && fill; ++i) fill << block << std::flush;
   }
   int failed = 0;
-  for (int i = 0; i < 400; ++i) failed += f.WriteWhole("12:00:00;" + std::to_string(100000 + i) + "\r\n") != 0;
+  for (int i = 0; i < 400; ++i)
+    failed += f.WriteWhole("12:00:00;" + std::to_string(100000 + i) + "\r\n") != 0;
   EXPECT_GT(failed, 0);
   std::filesystem::remove(small + "/FILL");
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(f.WriteWhole("12:00:01;" + std::to_string(200000 + i) + "\r\n"), 0);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(f.WriteWhole("12:00:01;" + std::to_string(200000 + i) + "\r\n"), 0);
   ASSERT_EQ(f.Close(), 0);
   const std::string text = Read(small + "/LOG.CSV");
   ASSERT_TRUE(text.ends_with("12:00:01;200004\r\n"));

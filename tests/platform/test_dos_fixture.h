@@ -48,8 +48,12 @@ class DosTree : public ::testing::Test {
     std::filesystem::remove_all(base_, ec);
   }
 
-  std::string C(const std::string& rel = "") const { return base_ + "/c" + (rel.empty() ? "" : "/" + rel); }
-  std::string D(const std::string& rel = "") const { return base_ + "/d" + (rel.empty() ? "" : "/" + rel); }
+  std::string C(const std::string& rel = "") const {
+    return base_ + "/c" + (rel.empty() ? "" : "/" + rel);
+  }
+  std::string D(const std::string& rel = "") const {
+    return base_ + "/d" + (rel.empty() ? "" : "/" + rel);
+  }
 
   static void Write(const std::string& hostPath, const std::string& content = "") {
     std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path());
@@ -63,7 +67,8 @@ class DosTree : public ::testing::Test {
   // The host names in a directory, hidden ones too, sorted.
   static std::vector<std::string> Entries(const std::string& hostDir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(hostDir)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(hostDir))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

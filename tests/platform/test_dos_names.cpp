@@ -98,7 +98,10 @@ TEST(DosNames, ValidShortNames) {
 }
 
 TEST(DosNames, UpperCaseOfNames) {
-  EXPECT_EQ(host::DosUpper("gr\x94\xE1" "e.txt"), "GR\x99\xE1" "E.TXT");
+  EXPECT_EQ(host::DosUpper("gr\x94\xE1"
+                           "e.txt"),
+            "GR\x99\xE1"
+            "E.TXT");
   EXPECT_EQ(host::DosUpper("\x84\x81\x82\x87"), "\x8E\x9A\x90\x80");
 }
 
@@ -117,7 +120,10 @@ TEST(DosNames, AliasAssignment) {
       {{"LONG~OKC.TXT", "longfilename.txt"}, {"LONG~OKC.TXT", "LONG~NC7.TXT"}},
       {{".bashrc", "Makefile", "a.b.c", "my file.jpeg"},
        {"BASH~WUM", "MAKEFILE", "AB~F8L.C", "MYFI~XW2.JPE"}},
-      {{"gr\xC3\xB6\xC3\x9F" "e.txt"}, {"GR\x99\xE1" "E.TXT"}},
+      {{"gr\xC3\xB6\xC3\x9F"
+        "e.txt"},
+       {"GR\x99\xE1"
+        "E.TXT"}},
       {{"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, {"_~ZL4.TXT"}},
       // Both want MEAS~YZ0, which a real entry has: both go on.
       {{"MEAS~YZ0", "measurements_1020", "measurements_159"}, {"MEAS~YZ0", "MEAS~LBL", "MEAS~LFG"}},
@@ -129,7 +135,8 @@ TEST(DosNames, AliasAssignment) {
 
 TEST(DosNames, ManyAliasesStayWithinEightCharactersAndApart) {
   std::vector<std::string> hostNames;
-  for (int i = 0; i < 200; ++i) hostNames.push_back("verylongname" + std::to_string(100 + i) + ".dat");
+  for (int i = 0; i < 200; ++i)
+    hostNames.push_back("verylongname" + std::to_string(100 + i) + ".dat");
   std::vector<std::string> names = AssignDosNames(hostNames);
   EXPECT_EQ(names[0], "VERY~O8T.DAT");
   for (const std::string& n : names) EXPECT_TRUE(IsValid83(n)) << n;
@@ -194,7 +201,8 @@ TEST_F(DosAliasTree, AFolderKeepsItsAliasWhenASiblingAppearsAndInTheNextRun) {
 // Two folders made in one clock tick tie, and a reused inode may be lower, so the newcomer is
 // made again until the file system sees it as the younger one.
 bool BornBefore(const std::string& older, const std::string& newer) {
-  struct statx a{}, b{};
+  struct statx a {
+  }, b{};
   const unsigned mask = STATX_BTIME | STATX_INO;
   if (statx(AT_FDCWD, older.c_str(), AT_SYMLINK_NOFOLLOW, mask, &a) != 0) return false;
   if (statx(AT_FDCWD, newer.c_str(), AT_SYMLINK_NOFOLLOW, mask, &b) != 0) return false;
@@ -252,8 +260,10 @@ TEST(DosTime, PackAndUnpack) {
     uint32_t packed;
   } cases[] = {
       {{1980, 1, 1, 2, 0, 0, 0, 0}, 0x00210000u},
-      {{2026, 12, 22, 2, 14, 5, 8, 0}, (46u << 25 | 12u << 21 | 22u << 16) | (14u << 11 | 5u << 5 | 4u)},
-      {{2107, 12, 31, 6, 23, 59, 58, 0}, (127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u)},
+      {{2026, 12, 22, 2, 14, 5, 8, 0},
+       (46u << 25 | 12u << 21 | 22u << 16) | (14u << 11 | 5u << 5 | 4u)},
+      {{2107, 12, 31, 6, 23, 59, 58, 0},
+       (127u << 25 | 12u << 21 | 31u << 16) | (23u << 11 | 59u << 5 | 29u)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::PackDosTime(c.t), c.packed);
@@ -273,7 +283,8 @@ TEST(DosTime, PackAndUnpack) {
 }
 
 TEST(DosTime, EpochRoundTripInLocalTime) {
-  for (std::time_t epoch : {std::time_t{315532800 + 86400 * 400}, std::time_t{1700000000}, std::time_t{1790000001}}) {
+  for (std::time_t epoch :
+       {std::time_t{315532800 + 86400 * 400}, std::time_t{1700000000}, std::time_t{1790000001}}) {
     uint32_t packed = host::DosTimeFromEpoch(epoch);
     std::time_t back = host::EpochFromDosTime(packed);
     EXPECT_LE(back, epoch);

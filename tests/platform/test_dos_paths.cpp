@@ -22,7 +22,7 @@ TEST_F(DosPaths, ComponentsResolveIgnoringCase) {
       {"c:\\data\\report.txt", C("Data/Report.txt")},
       {"C:/Data/Report.txt", C("Data/Report.txt")},
       {"\\DATA\\.\\..\\DATA\\REPORT.TXT", C("Data/Report.txt")},
-      {"C:\\..\\..\\DATA", C("Data")},  // ".." stops at the root
+      {"C:\\..\\..\\DATA", C("Data")},                               // ".." stops at the root
       {"C:\\program files\\TOOL.EXE", C("Program Files/Tool.exe")},  // long names as well
       {"C:\\PROG~4E1\\TOOL.EXE", C("Program Files/Tool.exe")},       // or by alias
       {"C:\\", C()},
@@ -117,9 +117,8 @@ TEST_F(DosPaths, DrivesThatExist) {
     char drive;
     bool exists, mapped;
   } cases[] = {
-      {'A', true, false}, {'b', true, false}, {'C', true, true},
-      {'D', true, true},  {'E', false, false}, {'F', false, true},
-      {'1', false, false},
+      {'A', true, false},  {'b', true, false}, {'C', true, true},   {'D', true, true},
+      {'E', false, false}, {'F', false, true}, {'1', false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::DriveExists(c.drive), c.exists) << c.drive;

@@ -129,7 +129,8 @@ std::vector<std::string> Walk(const std::string& dosDir) {
     if (seen.size() > 100) return;
     host::DirSearch search;
     host::SearchRec rec;
-    for (int e = search.FindFirst(dir + "\\*.*", attr::kDirectory, rec); e == 0; e = search.FindNext(rec)) {
+    for (int e = search.FindFirst(dir + "\\*.*", attr::kDirectory, rec); e == 0;
+         e = search.FindNext(rec)) {
       if (!host::TreeWalkMayEnter(rec)) continue;
       seen.push_back(dir + "\\" + rec.name);
       visit(dir + "\\" + rec.name);

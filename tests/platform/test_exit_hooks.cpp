@@ -85,7 +85,6 @@ TEST_F(ExitHooksDeathTest, TerminationSignalSetsTheFlag) {
       testing::ExitedWithCode(7), "^orderly$");
 }
 
-
 TEST_F(ExitHooksDeathTest, EachTerminationSignalIsAFlag) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE}) {
     EXPECT_EXIT(

@@ -68,27 +68,30 @@ TEST(KeyParser, TerminalSequencesToDosKeys) {
 // that carry a modifier.
 struct Family {
   const char* name;
-  std::vector<std::string> plain;      // F1 first
-  std::vector<std::string> modified;   // "%" stands for the modifier digit
+  std::vector<std::string> plain;     // F1 first
+  std::vector<std::string> modified;  // "%" stands for the modifier digit
 };
 
 const Family kFamilies[] = {
     {"xterm",
-     {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"},
-     {"\x1b[1;%P", "\x1b[1;%Q", "\x1b[1;%R", "\x1b[1;%S", "\x1b[15;%~", "\x1b[17;%~", "\x1b[18;%~", "\x1b[19;%~",
-      "\x1b[20;%~", "\x1b[21;%~"}},
+     {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+      "\x1b[20~", "\x1b[21~"},
+     {"\x1b[1;%P", "\x1b[1;%Q", "\x1b[1;%R", "\x1b[1;%S", "\x1b[15;%~", "\x1b[17;%~", "\x1b[18;%~",
+      "\x1b[19;%~", "\x1b[20;%~", "\x1b[21;%~"}},
     {"VT220/rxvt",
-     {"\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~",
-      "\x1b[21~"},
+     {"\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~", "\x1b[15~", "\x1b[17~", "\x1b[18~",
+      "\x1b[19~", "\x1b[20~", "\x1b[21~"},
      {"\x1b[11;%~", "\x1b[12;%~", "\x1b[13;%~", "\x1b[14;%~"}},
     {"Linux console",
-     {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~",
-      "\x1b[21~"},
+     {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+      "\x1b[20~", "\x1b[21~"},
      {}},
     {"SS3", {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS"}, {"\x1bO%P", "\x1bO%Q", "\x1bO%R", "\x1bO%S"}},
 };
 
-uint16_t FunctionKey(int firstScan, size_t index) { return static_cast<uint16_t>((firstScan + index) << 8); }
+uint16_t FunctionKey(int firstScan, size_t index) {
+  return static_cast<uint16_t>((firstScan + index) << 8);
+}
 
 void ExpectKey(const std::string& bytes, uint16_t key, const std::string& what) {
   const auto in = ParseInput(bytes, false);
@@ -99,7 +102,7 @@ void ExpectKey(const std::string& bytes, uint16_t key, const std::string& what) 
 TEST(KeyParser, EveryFunctionKeyOfEveryTerminalFamily) {
   const struct {
     char digit;
-    int firstScan;  // of F1
+    int firstScan;                                          // of F1
   } modifiers[] = {{'2', 0x54}, {'3', 0x68}, {'5', 0x5E}};  // Shift, Alt, Ctrl
   for (const Family& f : kFamilies) {
     for (size_t i = 0; i < f.plain.size(); ++i) {
@@ -111,7 +114,8 @@ TEST(KeyParser, EveryFunctionKeyOfEveryTerminalFamily) {
       for (const auto& m : modifiers) {
         std::string bytes = f.modified[i];
         bytes[bytes.find('%')] = m.digit;
-        ExpectKey(bytes, FunctionKey(m.firstScan, i), std::string(f.name) + " F" + std::to_string(i + 1));
+        ExpectKey(bytes, FunctionKey(m.firstScan, i),
+                  std::string(f.name) + " F" + std::to_string(i + 1));
       }
     }
   }
@@ -182,10 +186,14 @@ TEST(KeyParser, MouseReportsInPixels) {
       {"\x1b[<0;10;5M", 0, {host::kMouseLeft, 72, 32}, host::kMouseLeft},
       {"\x1b[<0;10;5m", host::kMouseLeft, {0, 72, 32}, 0},
       {"\x1b[<2;80;25M", 0, {host::kMouseRight, 632, 192}, host::kMouseRight},
-      {"\x1b[<1;3;3M", host::kMouseLeft, {host::kMouseLeft | host::kMouseMiddle, 16, 16},
+      {"\x1b[<1;3;3M",
+       host::kMouseLeft,
+       {host::kMouseLeft | host::kMouseMiddle, 16, 16},
        host::kMouseLeft | host::kMouseMiddle},
       {"\x1b[<32;4;2M", host::kMouseLeft, {host::kMouseLeft, 24, 8}, host::kMouseLeft},  // drag
-      {"\x1b[<2;4;2m", host::kMouseLeft | host::kMouseRight, {host::kMouseLeft, 24, 8},
+      {"\x1b[<2;4;2m",
+       host::kMouseLeft | host::kMouseRight,
+       {host::kMouseLeft, 24, 8},
        host::kMouseLeft},
       // X10 form, for terminals without SGR reports
       {"\x1b[M !!", 0, {host::kMouseLeft, 0, 0}, host::kMouseLeft},

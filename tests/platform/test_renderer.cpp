@@ -25,24 +25,19 @@ struct SgrCase {
 
 TEST(Renderer, AttributesToSgr) {
   const SgrCase cases[] = {
-      {0x07, false, "\x1b[0;37;40m"},    // light grey on black
-      {0x01, false, "\x1b[0;34;40m"},    // DOS blue is ANSI 4
-      {0x04, false, "\x1b[0;31;40m"},    // DOS red is ANSI 1
-      {0x03, false, "\x1b[0;36;40m"},    // cyan stays 6
-      {0x06, false, "\x1b[0;33;40m"},    // brown / yellow stays 3
-      {0x0E, false, "\x1b[0;93;40m"},    // bright colours via 90-97
-      {0x0C, false, "\x1b[0;91;40m"},
-      {0x08, false, "\x1b[0;90;40m"},
-      {0x1F, false, "\x1b[0;97;44m"},    // white on blue
-      {0x4E, false, "\x1b[0;93;41m"},    // yellow on red
-      {0x70, false, "\x1b[0;30;47m"},
-      {0x9F, false, "\x1b[0;97;44;5m"},  // bit 7 blinks
-      {0x07, true, "\x1b[0m"},
-      {0x0F, true, "\x1b[0;1m"},
-      {0x70, true, "\x1b[0;7m"},
-      {0x1F, true, "\x1b[0;1m"},
-      {0x01, true, "\x1b[0;4m"},
-      {0x87, true, "\x1b[0;5m"},
+      {0x07, false, "\x1b[0;37;40m"},  // light grey on black
+      {0x01, false, "\x1b[0;34;40m"},  // DOS blue is ANSI 4
+      {0x04, false, "\x1b[0;31;40m"},  // DOS red is ANSI 1
+      {0x03, false, "\x1b[0;36;40m"},  // cyan stays 6
+      {0x06, false, "\x1b[0;33;40m"},  // brown / yellow stays 3
+      {0x0E, false, "\x1b[0;93;40m"},  // bright colours via 90-97
+      {0x0C, false, "\x1b[0;91;40m"}, {0x08, false, "\x1b[0;90;40m"},
+      {0x1F, false, "\x1b[0;97;44m"},                                    // white on blue
+      {0x4E, false, "\x1b[0;93;41m"},                                    // yellow on red
+      {0x70, false, "\x1b[0;30;47m"}, {0x9F, false, "\x1b[0;97;44;5m"},  // bit 7 blinks
+      {0x07, true, "\x1b[0m"},        {0x0F, true, "\x1b[0;1m"},
+      {0x70, true, "\x1b[0;7m"},      {0x1F, true, "\x1b[0;1m"},
+      {0x01, true, "\x1b[0;4m"},      {0x87, true, "\x1b[0;5m"},
       {0x00, true, "\x1b[0;8m"},
   };
   for (const auto& c : cases)
@@ -70,7 +65,11 @@ struct DiffCase {
 TEST(Renderer, OnlyChangedCellsAreDrawn) {
   const DiffCase cases[] = {
       {"nothing", [](Frame&) {}, ""},
-      {"one cell", [](Frame& f) { f.cells[4][9] = {'A', 7}; }, "\x1b[5;10H\x1b[0;37;40mA"},
+      {"one cell",
+       [](Frame& f) {
+         f.cells[4][9] = {'A', 7};
+       },
+       "\x1b[5;10H\x1b[0;37;40mA"},
       {"a run keeps its place and attribute",
        [](Frame& f) {
          f.cells[0][0] = {'a', 0x1E};
@@ -90,7 +89,10 @@ TEST(Renderer, OnlyChangedCellsAreDrawn) {
          f.cells[1][0] = {'f', 7};
        },
        "\x1b[1;80H\x1b[0;37;40me\x1b[2;1Hf"},
-      {"a NUL cell shows blank", [](Frame& f) { f.cells[0][0] = {0, 0x70}; },
+      {"a NUL cell shows blank",
+       [](Frame& f) {
+         f.cells[0][0] = {0, 0x70};
+       },
        "\x1b[1;1H\x1b[0;30;47m "},
       {"glyphs of the control range",
        [](Frame& f) {
@@ -174,7 +176,8 @@ TEST(Renderer, ExitTextDropsTrailingBlanksAndRows) {
   s.Write("Fehler: \x84nderung   ");
   s.GotoXY(5, 4);
   s.Write("\xDA\xC4");
-  EXPECT_EQ(host::ScreenTextForExit(s), "\nFehler: \xC3\xA4nderung\n\n    \xE2\x94\x8C\xE2\x94\x80\n");
+  EXPECT_EQ(host::ScreenTextForExit(s),
+            "\nFehler: \xC3\xA4nderung\n\n    \xE2\x94\x8C\xE2\x94\x80\n");
   host::Screen empty;
   EXPECT_EQ(host::ScreenTextForExit(empty), "");
 }

@@ -144,7 +144,7 @@ TEST(Screen, WindowAndCursorRangeChecks) {
   EXPECT_EQ(s.WhereY(), 3);
   EXPECT_EQ(s.CursorCol(), 20);
   EXPECT_EQ(s.CursorRow(), 12);
-  s.SetWindow(5, 5, 4, 6);   // inverted
+  s.SetWindow(5, 5, 4, 6);    // inverted
   s.SetWindow(1, 1, 81, 25);  // off screen
   EXPECT_EQ(s.winX1, 10);
   EXPECT_EQ(s.winX2, 20);

@@ -25,7 +25,8 @@ TEST(ServiceNotify, OneDatagramToANamedOrAbstractSocket) {
     ASSERT_TRUE(socket.Bound());
     EXPECT_TRUE(host::ServiceNotify("READY=1"));
     EXPECT_TRUE(host::ServiceNotify("STATUS=logging\nWATCHDOG=1"));
-    EXPECT_EQ(socket.Received(), (std::vector<std::string>{"READY=1", "STATUS=logging\nWATCHDOG=1"}));
+    EXPECT_EQ(socket.Received(),
+              (std::vector<std::string>{"READY=1", "STATUS=logging\nWATCHDOG=1"}));
   }
 }
 
@@ -36,7 +37,8 @@ TEST(ServiceNotify, WithoutAUsableSocketNothingIsSent) {
     setenv("NOTIFY_SOCKET", name, 1);
     EXPECT_FALSE(host::ServiceNotify("READY=1")) << name;
   }
-  setenv("NOTIFY_SOCKET", ("/" + std::string(200, 'x')).c_str(), 1);  // longer than an address holds
+  setenv("NOTIFY_SOCKET", ("/" + std::string(200, 'x')).c_str(),
+         1);  // longer than an address holds
   EXPECT_FALSE(host::ServiceNotify("READY=1"));
   unsetenv("NOTIFY_SOCKET");
 }
@@ -54,7 +56,8 @@ TEST(ServiceWatchdog, PeriodFromTheEnvironmentForThisProcessOnly) {
     const std::string self = std::to_string(getpid());
     c.pid ? setenv("WATCHDOG_PID", std::strcmp(c.pid, "self") == 0 ? self.c_str() : c.pid, 1)
           : unsetenv("WATCHDOG_PID");
-    EXPECT_EQ(host::WatchdogPeriodMillis(), c.periodMs) << (c.usec ? c.usec : "-") << " " << (c.pid ? c.pid : "-");
+    EXPECT_EQ(host::WatchdogPeriodMillis(), c.periodMs)
+        << (c.usec ? c.usec : "-") << " " << (c.pid ? c.pid : "-");
   }
   unsetenv("WATCHDOG_USEC");
   unsetenv("WATCHDOG_PID");

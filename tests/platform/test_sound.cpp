@@ -38,7 +38,8 @@ TEST_F(SoundTest, CaptureRecordsEveryChangeWithItsDuration) {
   ASSERT_EQ(host::CapturedTones().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_TRUE(host::CapturedTones()[i] == expected[i])
-        << i << ": " << host::CapturedTones()[i].hz << " Hz " << host::CapturedTones()[i].ms << " ms";
+        << i << ": " << host::CapturedTones()[i].hz << " Hz " << host::CapturedTones()[i].ms
+        << " ms";
 }
 
 TEST_F(SoundTest, RepeatsAreNoChange) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/keys.h"
 #include "platform/headless_backend.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "tests/support/scripted_input.h"

@@ -99,7 +99,8 @@ TEST_F(WaitTest, RoomForAWaitingOutputIsHandedToItsWriterAndTheWaitGoesOn) {
   for (bool pending : {false, true}) {
     SCOPED_TRACE(pending);
     gWatch = {pending, 0};
-    host::SetOutputWatch({fds[1], [] { return gWatch.pending; }, [] {
+    host::SetOutputWatch({fds[1], [] { return gWatch.pending; },
+                          [] {
                             ++gWatch.readyCalls;
                             gWatch.pending = false;  // the writer wrote what it had
                           }});

@@ -27,7 +27,8 @@ inline std::vector<int> MarkedSlots(mon::ScreenSession& session) {
 // The slots of the banner entries in order.
 inline std::vector<int> EntrySlots(mon::ScreenSession& session) {
   std::vector<int> slots;
-  for (int n = 1; n <= session.banner.count; ++n) slots.push_back(mon::BannerEntryAt(session.banner, n).slot);
+  for (int n = 1; n <= session.banner.count; ++n)
+    slots.push_back(mon::BannerEntryAt(session.banner, n).slot);
   return slots;
 }
 

@@ -158,7 +158,8 @@ TEST_F(Banner, EveryByteHasTheGlyphOfTheFontOrTheDiamond) {
     const auto& rows = font ? font->rows : (ch == ' ' || ch == 0xFF) ? kBlank : kDiamond;
     const auto glyph = GlyphOf(ch);
     for (int r = 0; r < 5; ++r)
-      EXPECT_EQ(glyph[r], Cells(rows[r], static_cast<char>(ch))) << "byte " << b << " row " << r + 1;
+      EXPECT_EQ(glyph[r], Cells(rows[r], static_cast<char>(ch)))
+          << "byte " << b << " row " << r + 1;
   }
 }
 
@@ -182,8 +183,12 @@ struct TextCase {
 
 TEST_F(Banner, TextIsPlacedByItsLength) {
   const TextCase cases[] = {
-      {0, "8g+", 15, 3},           {5, "12345678901", 15, 11},  {10, "123456789012", 9, 12},
-      {15, "1234567890123", 3, 13}, {20, "1234567890123", 3, 13}, {0, "12345678901234567890", 3, 13},
+      {0, "8g+", 15, 3},
+      {5, "12345678901", 15, 11},
+      {10, "123456789012", 9, 12},
+      {15, "1234567890123", 3, 13},
+      {20, "1234567890123", 3, 13},
+      {0, "12345678901234567890", 3, 13},
   };
   for (const TextCase& c : cases) {
     Scribble();
@@ -194,7 +199,8 @@ TEST_F(Banner, TextIsPlacedByItsLength) {
       const int width = static_cast<int>(c.drawn) * 6 - (i == 5 ? 1 : 0);
       EXPECT_EQ(Written(row), (std::pair<int, int>{c.column, c.column + width - 1}))
           << c.text << " row " << row;
-      EXPECT_EQ(RowText(row, c.column, c.column + width - 1), block[i - 1]) << c.text << " row " << row;
+      EXPECT_EQ(RowText(row, c.column, c.column + width - 1), block[i - 1])
+          << c.text << " row " << row;
     }
     for (int row = 1; row <= 25; ++row) {
       if (row > c.top && row <= c.top + 5) continue;
@@ -206,8 +212,8 @@ TEST_F(Banner, TextIsPlacedByItsLength) {
 TEST_F(Banner, ThirteenCharactersAtTheBottomLeaveTheLastCellAlone) {
   DrawBannerText(20, "8888888888888");
   EXPECT_EQ(Scr().Get(80, 25).ch, kScribble);
-  EXPECT_EQ(Scr().Get(80, 24).ch, 0);  // separator of line 4
-  EXPECT_EQ(Scr().Get(79, 25).ch, ' ');  // last glyph cell; its separator is left out
+  EXPECT_EQ(Scr().Get(80, 24).ch, 0);        // separator of line 4
+  EXPECT_EQ(Scr().Get(79, 25).ch, ' ');      // last glyph cell; its separator is left out
   EXPECT_EQ(Scr().Get(1, 1).ch, kScribble);  // nothing scrolled
   EXPECT_EQ(RowText(21, 3, 8), Cells("LUUUL") + std::string(1, '\0'));
 }
@@ -229,16 +235,17 @@ TEST_F(Banner, TextUsesTheCurrentColours) {
 }
 
 // Entries on the active (VKR) table.
-constexpr int kUBatt = 7;   // "####.##"
-constexpr int kIBatt = 8;   // "#####.###"
-constexpr int kTEnd = 10;   // "###.##"
+constexpr int kUBatt = 7;  // "####.##"
+constexpr int kIBatt = 8;  // "#####.###"
+constexpr int kTEnd = 10;  // "###.##"
 
 BannerEntry& Add(ScreenSession& session, int slot) {
   return BannerEntryAt(session.banner,
                        AddBannerEntry(session.banner, ActiveLinkProfile(session.tags), slot));
 }
 
-BannerEntry& AddBar(ScreenSession& session, int slot, int16_t lowEnd, int16_t highEnd, std::string scale) {
+BannerEntry& AddBar(ScreenSession& session, int slot, int16_t lowEnd, int16_t highEnd,
+                    std::string scale) {
   BannerEntry& e = Add(session, slot);
   e.barFlag = true;
   e.barLowEnd = lowEnd;
@@ -258,7 +265,8 @@ TEST_F(Banner, DigitEntriesShowNameAndBigValue) {
   const std::string u = tk::FormatPicture(24.5, "   ####.##");
   ASSERT_EQ(u.size(), 10u);
   const auto block = Block(u);
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(RowText(i, 15, 15 + block[i - 1].size() - 1), block[i - 1]);
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(RowText(i, 15, 15 + block[i - 1].size() - 1), block[i - 1]);
   const auto t = Block(tk::FormatPicture(41, BannerPicture("###.##")));
   EXPECT_EQ(RowText(6, 15, 15 + t[0].size() - 1), t[0]);
   EXPECT_EQ(BannerEntryAt(session.banner, 1).lastDrawnValue, 24.5);

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "log_test_support.h"
-#include "tests/support/disk_room.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/screens/data_log.h"
 #include "platform/keys.h"
+#include "tests/support/disk_room.h"
+#include "tests/support/scripted_input.h"
 #include "tests/toolkit/markup_test_fixture.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/string_helpers.h"
-#include "tests/support/scripted_input.h"
 
 namespace mon {
 namespace {
@@ -78,25 +78,28 @@ TEST_P(LogRows, HeaderAndRowReachTheFileWhenComplete) {
 
 INSTANTIATE_TEST_SUITE_P(
     DataLog, LogRows,
-    ::testing::Values(
-        RowCase{"none_marked", {{"U_BATT", "####.##", 144.8}}, "ZEIT", "14:05:09"},
-        RowCase{"marked_in_slot_order",
-                {{"U_BATT", "####.##", 144.8, true},
-                 {"T_BATT", "###.##", 25, false},
-                 {"I_BATT", "#####.###", 22, true}},
-                "ZEIT;U_BATT;I_BATT", "14:05:09;144.80;22.000"},
-        RowCase{"blanks_stripped",
-                {{"I_BATT", "#####.###", -3.5, true}, {"AH", "#####", 7, true}},
-                "ZEIT;I_BATT;AH", "14:05:09;-3.500;7"},
-        RowCase{"overflow_logs_the_picture",
-                {{"TENER", "#####.###", 1234567, true}, {"U", "##", 5, true}},
-                "ZEIT;TENER;U", "14:05:09;#####.###;5"},
-        // The stopwatch tag of the driving kinds is named like the time column.
-        RowCase{"a_tag_named_like_the_time_column_stays_out",
-                {{"KMZ", "####.#", 12.5, true},
-                 {"ZEIT", "######", 140509, true},
-                 {"U_BATT", "###.##", 48, true}},
-                "ZEIT;KMZ;U_BATT", "14:05:09;12.5;48.00"}),
+    ::testing::Values(RowCase{"none_marked", {{"U_BATT", "####.##", 144.8}}, "ZEIT", "14:05:09"},
+                      RowCase{"marked_in_slot_order",
+                              {{"U_BATT", "####.##", 144.8, true},
+                               {"T_BATT", "###.##", 25, false},
+                               {"I_BATT", "#####.###", 22, true}},
+                              "ZEIT;U_BATT;I_BATT",
+                              "14:05:09;144.80;22.000"},
+                      RowCase{"blanks_stripped",
+                              {{"I_BATT", "#####.###", -3.5, true}, {"AH", "#####", 7, true}},
+                              "ZEIT;I_BATT;AH",
+                              "14:05:09;-3.500;7"},
+                      RowCase{"overflow_logs_the_picture",
+                              {{"TENER", "#####.###", 1234567, true}, {"U", "##", 5, true}},
+                              "ZEIT;TENER;U",
+                              "14:05:09;#####.###;5"},
+                      // The stopwatch tag of the driving kinds is named like the time column.
+                      RowCase{"a_tag_named_like_the_time_column_stays_out",
+                              {{"KMZ", "####.#", 12.5, true},
+                               {"ZEIT", "######", 140509, true},
+                               {"U_BATT", "###.##", 48, true}},
+                              "ZEIT;KMZ;U_BATT",
+                              "14:05:09;12.5;48.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataLogTest, EachPagePreparationAddsAHeaderBlock) {
@@ -128,7 +131,8 @@ TEST_F(DataLogTest, APagePreparationWithTheSameColumnsAddsNoHeader) {
     WriteLogValues(session);
   }
   // Another profile with the same marked names keeps the columns too.
-  UseTags(session, {{"U_BATT", "###.#", 49, true}, {"T_BATT", "##", 20}, {"I_BATT", "##.#", 2, true}});
+  UseTags(session,
+          {{"U_BATT", "###.#", 49, true}, {"T_BATT", "##", 20}, {"I_BATT", "##.#", 2, true}});
   WriteLogHeader(session);
   WriteLogTime(session.dataLog);
   WriteLogValues(session);
@@ -262,8 +266,7 @@ struct IntervalCase {
 };
 void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
 
-class IntervalQuestion : public DataLogTest,
-                         public ::testing::WithParamInterface<IntervalCase> {};
+class IntervalQuestion : public DataLogTest, public ::testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(IntervalQuestion, SetsTheSecondsOrEndsTheLog) {
   const IntervalCase& c = GetParam();
@@ -291,21 +294,25 @@ TEST_P(IntervalQuestion, SetsTheSecondsOrEndsTheLog) {
 
 INSTANTIATE_TEST_SUITE_P(
     DataLog, IntervalQuestion,
-    ::testing::Values(
-        IntervalCase{"zero_asks_again_later", true, 0, {'0', keys::kEnter}, 0, true},
-        IntervalCase{"typed_seconds", true, 0, {'2', '5', keys::kEnter}, 25, true},
-        IntervalCase{"german", false, 0, {'7', keys::kEnter}, 7, true},
-        IntervalCase{"esc_ends_the_log", true, 0, {keys::kEsc}, 0, false},
-        IntervalCase{"f10_ends_the_log_only", true, 0, {keys::kF10}, 0, false},
-        IntervalCase{"given_by_option", true, 30, {}, 30, true}),
+    ::testing::Values(IntervalCase{"zero_asks_again_later", true, 0, {'0', keys::kEnter}, 0, true},
+                      IntervalCase{"typed_seconds", true, 0, {'2', '5', keys::kEnter}, 25, true},
+                      IntervalCase{"german", false, 0, {'7', keys::kEnter}, 7, true},
+                      IntervalCase{"esc_ends_the_log", true, 0, {keys::kEsc}, 0, false},
+                      IntervalCase{"f10_ends_the_log_only", true, 0, {keys::kF10}, 0, false},
+                      IntervalCase{"given_by_option", true, 30, {}, 30, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogInterval, AnswersOutsideTheRangeAreNotTaken) {
   const struct {
     double value;
     std::optional<int> seconds;
-  } cases[] = {{0, 0},          {1, 1},           {12.5, 13},       {99999, 99999},
-               {100000, std::nullopt}, {123456, std::nullopt}, {-1, std::nullopt}};
+  } cases[] = {{0, 0},
+               {1, 1},
+               {12.5, 13},
+               {99999, 99999},
+               {100000, std::nullopt},
+               {123456, std::nullopt},
+               {-1, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(LogIntervalFromAnswer(c.value), c.seconds) << c.value;
 }
 
@@ -325,8 +332,7 @@ struct OverwriteCase {
 };
 void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name; }
 
-class OverwriteAnswers : public DataLogTest,
-                          public ::testing::WithParamInterface<OverwriteCase> {
+class OverwriteAnswers : public DataLogTest, public ::testing::WithParamInterface<OverwriteCase> {
  protected:
   std::vector<markup_test::Shown> shown_;
 };
@@ -359,7 +365,9 @@ TEST_P(OverwriteAnswers, DecideTheFile) {
   for (const std::string& f : c.emptied) EXPECT_TRUE(Exists(f)) << f;
   if (!shown_.empty()) {
     EXPECT_EQ(shown_[0].rows[1], c.english ? " Do you want to overwrite " + c.logFileName + " ?"
-                                           : " Wollen Sie " + c.logFileName + " \x81" "berschreiben ?");
+                                           : " Wollen Sie " + c.logFileName +
+                                                 " \x81"
+                                                 "berschreiben ?");
   }
 }
 
@@ -368,29 +376,97 @@ const uint16_t kN = 'n', kEnter = keys::kEnter;
 INSTANTIATE_TEST_SUITE_P(
     DataLog, OverwriteAnswers,
     ::testing::Values(
-        OverwriteCase{"yes", {"LOG.CSV"}, "LOG.CSV", false, true, {'y'}, 1, true, "LOG.CSV",
+        OverwriteCase{"yes",
+                      {"LOG.CSV"},
+                      "LOG.CSV",
+                      false,
+                      true,
+                      {'y'},
+                      1,
+                      true,
+                      "LOG.CSV",
                       {"LOG.CSV"}},
-        OverwriteCase{"german_ja", {"LOG.CSV"}, "LOG.CSV", false, false, {'j'}, 1, true,
-                      "LOG.CSV", {"LOG.CSV"}},
+        OverwriteCase{"german_ja",
+                      {"LOG.CSV"},
+                      "LOG.CSV",
+                      false,
+                      false,
+                      {'j'},
+                      1,
+                      true,
+                      "LOG.CSV",
+                      {"LOG.CSV"}},
         OverwriteCase{"esc", {"LOG.CSV"}, "LOG.CSV", false, true, {keys::kEsc}, 1, false, "", {}},
         OverwriteCase{"no_and_a_new_name_in_a_folder",
-                      {"DIR/LOG.CSV"}, "DIR\\LOG.CSV", false, true,
-                      {kN, 'N', 'E', 'W', kEnter, kDialogOk}, 1, true, "C:\\DIR\\NEW.CSV",
+                      {"DIR/LOG.CSV"},
+                      "DIR\\LOG.CSV",
+                      false,
+                      true,
+                      {kN, 'N', 'E', 'W', kEnter, kDialogOk},
+                      1,
+                      true,
+                      "C:\\DIR\\NEW.CSV",
                       {"DIR/NEW.CSV"}},
         OverwriteCase{"no_then_an_existing_name_is_asked_again",
-                      {"LOG.CSV", "OTHER.CSV"}, "LOG.CSV", false, true,
-                      {kN, 'O', 'T', 'H', 'E', 'R', kEnter, kDialogOk, 'y'}, 2, true,
-                      "C:\\OTHER.CSV", {"OTHER.CSV"}},
-        OverwriteCase{"no_then_esc_in_the_file_dialog", {"LOG.CSV"}, "LOG.CSV", false, true,
-                      {kN, keys::kEsc}, 1, false, "", {}},
-        OverwriteCase{"overwrite_option_asks_nobody", {"LOG.CSV"}, "LOG.CSV", true, true, {}, 0,
-                      true, "LOG.CSV", {"LOG.CSV"}},
-        OverwriteCase{"new_file_asks_nobody", {}, "NEW.CSV", false, true, {}, 0, true, "NEW.CSV",
+                      {"LOG.CSV", "OTHER.CSV"},
+                      "LOG.CSV",
+                      false,
+                      true,
+                      {kN, 'O', 'T', 'H', 'E', 'R', kEnter, kDialogOk, 'y'},
+                      2,
+                      true,
+                      "C:\\OTHER.CSV",
+                      {"OTHER.CSV"}},
+        OverwriteCase{"no_then_esc_in_the_file_dialog",
+                      {"LOG.CSV"},
+                      "LOG.CSV",
+                      false,
+                      true,
+                      {kN, keys::kEsc},
+                      1,
+                      false,
+                      "",
+                      {}},
+        OverwriteCase{"overwrite_option_asks_nobody",
+                      {"LOG.CSV"},
+                      "LOG.CSV",
+                      true,
+                      true,
+                      {},
+                      0,
+                      true,
+                      "LOG.CSV",
+                      {"LOG.CSV"}},
+        OverwriteCase{"new_file_asks_nobody",
+                      {},
+                      "NEW.CSV",
+                      false,
+                      true,
+                      {},
+                      0,
+                      true,
+                      "NEW.CSV",
                       {"NEW.CSV"}},
-        OverwriteCase{"f10_before_the_question", {"LOG.CSV"}, "LOG.CSV", false, true,
-                      {keys::kF10}, 0, false, "", {}},
-        OverwriteCase{"ctrl_c_with_a_new_file", {}, "NEW.CSV", false, true, {keys::kCtrlC}, 0,
-                      false, "", {}}),
+        OverwriteCase{"f10_before_the_question",
+                      {"LOG.CSV"},
+                      "LOG.CSV",
+                      false,
+                      true,
+                      {keys::kF10},
+                      0,
+                      false,
+                      "",
+                      {}},
+        OverwriteCase{"ctrl_c_with_a_new_file",
+                      {},
+                      "NEW.CSV",
+                      false,
+                      true,
+                      {keys::kCtrlC},
+                      0,
+                      false,
+                      "",
+                      {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataLogTest, AQuitKeyAfterTheQuestionStaysForTheMainLoop) {

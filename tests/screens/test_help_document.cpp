@@ -123,19 +123,27 @@ TEST(HelpDocument, ExactLines) {
       {true, 2, 1, "Parameter: x            = COMx"},
       {true, 2, 10, "           LOGSEC:s     = seconds between to times to log"},
       {true, 2, 13, "           TAGFILE:name = name of tagfile (for log and banner) "},
-      {false, 2, 11, "           OVERWRITE    = Logfile \x81" "berschreiben, falls vorhanden"},
+      {false, 2, 11,
+       "           OVERWRITE    = Logfile \x81"
+       "berschreiben, falls vorhanden"},
       {false, 2, 13, "           TAGFILE:name = Name des Tagfiles (f\x81r Log und Banner) "},
       {true, 3, 4, "           KM:kmkonst   = Motorturns/km (aprox. 6000 at transmission 10:1) "},
       {false, 3, 3, "Sowie bei ZTR und KDX:"},
       {true, 4, 2, "           CHECKUSER    = make start- und stop-logfile "},
       {false, 5, 2, "================="},
-      {false, 5, 5, "Mit TAB oder SHIFT-TAB bewegen Sie sich ein Feld vor- oder r\x81" "ckw\x84rts."},
-      {false, 5, 7, "Dr\x81" "cken Sie ESC um das Editieren zu beenden. "},
+      {false, 5, 5,
+       "Mit TAB oder SHIFT-TAB bewegen Sie sich ein Feld vor- oder r\x81"
+       "ckw\x84rts."},
+      {false, 5, 7,
+       "Dr\x81"
+       "cken Sie ESC um das Editieren zu beenden. "},
       {true, 6, 1, "F2 = show kilometer of day / reset (reset Ah/km)"},
       {true, 6, 5, "<:S:*> "},
       {false, 7, 1, "F4 = Laufzeit anzeigen / reset"},
-      {false, 8, 1, "W\x84hlen Sie einen der Typen mit den Cursortasten und dr\x81" "cken Sie RETURN "
-                    "oder geben Sie die Nummer ein."},
+      {false, 8, 1,
+       "W\x84hlen Sie einen der Typen mit den Cursortasten und dr\x81"
+       "cken Sie RETURN "
+       "oder geben Sie die Nummer ein."},
   };
   for (const LineCase& c : cases) {
     const std::vector<Topic> topics = Topics(HelpDocument(c.english));

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "log_test_support.h"
-#include "monitor/core/device_events.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
+#include "monitor/core/device_events.h"
 #include "monitor/screens/onoff_log.h"
 #include "platform/keys.h"
 #include "tests/support/scripted_input.h"
@@ -47,14 +47,14 @@ class OnOffLogTest : public logtest::LogTest {
         [this](int32_t offSince) { LogDeviceOff(session, offSince); });
     // No RECUP: its columns stay empty.
     UseTags(session, {{"U_BATT", "###.##", 48.5},
-             {"AHZ", "####", 12},
-             {"T_BATT", "###", 25},
-             {"T_K\x9AHL", "###.#", 30.5},
-             {"KMZ", "#####.#", 1234.5},
-             {"LADU4", "##", 3},
-             {"GENER", "####", 100},
-             {"TLADU", "###", 5},
-             {"TENER", "#####", 7}});
+                      {"AHZ", "####", 12},
+                      {"T_BATT", "###", 25},
+                      {"T_K\x9AHL", "###.#", 30.5},
+                      {"KMZ", "#####.#", 1234.5},
+                      {"LADU4", "##", 3},
+                      {"GENER", "####", 100},
+                      {"TLADU", "###", 5},
+                      {"TENER", "#####", 7}});
   }
   void TearDown() override {
     session.onOff = OnOffLog{};
@@ -110,12 +110,10 @@ TEST_F(OnOffLogTest, TwoPeriodsThenANewRun) {
 
   InitOnOffLog(session.settings);  // the next run
   EXPECT_EQ(ReadFile(kOnOffLogName),
-            kHeader + "\r\n" +
-            "Anna;22.12.26 14:05:09;" + kValues +
-            "Off;22.12.26 15:05:03;50.13;12;25;30.5;1234.5;3;100;;5;7;\r\n" +
-            "Bob;22.12.26 15:06:09;50.13;12;25;30.5;1234.5;3;100;;5;7;" +
-            "Off;22.12.26 15:06:39;50.13;12;25;30.5;1234.5;3;100;;5;7;\r\n" +
-            "\r\n");
+            kHeader + "\r\n" + "Anna;22.12.26 14:05:09;" + kValues +
+                "Off;22.12.26 15:05:03;50.13;12;25;30.5;1234.5;3;100;;5;7;\r\n" +
+                "Bob;22.12.26 15:06:09;50.13;12;25;30.5;1234.5;3;100;;5;7;" +
+                "Off;22.12.26 15:06:39;50.13;12;25;30.5;1234.5;3;100;;5;7;\r\n" + "\r\n");
   EXPECT_EQ(Scr().bellCount, 4u);  // each question and each switch-off
 }
 
@@ -217,19 +215,18 @@ TEST_P(NameQuestion, TakesTheTypedName) {
 
 INSTANTIATE_TEST_SUITE_P(
     OnOffLog, NameQuestion,
-    ::testing::Values(
-        NameCase{"nothing_typed_times_out", {}, "", true},
-        NameCase{"enter", Typed("Anna\r"), "Anna", false},
-        NameCase{"no_enter_times_out_with_the_name", Typed("Ann"), "Ann", true},
-        NameCase{"esc_alone", {keys::kEsc}, "", false},
-        NameCase{"f10_alone", {keys::kF10}, "", false},
-        NameCase{"backspace", Typed("\b\bAnx\ba\r"), "Ana", false},
-        NameCase{"eighty_characters_kept", Typed(std::string(85, 'x') + "\r"),
-                 std::string(80, 'x'), false},
-        NameCase{"umlaut", Typed("J\x81rg\r"), "J\x81rg", false},
-        NameCase{"control_and_function_keys_ignored",
-                 Then(Typed("A\x01\x1A"), {keys::kF5, 'b', keys::kTab, keys::kEnter}), "Ab",
-                 false}),
+    ::testing::Values(NameCase{"nothing_typed_times_out", {}, "", true},
+                      NameCase{"enter", Typed("Anna\r"), "Anna", false},
+                      NameCase{"no_enter_times_out_with_the_name", Typed("Ann"), "Ann", true},
+                      NameCase{"esc_alone", {keys::kEsc}, "", false},
+                      NameCase{"f10_alone", {keys::kF10}, "", false},
+                      NameCase{"backspace", Typed("\b\bAnx\ba\r"), "Ana", false},
+                      NameCase{"eighty_characters_kept", Typed(std::string(85, 'x') + "\r"),
+                               std::string(80, 'x'), false},
+                      NameCase{"umlaut", Typed("J\x81rg\r"), "J\x81rg", false},
+                      NameCase{"control_and_function_keys_ignored",
+                               Then(Typed("A\x01\x1A"), {keys::kF5, 'b', keys::kTab, keys::kEnter}),
+                               "Ab", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnOffLogTest, NameWindowShowsTitleAndTheNameAsTyped) {
@@ -284,8 +281,7 @@ TEST(OnOffStamps, TheEndRecordCarriesTheDateTheSilenceBegan) {
       {"into a leap day", At(2028, 2, 29, 0, 0, 3), At(2028, 2, 28, 23, 59, 59),
        "28.02.28 23:59:59"},
       {"into March", At(2027, 3, 1, 0, 0, 2), At(2027, 2, 28, 23, 59, 58), "28.02.27 23:59:58"},
-      {"a year 2000 stamp", At(2000, 1, 2, 9, 5, 7), At(2000, 1, 2, 9, 5, 1),
-       "02.01.00 09:05:01"},
+      {"a year 2000 stamp", At(2000, 1, 2, 9, 5, 7), At(2000, 1, 2, 9, 5, 1), "02.01.00 09:05:01"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OnOffTimeStamp(OffMomentDate(c.now, host::SecondsOfYear(c.began))), c.stamp)

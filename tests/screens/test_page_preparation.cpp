@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "marking_test_support.h"
 #include "monitor/app/loop_hooks.h"
 #include "monitor/core/settings.h"
 #include "monitor/core/tag_table.h"
@@ -12,12 +13,11 @@
 #include "monitor/screens/help_document.h"
 #include "monitor/screens/page_preparation.h"
 #include "page_test_support.h"
-#include "tests/support/golden_screen.h"
 #include "platform/keys.h"
-#include "marking_test_support.h"
+#include "tests/support/golden_screen.h"
+#include "tests/support/scripted_input.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/markup_dialog.h"
-#include "tests/support/scripted_input.h"
 
 namespace mon {
 namespace {
@@ -66,11 +66,13 @@ class PagePrep : public marktest::MarkingTest {
     InitZones(session.preparation.zones);
   }
   std::string LabelOf(int slot) {
-    tk::HotZone* z = tk::ZoneByKey(static_cast<uint16_t>(kFieldKeyBase + slot), session.preparation.zones);
+    tk::HotZone* z =
+        tk::ZoneByKey(static_cast<uint16_t>(kFieldKeyBase + slot), session.preparation.zones);
     return z ? z->Label : "(none)";
   }
   char ShownAt(int slot) {
-    return static_cast<char>(Scr().Get(ActiveSlot(session.tags, slot).column, ActiveSlot(session.tags, slot).row).ch);
+    return static_cast<char>(
+        Scr().Get(ActiveSlot(session.tags, slot).column, ActiveSlot(session.tags, slot).row).ch);
   }
 };
 
@@ -82,7 +84,8 @@ TEST_F(PagePrep, TabOrderSortsByOrderKeepingSlotOrder) {
   ActiveSlot(session.tags, kTEnd).order = 1;
   ActiveSlot(session.tags, kINetz).order = 0;
   order = TabOrder(session.tags);
-  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{kErrbits, kTEnd, kIBatt}));
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3),
+            (std::vector<int>{kErrbits, kTEnd, kIBatt}));
   EXPECT_EQ(std::count(order.begin(), order.end(), kINetz), 0);
 }
 
@@ -100,7 +103,7 @@ TEST_F(PagePrep, WithoutLogOrBannerOnlyTheFrameIsDrawn) {
 TEST_F(PagePrep, EntriesAreLabelledAndRenumbered) {
   session.settings.bannerOn = true;
   Mark({keys::kEnter, keys::kTab, keys::kEnter, keys::kTab, keys::kEnter,  // three fields
-        keys::kShiftTab, keys::kShiftTab, keys::kEnter});                 // first one off
+        keys::kShiftTab, keys::kShiftTab, keys::kEnter});                  // first one off
   EXPECT_EQ(EntrySlots(session), (std::vector<int>{kINetz, kIBatt}));
   EXPECT_EQ(MarkedSlots(session), (std::vector<int>{kIBatt, kINetz}));
   EXPECT_EQ(LabelOf(kErrbits), "o");
@@ -115,7 +118,7 @@ TEST_F(PagePrep, EntriesAreLabelledAndRenumbered) {
 struct KeyCase {
   const char* name;
   std::vector<uint16_t> keys;
-  bool marked;                 // ERRBITS, the first field
+  bool marked;  // ERRBITS, the first field
   std::vector<int> entries;
   const char* label;
 };
@@ -186,7 +189,9 @@ TEST_F(PagePrep, F1ShowsTheMarkingHelp) {
   const std::string& doc = HelpDocument(false);
   tk::TheMarkup().HelpText = doc;
   std::vector<std::string> shown;
-  tk::TheMarkup().onShown = [&](const std::string& topic, tk::ZoneList&) { shown.push_back(topic); };
+  tk::TheMarkup().onShown = [&](const std::string& topic, tk::ZoneList&) {
+    shown.push_back(topic);
+  };
   Mark({keys::kF1, keys::kEsc});  // the second Esc closes the help
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "<MARKING>");
@@ -225,26 +230,49 @@ TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
   const KindCase cases[] = {
       {DeviceKind::Vkr, true, {{74, 20, kF1, "<~F1~>"}, {73, 24, kEsc, "<~ESC~>"}}},
       {DeviceKind::Vkr, false, {{74, 20, kF1, "<~F1~>"}, {73, 24, kEsc, "<~ESC~>"}}},
-      {DeviceKind::KdxLaden, true,
+      {DeviceKind::KdxLaden,
+       true,
        {{45, 4, kF1, "help with ~F1~"}, {58, 4, kEsc, " ~ESC~ to leave marking"}}},
-      {DeviceKind::KdxLaden, false,
+      {DeviceKind::KdxLaden,
+       false,
        {{45, 4, kF1, "Hilfe mit ~F1~"}, {58, 4, kEsc, "~ESC~ beendet Markieren"}}},
-      {DeviceKind::KdxFahren, true,
-       {{43, 24, kF1, "help with ~F1~,"}, {56, 24, kEsc, "  ~ESC~ to leave marking"}, {1, 1, kF2, ""}}},
-      {DeviceKind::KdxFahren, false,
-       {{43, 24, kF1, "Hilfe mit ~F1~,"}, {56, 24, kEsc, " ~ESC~ beendet Markieren"}, {1, 1, kF2, ""}}},
-      {DeviceKind::KdxFahralt, true,
-       {{43, 24, kF1, "help with ~F1~,"}, {56, 24, kEsc, "  ~ESC~ to leave marking"}, {1, 1, kF2, ""}}},
-      {DeviceKind::KdxFahralt, false,
-       {{43, 24, kF1, "Hilfe mit ~F1~,"}, {56, 24, kEsc, " ~ESC~ beendet Markieren"}, {1, 1, kF2, ""}}},
-      {DeviceKind::Ztr, true, {{52, 1, kF1, " help = ~F1~, "}, {64, 1, kEsc, " leave with ~ESC~  "}}},
-      {DeviceKind::Ztr, false, {{52, 1, kF1, " Hilfe = ~F1~ "}, {64, 1, kEsc, " Verlassen = ~ESC~ "}}},
-      {DeviceKind::Generic, true, {{52, 1, kF1, " help = ~F1~, "}, {64, 1, kEsc, " leave with ~ESC~  "}}},
-      {DeviceKind::Generic, false, {{52, 1, kF1, " Hilfe = ~F1~ "}, {64, 1, kEsc, " Verlassen = ~ESC~ "}}},
+      {DeviceKind::KdxFahren,
+       true,
+       {{43, 24, kF1, "help with ~F1~,"},
+        {56, 24, kEsc, "  ~ESC~ to leave marking"},
+        {1, 1, kF2, ""}}},
+      {DeviceKind::KdxFahren,
+       false,
+       {{43, 24, kF1, "Hilfe mit ~F1~,"},
+        {56, 24, kEsc, " ~ESC~ beendet Markieren"},
+        {1, 1, kF2, ""}}},
+      {DeviceKind::KdxFahralt,
+       true,
+       {{43, 24, kF1, "help with ~F1~,"},
+        {56, 24, kEsc, "  ~ESC~ to leave marking"},
+        {1, 1, kF2, ""}}},
+      {DeviceKind::KdxFahralt,
+       false,
+       {{43, 24, kF1, "Hilfe mit ~F1~,"},
+        {56, 24, kEsc, " ~ESC~ beendet Markieren"},
+        {1, 1, kF2, ""}}},
+      {DeviceKind::Ztr,
+       true,
+       {{52, 1, kF1, " help = ~F1~, "}, {64, 1, kEsc, " leave with ~ESC~  "}}},
+      {DeviceKind::Ztr,
+       false,
+       {{52, 1, kF1, " Hilfe = ~F1~ "}, {64, 1, kEsc, " Verlassen = ~ESC~ "}}},
+      {DeviceKind::Generic,
+       true,
+       {{52, 1, kF1, " help = ~F1~, "}, {64, 1, kEsc, " leave with ~ESC~  "}}},
+      {DeviceKind::Generic,
+       false,
+       {{52, 1, kF1, " Hilfe = ~F1~ "}, {64, 1, kEsc, " Verlassen = ~ESC~ "}}},
       {DeviceKind::None, true, {}},
   };
   for (const KindCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << (c.english ? " English" : " German"));
+    SCOPED_TRACE(::testing::Message()
+                 << "kind " << int(c.kind) << (c.english ? " English" : " German"));
     session.preparation = PagePreparation{};
     session.tags.deviceKind = c.kind;
     session.settings.english = c.english;
@@ -263,7 +291,8 @@ TEST_F(PagePrep, KeyLabelsOfEveryKindAndEscLeaves) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const KeyZone& e = expected[i];
       const tk::HotZone& z = zones[first + i];
-      EXPECT_EQ((std::tuple{z.X, z.Y, z.Key, z.Label}), (std::tuple{e.x, e.y, e.key, e.label})) << i;
+      EXPECT_EQ((std::tuple{z.X, z.Y, z.Key, z.Label}), (std::tuple{e.x, e.y, e.key, e.label}))
+          << i;
       const std::string shown = Shown(e.label);
       if (!shown.empty()) {
         EXPECT_EQ(RowText(e.y, e.x, e.x + shown.size() - 1), shown) << e.label;
@@ -283,7 +312,9 @@ TEST_F(PagePrep, HintStandsOverTheTitle) {
       {DeviceKind::Vkr, true,
        " Mark fields with RETURN-key, skip other fields with the tabulator." + std::string(9, ' ')},
       {DeviceKind::Vkr, false,
-       " Um Felder zu markieren RETURN dr\x81" "cken, andere mit Tabulator \x81" "berspringen.  "},
+       " Um Felder zu markieren RETURN dr\x81"
+       "cken, andere mit Tabulator \x81"
+       "berspringen.  "},
   };
   for (const HintCase& c : cases) {
     session.tags.deviceKind = c.kind;

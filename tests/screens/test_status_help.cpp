@@ -9,8 +9,8 @@
 #include "monitor/screens/status_tables.h"
 #include "page_test_support.h"
 #include "platform/cp437.h"
-#include "tests/support/golden_screen.h"
 #include "platform/keys.h"
+#include "tests/support/golden_screen.h"
 #include "tests/support/scripted_input.h"
 
 namespace mon {
@@ -18,8 +18,7 @@ namespace {
 
 const std::string kHelpDoc = std::string("\0", 1) + "<:H:3>\rStart.\r" +
                              "\x14<PARAMS>\r\n<:H:3>\rParameters.\r" +
-                             "\x14<VIP>\r\n<:H:3>\rVip.\r" +
-                             "\x14<ZTRTYP>\r\n<:H:3>\rTypes.\r" +
+                             "\x14<VIP>\r\n<:H:3>\rVip.\r" + "\x14<ZTRTYP>\r\n<:H:3>\rTypes.\r" +
                              "\x14<|PARAMS|VKR|>\r\n<:H:3>\rCharger parameters.\r\x1A";
 
 // What the status window showed, rows 1..25, trailing blanks removed.
@@ -148,9 +147,8 @@ TEST_P(BatteryStatus, CountersScrollTheTableUpByThree) {
     const int bit = row - 3;  // bits 0..15 on rows 3..18, after the scroll by three
     const bool bitRow = bit >= 0 && bit < kStatusBits;
     const bool set = bit == 13 || bit == 15;
-    EXPECT_EQ(picture_.rows[row - 1],
-              GoldenRow(StatusVariant::BatterySystem, english, row,
-                        bitRow ? std::optional<bool>(set) : std::nullopt))
+    EXPECT_EQ(picture_.rows[row - 1], GoldenRow(StatusVariant::BatterySystem, english, row,
+                                                bitRow ? std::optional<bool>(set) : std::nullopt))
         << "row " << row;
     if (bitRow) {
       EXPECT_EQ(picture_.starAttrs[row - 1], set ? 0xA0 : 0x20) << "bit " << bit;
@@ -196,16 +194,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"status_then_params", "|VKR|ERR:5|", false, {keys::kEnter}, 1, {"<PARAMS>"}},
         RouteCase{"status_esc_ends", "|VKR|ERR:5|", false, {keys::kEsc}, 1, {}},
-        RouteCase{"status_f10_still_params", "|VKR|ERR:5|", false, {keys::kF10}, 1,
-                  {"<PARAMS>"}},
+        RouteCase{"status_f10_still_params", "|VKR|ERR:5|", false, {keys::kF10}, 1, {"<PARAMS>"}},
         RouteCase{"bare_status_then_params", "|ERR:7|", false, {'x'}, 1, {"<PARAMS>"}},
         RouteCase{"bare_status_esc", "|ERR:7|", false, {keys::kEsc}, 1, {}},
         RouteCase{"vip", "|PARAMS|VKR|", true, {}, 0, {"<VIP>"}},
         RouteCase{"whole_context", "|PARAMS|VKR|", false, {}, 0, {"<|PARAMS|VKR|>"}},
         RouteCase{"type_selection", "|ZTRTYP|", false, {}, 0, {"<ZTRTYP>"}},
         RouteCase{"vip_before_type_selection", "|PARAMS|ZTRTYP|", true, {}, 0, {"<VIP>"}},
-        RouteCase{"type_selection_without_vip", "|PARAMS|ZTRTYP|", false, {}, 0,
-                  {"<ZTRTYP>"}}),
+        RouteCase{"type_selection_without_vip", "|PARAMS|ZTRTYP|", false, {}, 0, {"<ZTRTYP>"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusHelpTest, BareStatusWordOpensAnEmptyWindow) {
@@ -262,7 +258,8 @@ struct KeywordCase {
   const char* value;
 };
 
-class HelpKeywords : public pagetest::PageTest, public ::testing::WithParamInterface<KeywordCase> {};
+class HelpKeywords : public pagetest::PageTest,
+                     public ::testing::WithParamInterface<KeywordCase> {};
 
 TEST_P(HelpKeywords, NameAndValue) {
   const KeywordCase& c = GetParam();
@@ -271,19 +268,18 @@ TEST_P(HelpKeywords, NameAndValue) {
   EXPECT_EQ(HelpKeywordValue(session.help, c.name), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Help, HelpKeywords,
-    ::testing::Values(KeywordCase{"|VKR|ERR:12", "ERR", true, "12"},
-                      KeywordCase{"|VKR|ERR:4660|MORV|", "ERR", true, "4660"},
-                      KeywordCase{"|VKR|ERR:4660|MORV|", "MORV", true, ""},
-                      KeywordCase{"|VKR|ERR:4660|MORV|", "VKR", true, ""},
-                      KeywordCase{"|KDX|LADEN|ERR:1|", "KDX|LADEN", true, ""},
-                      KeywordCase{"|KDX|FAHREN|", "KDX|LADEN", false, ""},
-                      KeywordCase{"|VKRX|", "VKR", false, ""},
-                      KeywordCase{"|XVKR|", "VKR", false, ""},
-                      KeywordCase{"|ERRBITS:5|", "ERR", false, ""},
-                      KeywordCase{"|ERR:|", "ERR", true, ""},
-                      KeywordCase{"", "ERR", false, ""}));
+INSTANTIATE_TEST_SUITE_P(Help, HelpKeywords,
+                         ::testing::Values(KeywordCase{"|VKR|ERR:12", "ERR", true, "12"},
+                                           KeywordCase{"|VKR|ERR:4660|MORV|", "ERR", true, "4660"},
+                                           KeywordCase{"|VKR|ERR:4660|MORV|", "MORV", true, ""},
+                                           KeywordCase{"|VKR|ERR:4660|MORV|", "VKR", true, ""},
+                                           KeywordCase{"|KDX|LADEN|ERR:1|", "KDX|LADEN", true, ""},
+                                           KeywordCase{"|KDX|FAHREN|", "KDX|LADEN", false, ""},
+                                           KeywordCase{"|VKRX|", "VKR", false, ""},
+                                           KeywordCase{"|XVKR|", "VKR", false, ""},
+                                           KeywordCase{"|ERRBITS:5|", "ERR", false, ""},
+                                           KeywordCase{"|ERR:|", "ERR", true, ""},
+                                           KeywordCase{"", "ERR", false, ""}));
 
 struct AddCase {
   const char* before;
@@ -424,12 +420,14 @@ template <size_t N, typename Lines>
 void ExpectLines(const Texts (&expected)[N], const Lines& lines, bool english, const char* table) {
   ASSERT_EQ(lines.size(), N) << table;
   for (size_t i = 0; i < N; ++i)
-    EXPECT_EQ(lines[i], Expected(expected[i], english)) << table << " line " << i << " english " << english;
+    EXPECT_EQ(lines[i], Expected(expected[i], english))
+        << table << " line " << i << " english " << english;
 }
 
 TEST(StatusTables, EveryLineAsWorded) {
   for (bool english : {true, false}) {
-    ExpectLines(kChargerBits, StatusBitLines(StatusVariant::Charger, english), english, "charger bits");
+    ExpectLines(kChargerBits, StatusBitLines(StatusVariant::Charger, english), english,
+                "charger bits");
     ExpectLines(kBatteryBits, StatusBitLines(StatusVariant::BatterySystem, english), english,
                 "battery bits");
     ExpectLines(kChargerHeadings, ChargerHeadingLines(english), english, "charger headings");

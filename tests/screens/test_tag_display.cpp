@@ -119,22 +119,36 @@ std::string TickCells(char plain, char tick, std::initializer_list<Run> runs = {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bars, TickBar,
-    ::testing::Values(
-        TickCase{"at_top", 106, TickCells('\xCF', '\xD8', {{33, 33, '>'}})},
-        TickCase{"at_bottom", 40,
-                 Cells(33, {{1, 1, '\xB5'}, {6, 6, '\xB4'}, {11, 11, '\xB4'}, {16, 16, '\xB4'},
-                            {21, 21, '\xB4'}, {26, 26, '\xB4'}, {31, 31, '\xB4'}},
-                       '\xD9')},
-        TickCase{"below_range", 0, TickCells('\xD9', '\xB4')},
-        TickCase{"half_step", 74,
-                 Cells(33, {{1, 1, '\xD8'}, {2, 5, '\xCF'}, {6, 6, '\xD8'}, {7, 10, '\xCF'},
-                            {11, 11, '\xD8'}, {12, 15, '\xCF'}, {16, 16, '\xD8'},
-                            {17, 17, '\xCF'}, {18, 18, '\xBE'}, {21, 21, '\xB4'},
-                            {26, 26, '\xB4'}, {31, 31, '\xB4'}},
-                       '\xD9')}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bars, TickBar,
+                         ::testing::Values(TickCase{"at_top", 106,
+                                                    TickCells('\xCF', '\xD8', {{33, 33, '>'}})},
+                                           TickCase{"at_bottom", 40,
+                                                    Cells(33,
+                                                          {{1, 1, '\xB5'},
+                                                           {6, 6, '\xB4'},
+                                                           {11, 11, '\xB4'},
+                                                           {16, 16, '\xB4'},
+                                                           {21, 21, '\xB4'},
+                                                           {26, 26, '\xB4'},
+                                                           {31, 31, '\xB4'}},
+                                                          '\xD9')},
+                                           TickCase{"below_range", 0, TickCells('\xD9', '\xB4')},
+                                           TickCase{"half_step", 74,
+                                                    Cells(33,
+                                                          {{1, 1, '\xD8'},
+                                                           {2, 5, '\xCF'},
+                                                           {6, 6, '\xD8'},
+                                                           {7, 10, '\xCF'},
+                                                           {11, 11, '\xD8'},
+                                                           {12, 15, '\xCF'},
+                                                           {16, 16, '\xD8'},
+                                                           {17, 17, '\xCF'},
+                                                           {18, 18, '\xBE'},
+                                                           {21, 21, '\xB4'},
+                                                           {26, 26, '\xB4'},
+                                                           {31, 31, '\xB4'}},
+                                                          '\xD9')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NoBarCase {
   const char* name;

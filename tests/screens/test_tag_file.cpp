@@ -3,19 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "marking_test_support.h"
 #include "monitor/screens/banner_entries.h"
 #include "monitor/screens/tag_file.h"
 #include "page_test_support.h"
-#include "marking_test_support.h"
 
 namespace mon {
 namespace {
 
 // VKR slots used below.
-constexpr int kUBatt = 7;    // "####.##"
-constexpr int kIBatt = 8;    // "#####.###"
-constexpr int kTEnd = 10;    // "###.##"
-constexpr int kPSek = 4;     // renamed KMH for the speed bar
+constexpr int kUBatt = 7;  // "####.##"
+constexpr int kIBatt = 8;  // "#####.###"
+constexpr int kTEnd = 10;  // "###.##"
+constexpr int kPSek = 4;   // renamed KMH for the speed bar
 
 struct SplitCase {
   std::string line, name, parameter;
@@ -48,9 +48,11 @@ struct LimitCase {
 
 TEST(TagLine, BarLimitsAreSixteenBitRuns) {
   const LimitCase cases[] = {
-      {"BAR -100 50", true, -100, 8}, {"BAR", false, 0, 3},        {"BAR 32767", true, 32767, 9},
-      {"BAR 32768", false, 0, 9},     {"BAR -32768", true, -32768, 10}, {"BAR +7", true, 7, 6},
-      {"BAR -", false, 0, 5},         {"BAR 1-2", false, 0, 7},    {"BARx12y", true, 12, 6},
+      {"BAR -100 50", true, -100, 8},   {"BAR", false, 0, 3},
+      {"BAR 32767", true, 32767, 9},    {"BAR 32768", false, 0, 9},
+      {"BAR -32768", true, -32768, 10}, {"BAR +7", true, 7, 6},
+      {"BAR -", false, 0, 5},           {"BAR 1-2", false, 0, 7},
+      {"BARx12y", true, 12, 6},
   };
   for (const LimitCase& c : cases) {
     size_t pos = 0;
@@ -92,12 +94,14 @@ struct PictureCase {
 };
 
 TEST(BannerEntries, BannerPictureMovesThePoint) {
+  // clang-format off
   const PictureCase cases[] = {
       {"####.##", "   ####.##"},       {"#####.###", "  #####.###"},   {"######", " ######"},
       {"#######.#", "#######.#"},      {"#####.####", "  #####.###"},  {"#####.######", "  #####.###"},
       {"#", "      #"},                {".#", "       .#"},            {"##############", "#############"},
       {"########", "########"},
   };
+  // clang-format on
   for (const PictureCase& c : cases) EXPECT_EQ(BannerPicture(c.picture), c.banner) << c.picture;
 }
 

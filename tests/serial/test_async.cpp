@@ -231,7 +231,7 @@ TEST_F(AsyncTest, ASecondOpenReleasesTheFirstPort) {
   ASSERT_TRUE(OpenShipped(2));
   EXPECT_EQ(driver.port, 2);
   EXPECT_EQ(driver.line.readerStarts, readers);  // the switch keeps the reader
-  host::SerialLine first;  // COM1 is free again for other programs
+  host::SerialLine first;                        // COM1 is free again for other programs
   EXPECT_TRUE(first.Open(pty.path, {}, nullptr)) << first.errorText;
   ASSERT_TRUE(pty.Write({1, 1, 1}));
   ASSERT_TRUE(second.Write({2}));
@@ -271,7 +271,8 @@ TEST_F(AsyncTest, AShellsTerminalIsRefusedWithTheReason) {
   ASSERT_TRUE(shell.Holding());
   EXPECT_FALSE(OpenShipped());
   EXPECT_FALSE(driver.open);
-  EXPECT_EQ(mon::Async_LastError(driver), "in use: " + pty.path + " is the terminal of a running shell or program");
+  EXPECT_EQ(mon::Async_LastError(driver),
+            "in use: " + pty.path + " is the terminal of a running shell or program");
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_TRUE(SameMode(before, after));
@@ -293,7 +294,8 @@ TEST_F(AsyncTest, OpenFailuresReturnFalseWithAReason) {
     EXPECT_FALSE(OpenShipped());
     EXPECT_FALSE(driver.open);
     EXPECT_EQ(driver.port, 0);
-    EXPECT_EQ(mon::Async_LastError(driver).rfind(c.reasonStart, 0), 0u) << mon::Async_LastError(driver);
+    EXPECT_EQ(mon::Async_LastError(driver).rfind(c.reasonStart, 0), 0u)
+        << mon::Async_LastError(driver);
   }
   fs::remove(file);
 }

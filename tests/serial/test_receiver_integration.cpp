@@ -110,8 +110,8 @@ bool ParseProtocolText(const std::string& text, Bytes& bytes) {
 struct LinkCase {
   const char* what;
   std::vector<std::string> args;
-  int16_t profile;        // the profile the reports end up decoded with
-  bool atBoundaries;      // without noise every decoded report starts at 272 x k
+  int16_t profile;    // the profile the reports end up decoded with
+  bool atBoundaries;  // without noise every decoded report starts at 272 x k
 };
 
 class ReceiverOnPty : public ::testing::TestWithParam<LinkCase> {
@@ -145,7 +145,8 @@ TEST_P(ReceiverOnPty, DecodesTheReportsVkrsimSends) {
   Simulator sim(args);
   ASSERT_FALSE(sim.PtyPath().empty());
   setenv("COM1", sim.PtyPath().c_str(), 1);
-  ASSERT_TRUE(mon::Async_Open(session.driver, 1, 9600, 'e', 8, 1)) << mon::Async_LastError(session.driver);
+  ASSERT_TRUE(mon::Async_Open(session.driver, 1, 9600, 'e', 8, 1))
+      << mon::Async_LastError(session.driver);
 
   mon::Settings& st = session.settings;
   st.protocolFile = true;
@@ -208,10 +209,10 @@ TEST_P(ReceiverOnPty, DecodesTheReportsVkrsimSends) {
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, ReceiverOnPty,
-    ::testing::Values(LinkCase{"vkr", {"--profile", "vkr", "--seed", "7"}, 1, true},
-                      LinkCase{"morv", {"--profile", "morv", "--seed", "8"}, 2, true},
-                      LinkCase{"noisy", {"--profile", "vkr", "--seed", "9", "--noise", "0.3"},
-                               1, false}),
+    ::testing::Values(
+        LinkCase{"vkr", {"--profile", "vkr", "--seed", "7"}, 1, true},
+        LinkCase{"morv", {"--profile", "morv", "--seed", "8"}, 2, true},
+        LinkCase{"noisy", {"--profile", "vkr", "--seed", "9", "--noise", "0.3"}, 1, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

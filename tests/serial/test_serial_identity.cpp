@@ -21,8 +21,8 @@ using host::SerialIdentity;
 class FakeDeviceTree {
  public:
   FakeDeviceTree() {
-    top_ = fs::temp_directory_path() / ("fakesys_" + std::to_string(getpid()) + "_" +
-                                        std::to_string(next_++));
+    top_ = fs::temp_directory_path() /
+           ("fakesys_" + std::to_string(getpid()) + "_" + std::to_string(next_++));
     fs::create_directories(top_ / "sys" / "dev" / "char");
     fs::create_directories(top_ / "dev" / "serial" / "by-id");
     roots.sys = (top_ / "sys").string();
@@ -90,7 +90,8 @@ TEST(SerialIdentity, WhatSysfsTellsOfADevice) {
     unsigned long long rdev;
     SerialIdentity identity;
   } cases[] = {
-      {"an adapter with a serial number and a by-id name", makedev(188, 0),
+      {"an adapter with a serial number and a by-id name",
+       makedev(188, 0),
        {"0403", "6001", "A10KX3Q2", "usb-FTDI_FT232R_A10KX3Q2-if00-port0"}},
       {"an adapter without either", makedev(188, 1), {"067b", "2303", "", ""}},
       {"a UART of the board", makedev(4, 64), {}},
@@ -103,8 +104,8 @@ TEST(SerialIdentity, WhatSysfsTellsOfADevice) {
 }
 
 // The pty under the link stands for the tty of the adapter at `port`; its number in rdev.
-void PlugIn(FakeDeviceTree& tree, const PtyPair& pty, const std::string& port,
-            const fs::path& link, unsigned long long& rdev) {
+void PlugIn(FakeDeviceTree& tree, const PtyPair& pty, const std::string& port, const fs::path& link,
+            unsigned long long& rdev) {
   struct stat st {};
   ASSERT_EQ(stat(pty.path.c_str(), &st), 0);
   rdev = st.st_rdev;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <sys/stat.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sys/stat.h>
 #include <vector>
 
 #include <sys/file.h>
@@ -56,9 +56,12 @@ TEST(SerialTermios, ErrorTextsNameTheHostReason) {
   struct Case {
     int err;
     SerialError kind;
-  } cases[] = {{ENOENT, SerialError::NotFound},        {ENXIO, SerialError::NotFound},
-               {ENODEV, SerialError::NotFound},        {EACCES, SerialError::PermissionDenied},
-               {EPERM, SerialError::PermissionDenied}, {EBUSY, SerialError::Busy},
+  } cases[] = {{ENOENT, SerialError::NotFound},
+               {ENXIO, SerialError::NotFound},
+               {ENODEV, SerialError::NotFound},
+               {EACCES, SerialError::PermissionDenied},
+               {EPERM, SerialError::PermissionDenied},
+               {EBUSY, SerialError::Busy},
                {EIO, SerialError::Other}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -147,9 +150,9 @@ TEST(SerialPorts, ComDevicePathFromTheEnvironmentOrTheDefault) {
     const char* env;  // COMn of that port; null: unset
     std::string device;
   } cases[] = {
-      {1, nullptr, "/dev/ttyS0"},   {4, nullptr, "/dev/ttyS3"},
+      {1, nullptr, "/dev/ttyS0"},          {4, nullptr, "/dev/ttyS3"},
       {2, "/dev/ttyUSB0", "/dev/ttyUSB0"}, {3, "", "/dev/ttyS2"},  // empty counts as unset
-      {7, nullptr, "/dev/ttyS0"},   {0, nullptr, "/dev/ttyS0"},
+      {7, nullptr, "/dev/ttyS0"},          {0, nullptr, "/dev/ttyS0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
@@ -205,7 +208,8 @@ TEST(SerialOwnership, TheTerminalOfARunningProgramIsRefused) {
     host::SerialLine line;
     EXPECT_FALSE(line.Open(pty.path, {}, nullptr));
     EXPECT_EQ(line.error, host::SerialError::InUse);
-    EXPECT_EQ(line.errorText, "in use: " + pty.path + " is the terminal of a running shell or program");
+    EXPECT_EQ(line.errorText,
+              "in use: " + pty.path + " is the terminal of a running shell or program");
     EXPECT_FALSE(line.IsOpen());
     termios after{};
     ASSERT_EQ(tcgetattr(pty.slave, &after), 0);

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 class FakeProc {
  public:
   FakeProc() {
-    root_ = fs::temp_directory_path() / ("fakeproc_" + std::to_string(getpid()) + "_" +
-                                         std::to_string(next_++));
+    root_ = fs::temp_directory_path() /
+            ("fakeproc_" + std::to_string(getpid()) + "_" + std::to_string(next_++));
     fs::create_directories(root_);
     fs::create_directories(root_ / "self");  // not a pid: passed over
   }
@@ -74,8 +74,8 @@ TEST(SerialOwnership, OnlyTheExactDeviceNumberIsInUse) {
 }
 
 TEST(SerialOwnership, TtyNrEncodingGoesBothWays) {
-  for (unsigned long long rdev : {makedev(4, 64), makedev(136, 3), makedev(136, 300),
-                                  makedev(188, 0), makedev(511, 4095)}) {
+  for (unsigned long long rdev :
+       {makedev(4, 64), makedev(136, 3), makedev(136, 300), makedev(188, 0), makedev(511, 4095)}) {
     SCOPED_TRACE(rdev);
     EXPECT_EQ(host::DeviceOfTtyNr(host::TtyNrOf(rdev)), rdev);
   }

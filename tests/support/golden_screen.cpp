@@ -12,8 +12,7 @@
 namespace golden {
 namespace {
 
-constexpr char kLegendLetters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr char kLegendLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string Hex(uint8_t byte) {
   char buf[3];
@@ -35,7 +34,8 @@ std::string RowGlyphs(const host::Screen& screen, int row) {
 
 std::string RowAttrs(const host::Screen& screen, int row) {
   std::string out;
-  for (int col = 1; col <= host::kScreenCols; ++col) out += (col > 1 ? " " : "") + Hex(screen.Get(col, row).attr);
+  for (int col = 1; col <= host::kScreenCols; ++col)
+    out += (col > 1 ? " " : "") + Hex(screen.Get(col, row).attr);
   return out;
 }
 
@@ -117,7 +117,8 @@ std::string Picture(const host::Screen& screen, const std::string& comment) {
     rows += "|\n";
   }
   out += "attributes\n";
-  for (size_t i = 0; i < attrs.size(); ++i) out += (i ? " " : "") + std::string(1, letters[i]) + "=" + Hex(attrs[i]);
+  for (size_t i = 0; i < attrs.size(); ++i)
+    out += (i ? " " : "") + std::string(1, letters[i]) + "=" + Hex(attrs[i]);
   return out + "\n" + rows;
 }
 
@@ -177,7 +178,9 @@ std::string Differences(const host::Screen& expected, const host::Screen& actual
   return out;
 }
 
-std::string GoldenPath(const std::string& name) { return std::string(CM_GOLDEN_DIR) + "/" + name + ".txt"; }
+std::string GoldenPath(const std::string& name) {
+  return std::string(CM_GOLDEN_DIR) + "/" + name + ".txt";
+}
 
 bool LoadScreen(const std::string& name, host::Screen& screen, std::string& error) {
   const std::string path = GoldenPath(name);
@@ -194,7 +197,8 @@ bool LoadScreen(const std::string& name, host::Screen& screen, std::string& erro
 
 std::string TrimmedRow(const host::Screen& screen, int row) {
   std::string out;
-  for (int col = 1; col <= host::kScreenCols; ++col) out += static_cast<char>(screen.Get(col, row).ch);
+  for (int col = 1; col <= host::kScreenCols; ++col)
+    out += static_cast<char>(screen.Get(col, row).ch);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -216,7 +220,8 @@ void ExpectScreen(const std::string& name, const host::Screen& screen, const std
   }
   const std::string diff = Differences(expected, screen);
   if (!diff.empty())
-    ADD_FAILURE() << "screen differs from " << path << " (scripts/update_golden.sh rewrites it)\n" << diff;
+    ADD_FAILURE() << "screen differs from " << path << " (scripts/update_golden.sh rewrites it)\n"
+                  << diff;
 }
 
 }  // namespace golden

@@ -141,9 +141,19 @@ std::string MqttBroker::Log() const { return ReadFile(folder_ + "/mosquitto.log"
 MqttSubscriber::MqttSubscriber(const MqttBroker& broker, const std::string& folder,
                                const std::string& topic, const std::vector<std::string>& extraArgs)
     : outPath_(folder + "/subscriber.txt") {
-  std::vector<std::string> args{"/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p",
-                                std::to_string(broker.Port()), "-c", "-i", "test-subscriber",
-                                "-q", "1", "-t", topic, "-v"};
+  std::vector<std::string> args{"/usr/bin/mosquitto_sub",
+                                "-h",
+                                "127.0.0.1",
+                                "-p",
+                                std::to_string(broker.Port()),
+                                "-c",
+                                "-i",
+                                "test-subscriber",
+                                "-q",
+                                "1",
+                                "-t",
+                                topic,
+                                "-v"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   process_.Start(args, folder, outPath_, folder + "/subscriber.err");
 }

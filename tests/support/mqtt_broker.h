@@ -19,8 +19,9 @@ class ChildProcess {
 
   // Starts args[0] in folder, stdin from /dev/null, stdout and stderr into the files;
   // env entries are NAME=VALUE.
-  bool Start(const std::vector<std::string>& args, const std::string& folder, const std::string& outPath,
-             const std::string& errPath, const std::vector<std::string>& env = {});
+  bool Start(const std::vector<std::string>& args, const std::string& folder,
+             const std::string& outPath, const std::string& errPath,
+             const std::vector<std::string>& env = {});
   void Signal(int sig) const;
   // SIGKILL and reap; nothing when not running.
   void Kill();

@@ -38,7 +38,8 @@ class NotifySocket {
   std::vector<std::string> Received() const {
     std::vector<std::string> all;
     char buf[256];
-    for (ssize_t n; (n = recv(fd_, buf, sizeof buf, 0)) >= 0;) all.emplace_back(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = recv(fd_, buf, sizeof buf, 0)) >= 0;)
+      all.emplace_back(buf, static_cast<size_t>(n));
     return all;
   }
 

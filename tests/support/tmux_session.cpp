@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
-#include <termios.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -115,8 +115,10 @@ std::string Trimmed(std::string s) {
 std::string ShellQuote(const std::string& word) {
   std::string out = "'";
   for (char c : word) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -134,13 +136,24 @@ std::string SourcePath(const std::string& relative) {
 TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options)
     : socket_(UniqueSocket()), statusFile_(TempDir() + "/" + socket_ + ".status") {
   std::remove(statusFile_.c_str());
-  std::string wrapped = "{ " + command + "\n}; echo $? > " + ShellQuote(statusFile_) +
-                        ".tmp; mv " + ShellQuote(statusFile_ + ".tmp") + " " +
-                        ShellQuote(statusFile_) + "; exec sleep 86400";
-  std::vector<std::string> args = {"start-server", ";", "set-option", "-g", "status", "off", ";",
-                                   "new-session", "-d", "-s", kTarget,
-                                   "-x", std::to_string(options.cols),
-                                   "-y", std::to_string(options.rows)};
+  std::string wrapped = "{ " + command + "\n}; echo $? > " + ShellQuote(statusFile_) + ".tmp; mv " +
+                        ShellQuote(statusFile_ + ".tmp") + " " + ShellQuote(statusFile_) +
+                        "; exec sleep 86400";
+  std::vector<std::string> args = {"start-server",
+                                   ";",
+                                   "set-option",
+                                   "-g",
+                                   "status",
+                                   "off",
+                                   ";",
+                                   "new-session",
+                                   "-d",
+                                   "-s",
+                                   kTarget,
+                                   "-x",
+                                   std::to_string(options.cols),
+                                   "-y",
+                                   std::to_string(options.rows)};
   if (!options.workDir.empty()) {
     args.push_back("-c");
     args.push_back(options.workDir);
@@ -180,8 +193,8 @@ bool PollUntil(Pred done, int timeoutMs) {
 std::string TmuxSession::Tmux(std::vector<std::string> args, int* status,
                               std::string* error) const {
   // -u: UTF-8 both ways; -f /dev/null: no user configuration.
-  std::vector<std::string> full = {"env", "-u", "TMUX", "tmux", "-u", "-f", "/dev/null",
-                                   "-L", socket_};
+  std::vector<std::string> full = {"env", "-u",        "TMUX", "tmux", "-u",
+                                   "-f",  "/dev/null", "-L",   socket_};
   full.insert(full.end(), args.begin(), args.end());
   RunResult result = Run(full);
   if (status) *status = result.status;
@@ -253,7 +266,6 @@ std::string TmuxSession::Capture(bool escapes) const {
   if (escapes) args.push_back("-e");
   return Tmux(args);
 }
-
 
 bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) const {
   return PollUntil([&] { return Capture().find(text) != std::string::npos; }, timeoutMs);

@@ -9,8 +9,8 @@
 //
 //   e2e::TmuxSession tmux(e2e::BuildPath("tests/e2e/prog_keyecho"));
 //   ASSERT_TRUE(tmux.WaitForText("F10"));
-//   tmux.SendKeys({"F1"});                  // tmux key names: F1, M-F1, BTab, Up, Escape, Enter, C-c
-//   tmux.SendText("\xC3\xA4");              // literal text (UTF-8)
+//   tmux.SendKeys({"F1"});                  // tmux key names: F1, M-F1, BTab, Up, Escape, Enter,
+//   C-c tmux.SendText("\xC3\xA4");              // literal text (UTF-8)
 //   tmux.SendBytes("\x1b[<0;10;5M");        // raw bytes, e.g. SGR mouse reports
 //   std::string screen = tmux.Capture();    // the pane as text; Capture(true) keeps colours
 //   std::optional<int> code = tmux.WaitForExit();
@@ -60,7 +60,8 @@ class TmuxSession {
   // A format value of the pane, e.g. "#{alternate_on}" or "#{cursor_x}".
   std::string PaneFormat(const std::string& format) const;
   // Polls until PaneFormat(format) == value; false after the timeout.
-  bool WaitForFormat(const std::string& format, const std::string& value, int timeoutMs = 10000) const;
+  bool WaitForFormat(const std::string& format, const std::string& value,
+                     int timeoutMs = 10000) const;
   // The exit status once the command has ended; nothing while it runs.
   std::optional<int> ExitCode() const;
   std::optional<int> WaitForExit(int timeoutMs = 10000) const;

@@ -1,11 +1,11 @@
 #pragma once
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "tests/support/scripted_input.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/input_events.h"
 #include "toolkit/mouse.h"
 #include "toolkit/window_manager.h"
-#include "tests/support/scripted_input.h"
 
 namespace tktest {
 

@@ -21,13 +21,16 @@ struct Parser {
   bool AtEnd() const { return pos >= text.size(); }
   bool StartsWith(std::string_view s) const { return text.substr(pos).starts_with(s); }
   void SkipSpace() {
-    while (!AtEnd() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n')) ++pos;
+    while (!AtEnd() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+      ++pos;
   }
 };
 
 bool IsNameChar(char c, bool first) {
   const auto u = static_cast<unsigned char>(c);
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80) return true;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80)
+    return true;
   return !first && ((c >= '0' && c <= '9') || c == '-' || c == '.');
 }
 
@@ -57,7 +60,8 @@ bool ReadEntity(Parser& p, std::string& out) {
   const std::string digits(name.substr(hex ? 2 : 1));
   char* end = nullptr;
   const unsigned long cp = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
-  if (digits.empty() || *end != '\0' || cp == 0 || cp > 0x10FFFF) return p.Fail("a bad character reference");
+  if (digits.empty() || *end != '\0' || cp == 0 || cp > 0x10FFFF)
+    return p.Fail("a bad character reference");
   host::AppendUtf8(out, static_cast<char32_t>(cp));
   p.pos = semi + 1;
   return true;
@@ -77,7 +81,8 @@ bool ReadAttributes(Parser& p, XmlElement& e) {
     if (p.AtEnd() || p.text[p.pos] != '=') return p.Fail("= expected");
     ++p.pos;
     p.SkipSpace();
-    if (p.AtEnd() || (p.text[p.pos] != '"' && p.text[p.pos] != '\'')) return p.Fail("a quoted value expected");
+    if (p.AtEnd() || (p.text[p.pos] != '"' && p.text[p.pos] != '\''))
+      return p.Fail("a quoted value expected");
     const char quote = p.text[p.pos++];
     std::string value;
     while (!p.AtEnd() && p.text[p.pos] != quote) {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "tests/support/scripted_input.h"
 #include "toolkit/hot_zones.h"
 #include "toolkit/input_events.h"
 #include "toolkit/markup_dialog.h"
 #include "toolkit/window_manager.h"
 #include "window_test_support.h"
-#include "tests/support/scripted_input.h"
 
 namespace markup_test {
 

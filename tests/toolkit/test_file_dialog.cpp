@@ -10,10 +10,10 @@
 
 #include "platform/dos_files.h"
 #include "platform/keys.h"
+#include "tests/support/scripted_input.h"
 #include "tests/toolkit/window_test_support.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/markup_dialog.h"
-#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -63,13 +63,12 @@ const char kTl = '\xDA', kTr = '\xBF', kBl = '\xC0', kBr = '\xD9', kV = '\xB3';
 void ExpectConfirmation(const std::vector<std::string>& screen,
                         const std::vector<std::string>& rows) {
   ASSERT_EQ(rows.size(), 3u);
-  for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(screen[2 + 2 * i], Row().At(2, rows[i]).text);
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(screen[2 + 2 * i], Row().At(2, rows[i]).text);
 }
 
 class FileDialogTest : public ToolkitTest {
  protected:
-  std::string root;  // host directory of drive C:
+  std::string root;                               // host directory of drive C:
   std::vector<std::vector<std::string>> screens;  // inside rows at every key
 
   void SetUp() override {
@@ -132,10 +131,10 @@ TEST(FileDialogNames, FormatNamePutsThePointInColumnNine) {
     const char* out;
   };
   const Case cases[] = {
-      {"AB.C", "      AB.C  "},       {"README", "  README.   "},
-      {"..", "        ..  "},         {"LOGFILE.CSV", " LOGFILE.CSV"},
+      {"AB.C", "      AB.C  "},         {"README", "  README.   "},
+      {"..", "        ..  "},           {"LOGFILE.CSV", " LOGFILE.CSV"},
       {"ABCDEFGH.TXT", "ABCDEFGH.TXT"}, {"", "        .   "},
-      {"*.CSV", "       *.CSV"},      {"ABCDEFGHIJKLMN", "ABCDEFGHIJKL.   "},
+      {"*.CSV", "       *.CSV"},        {"ABCDEFGHIJKLMN", "ABCDEFGHIJKL.   "},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatName(c.in), c.out) << c.in;
 }
@@ -147,12 +146,12 @@ TEST(FileDialogNames, MaskMatching) {
     bool match;
   };
   const Case cases[] = {
-      {"*.CSV", "LOG.CSV", true},   {"*.CSV", "LOG", false},     {"*.CSV", "LOG.TXT", false},
-      {"LOG", "LOG.CSV", true},     {"LOG", "LOG.TXT", true},    {"LOG", "LOGX.TXT", false},
-      {"*.*", "README", true},      {"log.csv", "LOG.CSV", true}, {"L?G.*", "LOG.TXT", true},
-      {"LO??.*", "LOG.TXT", false},  // "?" wants a character, not the padding
+      {"*.CSV", "LOG.CSV", true},    {"*.CSV", "LOG", false},      {"*.CSV", "LOG.TXT", false},
+      {"LOG", "LOG.CSV", true},      {"LOG", "LOG.TXT", true},     {"LOG", "LOGX.TXT", false},
+      {"*.*", "README", true},       {"log.csv", "LOG.CSV", true}, {"L?G.*", "LOG.TXT", true},
+      {"LO??.*", "LOG.TXT", false},   // "?" wants a character, not the padding
       {"A*B.TXT", "AXYZ.TXT", true},  // "*" stands for the rest of its part
-      {"*.C*", "X.CPP", true},      {"*.C?", "X.C", false},      {"", "LOG.CSV", false},
+      {"*.C*", "X.CPP", true},       {"*.C?", "X.C", false},       {"", "LOG.CSV", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MaskMatches(c.mask, c.name), c.match) << c.mask << " / " << c.name;
@@ -237,8 +236,8 @@ TEST_F(FileDialogTest, ZonesStandOnBlackWithTheNameFieldSelected) {
   std::vector<uint8_t> attrs;
   std::string title;
   TheFileDialog().onKey = [&](uint16_t) {
-    attrs = {InsideAttr(2, 4), InsideAttr(3, 17), InsideAttr(14, 17), InsideAttr(29, 17),
-             InsideAttr(30, 17), InsideAttr(3, 7), InsideAttr(1, 16), InsideAttr(2, 1)};
+    attrs = {InsideAttr(2, 4),   InsideAttr(3, 17), InsideAttr(14, 17), InsideAttr(29, 17),
+             InsideAttr(30, 17), InsideAttr(3, 7),  InsideAttr(1, 16),  InsideAttr(2, 1)};
     title = RowText(3, 35, 43);
   };
   Select("*.CSV", "C:\\DIR\\LOG.CSV", 0x02, {keys::kEsc});
@@ -284,7 +283,7 @@ TEST_F(FileDialogTest, LongDirectoriesAreShownWithTheirEnd) {
     std::string dir;  // below C:
     std::string shown;
   };
-  const std::string d35 = "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDD";   // "C:\" + 32 = 35
+  const std::string d35 = "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDD";        // "C:\" + 32 = 35
   const std::string d40 = "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\E";  // 40 characters
   const Case cases[] = {
       {d35, "C:\\" + d35},
@@ -325,17 +324,33 @@ TEST_F(FileDialogTest, ChoosingAName) {
       {"Alt-O", "*.CSV", kLog, 0x02, {kAltO}, "LOG.CSV"},
       {"the same file row twice", "*.CSV", kLog, 0x02, {FileRow(3), FileRow(3)}, "A.CSV"},
       {"a file row once and OK", "*.CSV", kLog, 0x02, {FileRow(3), kOkKey}, "A.CSV"},
-      {"a typed name and extension", "*.CSV", kLog, 0x02,
-       {'N', 'E', 'W', '.', 'T', 'X', 'T', kOkKey}, "NEW.TXT"},
-      {"ESC in the name field keeps the name", "*.CSV", kLog, 0x02, {'N', keys::kEsc, kOkKey},
+      {"a typed name and extension",
+       "*.CSV",
+       kLog,
+       0x02,
+       {'N', 'E', 'W', '.', 'T', 'X', 'T', kOkKey},
+       "NEW.TXT"},
+      {"ESC in the name field keeps the name",
+       "*.CSV",
+       kLog,
+       0x02,
+       {'N', keys::kEsc, kOkKey},
        "LOG.CSV"},
-      {"a typed name keeps the extension", "*.CSV", kLog, 0x02, {'N', 'E', 'W', E, kOkKey},
+      {"a typed name keeps the extension",
+       "*.CSV",
+       kLog,
+       0x02,
+       {'N', 'E', 'W', E, kOkKey},
        "NEW.CSV"},
       {"a wildcard name is refused", "*.CSV", kLog, 0x02, {'A', '*', E, kOkKey, keys::kEsc}, ""},
       // Flag 0x20: only the part before the point is edited.
       {"kept extension, typed name", "*.*", kLog, 0x62, {'N', 'E', 'W', E, kOkKey}, "NEW.CSV"},
-      {"kept extension, typing over a long name", "*.*", "C:\\DIR\\LOGFILE.CSV", 0x62,
-       {'N', 'E', 'W', E, kOkKey}, "NEWGFILE.CSV"},
+      {"kept extension, typing over a long name",
+       "*.*",
+       "C:\\DIR\\LOGFILE.CSV",
+       0x62,
+       {'N', 'E', 'W', E, kOkKey},
+       "NEWGFILE.CSV"},
       // "X.TXT" is row 6 of [..] [SUB] A.CSV LOG LOG.CSV X.TXT.
       {"kept extension, chosen file", "*.*", kLog, 0x62, {FileRow(6), kOkKey}, "X.CSV"},
   };
@@ -366,12 +381,15 @@ TEST_F(FileDialogTest, ChoosingWithTheMouse) {
   const int row3 = 7;
   const Case cases[] = {
       {"the same row twice", true, {{5, row3, true}, {5, row3, false}}, "A.CSV"},
-      {"select, choose, choose again", false,
-       {{5, row3, true}, {5, row3, true}, {5, row3, false}}, "A.CSV"},
+      {"select, choose, choose again",
+       false,
+       {{5, row3, true}, {5, row3, true}, {5, row3, false}},
+       "A.CSV"},
       {"OK", true, {{27, 17, true}}, "LOG.CSV"},
       {"ESC", true, {{17, 17, true}}, ""},
       // The name field chosen while selected moves on to OK.
-      {"a row, then the name field twice, then OK", false,
+      {"a row, then the name field twice, then OK",
+       false,
        {{5, row3, true}, {5, row3, true}, {4, 17, false}, {4, 17, true}, {27, 17, false}},
        "A.CSV"},
   };
@@ -401,12 +419,21 @@ TEST_F(FileDialogTest, NotFoundScreen) {
   };
   const uint16_t E = keys::kEnter;
   const Case cases[] = {
-      {"abort", true, {kOkKey, keys::kEsc}, "",
+      {"abort",
+       true,
+       {kOkKey, keys::kEsc},
+       "",
        {"File not found : (NOPE.CSV)", "-----Abbort------", "--new selection--"}},
-      {"Enter chooses the selected abort", false, {kOkKey, E}, "",
+      {"Enter chooses the selected abort",
+       false,
+       {kOkKey, E},
+       "",
        {"File nicht gefunden : (NOPE.CSV)", "---Abbruch----", "-neue Auswahl-"}},
-      {"new selection goes back to the dialog", true, {kOkKey, kOkKey, FileRow(4), kOkKey},
-       "LOG.CSV", {"File not found : (NOPE.CSV)", "-----Abbort------", "--new selection--"}},
+      {"new selection goes back to the dialog",
+       true,
+       {kOkKey, kOkKey, FileRow(4), kOkKey},
+       "LOG.CSV",
+       {"File not found : (NOPE.CSV)", "-----Abbort------", "--new selection--"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -440,11 +467,22 @@ TEST_F(FileDialogTest, OverwriteScreen) {
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"overwrite", true, {kOkKey, keys::kDown, keys::kEnter}, "LOG.CSV",
+      {"overwrite",
+       true,
+       {kOkKey, keys::kDown, keys::kEnter},
+       "LOG.CSV",
        {"File exists : (LOG.CSV)", "-----Abbort------", "----overwrite----"}},
-      {"ESC goes back to the file list", false, {kOkKey, keys::kEsc, keys::kEsc}, "",
-       {" File existiert : (LOG.CSV)", "----Abbruch----", "-\x81" "berschreiben-"}},
-      {"F1 there shows its topic", true, {kOkKey, keys::kF1, keys::kDown, keys::kEnter}, "LOG.CSV",
+      {"ESC goes back to the file list",
+       false,
+       {kOkKey, keys::kEsc, keys::kEsc},
+       "",
+       {" File existiert : (LOG.CSV)", "----Abbruch----",
+        "-\x81"
+        "berschreiben-"}},
+      {"F1 there shows its topic",
+       true,
+       {kOkKey, keys::kF1, keys::kDown, keys::kEnter},
+       "LOG.CSV",
        {"File exists : (LOG.CSV)", "-----Abbort------", "----overwrite----"}},
   };
   for (const Case& c : cases) {
@@ -536,8 +574,8 @@ TEST_F(FileDialogTest, DrivesWithoutEntriesAreNotEntered) {
   ASSERT_EQ(host::ChangeDir("C:\\DIR"), 0);
   ASSERT_EQ(host::SetCurrentDrive('C'), 0);
   // Drives A B C D: row 1 is A (not mapped, so nothing there), then D after scrolling.
-  EXPECT_EQ(Select("*.CSV", "", 0x02, {DriveRow(1), 0x3FE, DriveRow(3), FileRow(1),
-                                        FileRow(2), FileRow(2)}),
+  EXPECT_EQ(Select("*.CSV", "", 0x02,
+                   {DriveRow(1), 0x3FE, DriveRow(3), FileRow(1), FileRow(2), FileRow(2)}),
             "D.CSV");
   EXPECT_EQ(host::CurrentDir(), "D:\\DATA");
   EXPECT_EQ(screens[1][0], Row().At(2, "C:\\DIR").text);  // A: was not entered
@@ -590,14 +628,26 @@ TEST_F(FileDialogTest, EditingMasks) {
   };
   const uint16_t E = keys::kEnter, BS = keys::kBackspace, Del = keys::kDel;
   const Case cases[] = {
-      {"a new mask in an empty row", "*.CSV", {MaskRow(2), '*', '.', 'T', 'X', 'T'},
-       {"*.CSV", "*.TXT"}, {"..", "SUB", "A.CSV", "LOG.CSV", "X.TXT"}},
+      {"a new mask in an empty row",
+       "*.CSV",
+       {MaskRow(2), '*', '.', 'T', 'X', 'T'},
+       {"*.CSV", "*.TXT"},
+       {"..", "SUB", "A.CSV", "LOG.CSV", "X.TXT"}},
       // Blank the name part, jump behind the point, rub the point out, delete the rest.
-      {"a mask edited away moves the next up", "*.CSV;*.TXT",
-       {MaskRow(1), ' ', '.', BS, Del, Del, Del, E}, {"*.TXT"}, {"..", "SUB", "X.TXT"}},
-      {"a typed mask narrows the list", "*.CSV;*.TXT", {MaskRow(1), 'L', '*', E},
-       {"L*.CSV", "*.TXT"}, {"..", "SUB", "LOG.CSV", "X.TXT"}},
-      {"ESC keeps the mask", "*.CSV;*.TXT", {MaskRow(1), 'Q', keys::kEsc}, {"*.CSV", "*.TXT"},
+      {"a mask edited away moves the next up",
+       "*.CSV;*.TXT",
+       {MaskRow(1), ' ', '.', BS, Del, Del, Del, E},
+       {"*.TXT"},
+       {"..", "SUB", "X.TXT"}},
+      {"a typed mask narrows the list",
+       "*.CSV;*.TXT",
+       {MaskRow(1), 'L', '*', E},
+       {"L*.CSV", "*.TXT"},
+       {"..", "SUB", "LOG.CSV", "X.TXT"}},
+      {"ESC keeps the mask",
+       "*.CSV;*.TXT",
+       {MaskRow(1), 'Q', keys::kEsc},
+       {"*.CSV", "*.TXT"},
        {"..", "SUB", "A.CSV", "LOG.CSV", "X.TXT"}},
   };
   for (const Case& c : cases) {
@@ -624,7 +674,8 @@ TEST_F(FileDialogTest, FixedMasksCannotBeEdited) {
   MakeTree();
   std::vector<std::string> masks;
   TheFileDialog().onKey = [&](uint16_t key) {
-    if (key == keys::kEsc) masks.assign(TheFileDialog().masks.begin(), TheFileDialog().masks.begin() + 2);
+    if (key == keys::kEsc)
+      masks.assign(TheFileDialog().masks.begin(), TheFileDialog().masks.begin() + 2);
   };
   Select("*.CSV", "C:\\DIR\\LOG.CSV", 0x12, {MaskRow(1), 'Q', keys::kEnter, keys::kEsc});
   EXPECT_EQ(masks, (std::vector<std::string>{"*.CSV", ""}));
@@ -644,12 +695,21 @@ TEST_F(FileDialogTest, F1ShowsTheTopicOfTheSelectedPart) {
   const uint16_t U = keys::kUp, R = keys::kRight;
   const Case cases[] = {
       // The settings line leaves the first row empty; lines wrap at the dialog's width.
-      {"name field", true, {}, "<*>",
+      {"name field",
+       true,
+       {},
+       "<*>",
        {"", " Choose the filename with cursor and RETURN or with the", " mouse.", "",
         " Confirm filename with (OK) or abbort with ESC."}},
-      {"drive list", true, {R, R, U, U}, "<DRIVE>",
+      {"drive list",
+       true,
+       {R, R, U, U},
+       "<DRIVE>",
        {"", " In the drive window you can select the actual drive."}},
-      {"mask list", false, {R, R, U, U, U, U, U, U}, "<MASK>",
+      {"mask list",
+       false,
+       {R, R, U, U, U, U, U, U},
+       "<MASK>",
        {"", " In der Maske k\x94nnen * und ? als Wildcard verwenden.",
         " Es werden nur Files angezeigt, die einer der Masken", " entsprechen."}},
   };
@@ -704,28 +764,43 @@ TEST_F(FileDialogTest, HelpTopicsShowTheirTextsAndHeights) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {false, "*", 6,
+      {false,
+       "*",
+       6,
        {"Filename mit Cursor-Tasten und RETURN oder mit der Mouse w\x84hlen.",
         "Filename mit (OK) best\x84tigen oder mit ESC Abbrechen."}},
-      {false, "MASK", 5,
+      {false,
+       "MASK",
+       5,
        {"In der Maske k\x94nnen * und ? als Wildcard verwenden.",
         "Es werden nur Files angezeigt, die einer der Masken entsprechen."}},
       {false, "DRIVE", 4, {"Im Laufwerksfenster kann das aktuelle Laufwerk gewechselt werden."}},
-      {false, "NOTEXIST", 4,
+      {false,
+       "NOTEXIST",
+       4,
        {"Das File existiert nicht, Sie k\x94nnen ein anderes w\x84hlen",
         "oder die Auswahl abbrechen."}},
-      {false, "OVERWRITE", 4,
-       {"Das File existiert, Sie k\x94nnen es \x81" "berschreiben,",
+      {false,
+       "OVERWRITE",
+       4,
+       {"Das File existiert, Sie k\x94nnen es \x81"
+        "berschreiben,",
         "ein anderes w\x84hlen oder abbrechen."}},
-      {true, "*", 6,
+      {true,
+       "*",
+       6,
        {"Choose the filename with cursor and RETURN or with the mouse.",
         "Confirm filename with (OK) or abbort with ESC."}},
-      {true, "MASK", 4,
+      {true,
+       "MASK",
+       4,
        {"You can use * and ? as wildcard in the mask.",
         "You will only see files that fit with one of the masks."}},
       {true, "DRIVE", 3, {"In the drive window you can select the actual drive."}},
       {true, "NOTEXIST", 4, {"The file doesn't exist, select an other name or abbort."}},
-      {true, "OVERWRITE", 4,
+      {true,
+       "OVERWRITE",
+       4,
        {"The file exists, select an other name overwrite the file or abbort."}},
   };
   for (const Case& c : cases) {

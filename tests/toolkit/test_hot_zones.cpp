@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/window_test_support.h"
 #include "tests/support/scripted_input.h"
+#include "tests/toolkit/window_test_support.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(HotZonesTest, LabelWidthCountsShownCharacters) {
     int width;
   };
   const Case cases[] = {
-      {"[~Y~es]", 5}, {"~<~PARAMS~>~", 8}, {"~~", 1}, {"", 0},
+      {"[~Y~es]", 5}, {"~<~PARAMS~>~", 8}, {"~~", 1},    {"", 0},
       {"a~bc", 3},    {"~~~x~", 2},        {"<F10>", 5},
   };
   for (const Case& c : cases) EXPECT_EQ(LabelWidth(c.label), c.width) << c.label;
@@ -85,7 +85,7 @@ TEST_F(HotZonesTest, DrawingHighlightsMarkedPartsAndInvertsTheSelection) {
       {"~a~~b~", 0x17, false, true, "a~b", {H, H, H}},
       {"x~yz", 0x17, false, true, "xyz", {P, P, P}},  // unmatched marker: rest plain
       {"~a~b~c", 0x17, false, true, "abc", {H, P, P}},
-      {"~B~", 0x9F, true, true, "B", {0xFE}},   // blink and intensity survive the swap
+      {"~B~", 0x9F, true, true, "B", {0xFE}},  // blink and intensity survive the swap
       {"B", 0x9F, true, true, "B", {0xF9}},
   };
   for (const Case& c : cases) {
@@ -123,8 +123,8 @@ TEST_F(HotZonesTest, ZonesAreDrawnInTheWindowsTextAreaAndClippedToIt) {
   EXPECT_EQ(Poll({}), 0);
   EXPECT_EQ(RowText(9, 13, 15), "<A>");
   EXPECT_EQ(RowText(14, 47, 50), "<OV\xB3");  // stops at the inside's last column
-  EXPECT_EQ(Scr().Get(13, 9).attr, 0x07);      // selected: inverted
-  EXPECT_EQ(Scr().WhereX(), 5);                // the cursor stays where it was
+  EXPECT_EQ(Scr().Get(13, 9).attr, 0x07);     // selected: inverted
+  EXPECT_EQ(Scr().WhereX(), 5);               // the cursor stays where it was
   EXPECT_EQ(Scr().WhereY(), 5);
 }
 
@@ -145,7 +145,7 @@ TEST_F(HotZonesTest, HotLettersMatchIgnoringCaseAndReturnTheZonesKey) {
     uint16_t result;
   };
   const Case cases[] = {
-      {'n', false, 'N'}, {'N', false, 'N'}, {'y', false, 'Y'},
+      {'n', false, 'N'},        {'N', false, 'N'}, {'y', false, 'Y'},
       {'n', true, keys::kEsc},  // a disabled zone is not chosen: dropped, ESC ends the wait
       {0x84, false, 0x8E},      // ä finds the zone of Ä
       {'q', false, keys::kEsc},
@@ -153,7 +153,9 @@ TEST_F(HotZonesTest, HotLettersMatchIgnoringCaseAndReturnTheZonesKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     SetUp();
-    Add({{1, 1, 'Y', "[~Y~es]"}, {10, 1, 'N', "[~N~o]", !c.noEnabled}, {20, 1, 0x8E, "[~\x8E~]"},
+    Add({{1, 1, 'Y', "[~Y~es]"},
+         {10, 1, 'N', "[~N~o]", !c.noEnabled},
+         {20, 1, 0x8E, "[~\x8E~]"},
          {1, 1, keys::kEsc, ""}});
     hosttest::ScriptKeys({c.typed, keys::kEsc});
     EXPECT_EQ(Wait(), c.result);
@@ -171,7 +173,7 @@ TEST_F(HotZonesTest, EnterChoosesTheSelectedZoneAndTheStartRuleSkipsDisabledOnes
       {{{1, 1, 'a', "A", false}, {3, 1, 'b', "B"}}, 1, 'b'},
       {{{1, 1, 'a', "A"}, {3, 1, 'b', "B"}}, 9, 'a'},
       {{{1, 1, 'x', ""}, {1, 1, keys::kEsc, ""}}, 1, 'x'},  // invisible zones only
-      {{{1, 1, 'a', "A", false}}, 1, 0},                     // nothing to choose
+      {{{1, 1, 'a', "A", false}}, 1, 0},                    // nothing to choose
   };
   for (const Case& c : cases) {
     SetUp();
@@ -188,7 +190,10 @@ TEST_F(HotZonesTest, TabAndShiftTabSkipDisabledAndInvisibleZonesAndWrap) {
     int to;
   };
   const Case cases[] = {
-      {3, keys::kTab, 1}, {1, keys::kTab, 3}, {1, keys::kShiftTab, 3}, {3, keys::kShiftTab, 1},
+      {3, keys::kTab, 1},
+      {1, keys::kTab, 3},
+      {1, keys::kShiftTab, 3},
+      {3, keys::kShiftTab, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " key " + std::to_string(c.key));
@@ -208,22 +213,33 @@ TEST_F(HotZonesTest, ArrowsPickTheNearestZoneByWeightedDistance) {
     int to;  // from zone 1
   };
   const Case cases[] = {
-      {"down: dy wins over dx", {{10, 2, 'a', "A"}, {30, 3, 'b', "B"}, {10, 5, 'c', "C"}},
-       keys::kDown, 3},
+      {"down: dy wins over dx",
+       {{10, 2, 'a', "A"}, {30, 3, 'b', "B"}, {10, 5, 'c', "C"}},
+       keys::kDown,
+       3},
       {"up", {{10, 5, 'a', "A"}, {30, 3, 'b', "B"}, {10, 2, 'c', "C"}}, keys::kUp, 3},
-      {"down tie: first in list", {{10, 2, 'a', "A"}, {12, 3, 'b', "B"}, {8, 3, 'c', "C"}},
-       keys::kDown, 2},
+      {"down tie: first in list",
+       {{10, 2, 'a', "A"}, {12, 3, 'b', "B"}, {8, 3, 'c', "C"}},
+       keys::kDown,
+       2},
       {"down: nothing below", {{10, 5, 'a', "A"}, {10, 2, 'b', "B"}}, keys::kDown, 1},
       {"down: disabled and invisible skipped",
        {{10, 2, 'a', "A"}, {10, 3, 'b', "B", false}, {10, 4, 'c', ""}, {30, 9, 'd', "D"}},
-       keys::kDown, 4},
+       keys::kDown,
+       4},
       {"down: too far", {{1, 1, 'a', "A"}, {100, 50, 'b', "B"}}, keys::kDown, 1},
-      {"right: from the last column", {{10, 2, 'a', "AAAA"}, {20, 2, 'b', "B"}, {15, 4, 'c', "C"}},
-       keys::kRight, 3},
-      {"right: overlapping zones are not right", {{10, 2, 'a', "AAAA"}, {13, 2, 'b', "B"}},
-       keys::kRight, 1},
-      {"left: to the last column", {{20, 2, 'a', "DD"}, {10, 2, 'b', "AAAA"}, {16, 3, 'c', "F"}},
-       keys::kLeft, 3},
+      {"right: from the last column",
+       {{10, 2, 'a', "AAAA"}, {20, 2, 'b', "B"}, {15, 4, 'c', "C"}},
+       keys::kRight,
+       3},
+      {"right: overlapping zones are not right",
+       {{10, 2, 'a', "AAAA"}, {13, 2, 'b', "B"}},
+       keys::kRight,
+       1},
+      {"left: to the last column",
+       {{20, 2, 'a', "DD"}, {10, 2, 'b', "AAAA"}, {16, 3, 'c', "F"}},
+       keys::kLeft,
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,8 +257,8 @@ TEST_F(HotZonesTest, MovingBeyondZoneLimitEndsTheWaitWithTheMovingKey) {
     uint16_t result;
     int selected;
   };
-  const Case cases[] = {{keys::kTab, keys::kTab, 3}, {keys::kRight, keys::kRight, 3},
-                        {keys::kLeft, keys::kEsc, 1}};
+  const Case cases[] = {
+      {keys::kTab, keys::kTab, 3}, {keys::kRight, keys::kRight, 3}, {keys::kLeft, keys::kEsc, 1}};
   for (const Case& c : cases) {
     SetUp();
     Add({{1, 1, 0xFF01, "a"}, {2, 1, 0xFF02, "b"}, {10, 1, 'O', "[OK]"}, {1, 1, keys::kEsc, ""}});
@@ -305,7 +321,9 @@ TEST_F(HotZonesTest, ClickSelectsFirstAndChoosesOnTheSelectedZone) {
     SCOPED_TRACE(c.what);
     SetUp();
     TheWaitSettings().ClickActivates = c.clickActivates;
-    Add({{5, 3, 'A', "[~A~]"}, {21, 3, 'B', "[~B~]"}, {40, 3, 'C', "[C]", false},
+    Add({{5, 3, 'A', "[~A~]"},
+         {21, 3, 'B', "[~B~]"},
+         {40, 3, 'C', "[C]", false},
          {1, 1, keys::kEsc, ""}});
     MouseAtRest();
     for (auto [x, y] : c.clicks) hosttest::ScriptClick(x, y);

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "platform/exit_hooks.h"
-#include "tests/toolkit/window_test_support.h"
 #include "tests/support/scripted_input.h"
+#include "tests/toolkit/window_test_support.h"
 
 namespace {
 

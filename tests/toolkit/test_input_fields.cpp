@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "tests/support/scripted_input.h"
 #include "tests/toolkit/window_test_support.h"
 #include "toolkit/input_fields.h"
-#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -89,33 +89,43 @@ TEST_F(InputFieldsTest, EditTextKeys) {
       {"first key clears with flag 2", "ABCDEFGH.CSV", kEditFileName | kEditFirstKeyClears,
        Text("X") + std::vector<uint16_t>{E}, "X       .CSV", Cell(2)},
       {"later keys at position 1 do not clear", "ABCDE", kEditFirstKeyClears,
-       Text("XQR") + std::vector<uint16_t>{L, L, L} + Text("Z") + std::vector<uint16_t>{E},
-       "ZQR  ", Cell(2)},
+       Text("XQR") + std::vector<uint16_t>{L, L, L} + Text("Z") + std::vector<uint16_t>{E}, "ZQR  ",
+       Cell(2)},
       {"without flag 2 a filled position 2 is kept", "ABCDE", 0,
        Text("X") + std::vector<uint16_t>{E}, "XBCDE", Cell(2)},
       {"the last position ends the edit", "ABC", 0, {R, R, 'Z'}, "ABZ", Cell(3)},
       {"backspace removes left of the cursor", "ABCDE", 0,
        std::vector<uint16_t>{R, R, keys::kBackspace} + Text("X") + std::vector<uint16_t>{E},
        "AXDE ", Cell(3)},
-      {"backspace at position 1 does nothing", "ABCDE", 0, {keys::kBackspace, E}, "ABCDE",
-       Cell(1)},
+      {"backspace at position 1 does nothing", "ABCDE", 0, {keys::kBackspace, E}, "ABCDE", Cell(1)},
       {"del removes under the cursor", "ABCDE", 0, {R, keys::kDel, E}, "ACDE ", Cell(2)},
       {"insert mode shifts the rest", "ABCDE", 0, {keys::kIns, 'X', E}, "XABCD", Cell(2)},
-      {"a point jumps behind the point", "      AB.C  ", kEditFileName, {'.', 'X', E},
-       "      AB.X  ", Cell(11)},
+      {"a point jumps behind the point",
+       "      AB.C  ",
+       kEditFileName,
+       {'.', 'X', E},
+       "      AB.X  ",
+       Cell(11)},
       {"the point cell is skipped", "ABCDEFGH.CSV", kEditFileName,
        std::vector<uint16_t>{R, R, R, R, R, R, R} + Text("XY") + std::vector<uint16_t>{E},
        "ABCDEFGX.YSV", Cell(11)},
-      {"file-name mode refuses separators", "      AB.C  ", kEditFileName,
-       {'+', '/', ';', '<', '>', '\\', 0xB3, E}, "      AB.C  ", Cell(1)},
+      {"file-name mode refuses separators",
+       "      AB.C  ",
+       kEditFileName,
+       {'+', '/', ';', '<', '>', '\\', 0xB3, E},
+       "      AB.C  ",
+       Cell(1)},
       {"plain mode takes them", "AB", 0, {'+', '/'}, "+/", Cell(2)},
-      {"ESC restores the start text", "HELLO", 0, Text("JK") + std::vector<uint16_t>{
-                                                      keys::kDel, keys::kEsc},
-       "HELLO", keys::kEsc},
+      {"ESC restores the start text", "HELLO", 0,
+       Text("JK") + std::vector<uint16_t>{keys::kDel, keys::kEsc}, "HELLO", keys::kEsc},
       {"a surrounding key above 255 ends", "HELLO", 0, Text("J") + std::vector<uint16_t>{kOther},
        "JELLO", kOther},
       {"F10 ends the edit", "HELLO", 0, {keys::kF10}, "HELLO", keys::kF10},
-      {"tab out of the field ends it and keeps the text", "AB", 0, {'Z', keys::kTab}, "ZB",
+      {"tab out of the field ends it and keeps the text",
+       "AB",
+       0,
+       {'Z', keys::kTab},
+       "ZB",
        keys::kTab},
   };
   for (const Case& c : cases) {
@@ -141,12 +151,20 @@ TEST_F(InputFieldsTest, LeavingTheFieldKeepsItAndHandsTheKeyOn) {
   };
   const Case cases[] = {
       // Tab from the last cell moves on to the first surrounding zone.
-      {"tab", "ABC", 0, {keys::kRight, keys::kRight, keys::kTab, keys::kDel}, keys::kTab,
+      {"tab",
+       "ABC",
+       0,
+       {keys::kRight, keys::kRight, keys::kTab, keys::kDel},
+       keys::kTab,
        {keys::kDel}},
       {"arrow", "ABC", 0, {keys::kDown, keys::kDel}, keys::kDown, {keys::kDel}},
       // Only a "." that is skipped: nothing in the field can hold the cursor.
-      {"no cell to stand on", ".", kEditFileName, {keys::kDel, keys::kBackspace, kOther},
-       kOther, {}},
+      {"no cell to stand on",
+       ".",
+       kEditFileName,
+       {keys::kDel, keys::kBackspace, kOther},
+       kOther,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,22 +265,25 @@ TEST_F(InputFieldsTest, EditNumberKeys) {
       {"sign", "#####", 0, Text("-5") + std::vector<uint16_t>{E}, -5, E},
       {"ESC keeps the value", "#####", 42, Text("1") + std::vector<uint16_t>{keys::kEsc}, 42,
        keys::kEsc},
-      {"F10 is ESC", "#####", 42, Text("1") + std::vector<uint16_t>{keys::kF10}, 42,
-       keys::kEsc},
+      {"F10 is ESC", "#####", 42, Text("1") + std::vector<uint16_t>{keys::kF10}, 42, keys::kEsc},
       {"the last cell ends with Tab", "###", 0, Text("123"), 123, keys::kTab},
       {"backspace blanks the cell before", "#####", 0,
        Text("12") + std::vector<uint16_t>{BS} + Text("3") + std::vector<uint16_t>{E}, 13, E},
-      {"point aligns the integer part", "###.##", 0, Text("1.5") + std::vector<uint16_t>{E},
-       1.5, E},
+      {"point aligns the integer part", "###.##", 0, Text("1.5") + std::vector<uint16_t>{E}, 1.5,
+       E},
       {"a digit on the point moves past it", "##.##", 0,
        std::vector<uint16_t>{R, R} + Text("7") + std::vector<uint16_t>{E}, 0.7, E},
       {"backspace keeps the point", "##.##", 12.5, {R, R, R, BS, BS, E}, 1.5, E},
       {"sign right of the point is not written", "#.#", 0, {R, R, '-'}, 0, keys::kTab},
       {"all blank does not convert", "###", 5, {' ', ' ', ' '}, 5, keys::kEsc},
-      {"moving out of the field ends and converts", "###", 0, {'7', keys::kTab, keys::kTab}, 7,
+      {"moving out of the field ends and converts",
+       "###",
+       0,
+       {'7', keys::kTab, keys::kTab},
+       7,
        keys::kTab},
-      {"a surrounding key ends and converts", "#####", 0,
-       Text("9") + std::vector<uint16_t>{kOther}, 9, kOther},
+      {"a surrounding key ends and converts", "#####", 0, Text("9") + std::vector<uint16_t>{kOther},
+       9, kOther},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

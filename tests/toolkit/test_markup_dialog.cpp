@@ -15,9 +15,9 @@ using markup_test::RecordShowings;
 using markup_test::Shown;
 
 const std::string kHelpDoc = std::string("\0", 1) +
-    "<:H:4><:B:40>\rStart text.\r"
-    "\x14<START><Begin>\r\n<:H:5><:B:30>\rGo to <MORE> or <~N~owhere>.\r"
-    "\x14<MORE>\r\n<:H:3>\rMore text.\r\x1A";
+                             "<:H:4><:B:40>\rStart text.\r"
+                             "\x14<START><Begin>\r\n<:H:5><:B:30>\rGo to <MORE> or <~N~owhere>.\r"
+                             "\x14<MORE>\r\n<:H:3>\rMore text.\r\x1A";
 
 std::string Question(bool english) {
   std::string q(1, '\0');
@@ -25,7 +25,8 @@ std::string Question(bool english) {
     q += "<:H:5><:B:48>\rDo you want to overwrite LOG.CSV ?\r\r"
          "<:R:~Y~es> <:R:~N~o,\xFFnew\xFFname> <:R:>\x1A";
   else
-    q += "<:H:5><:B:52>\rWollen Sie LOG.CSV \x81" "berschreiben ?\r\r"
+    q += "<:H:5><:B:52>\rWollen Sie LOG.CSV \x81"
+         "berschreiben ?\r\r"
          "<:R:~J~a> <:R:~N~ein,\xFFneuer\xFFName> <:R:>\x1A";
   return q;
 }
@@ -74,13 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"esc", {keys::kEsc}, {"<START>"}},
         ChainCase{"quit_key_only_closes", {keys::kF10}, {"<START>"}},
         ChainCase{"ctrl_c_only_closes", {keys::kCtrlC}, {"<START>"}},
-        ChainCase{"link_then_back", {keys::kEnter, keys::kAltF1, keys::kEsc},
+        ChainCase{"link_then_back",
+                  {keys::kEnter, keys::kAltF1, keys::kEsc},
                   {"<START>", "<MORE>", "<START>"}},
         ChainCase{"esc_in_link_closes_chain", {keys::kEnter, keys::kEsc}, {"<START>", "<MORE>"}},
         ChainCase{"unknown_link_shows_engine_help", {'n', keys::kEsc}, {"<START>", "*"}},
         ChainCase{"tab_to_second_link", {keys::kTab, keys::kEnter, keys::kEsc}, {"<START>", "*"}},
-        ChainCase{"f1_then_back", {keys::kF1, keys::kAltF1, keys::kEsc}, {"<START>", "*", "<START>"}},
-        ChainCase{"esc_two_deep_closes_all", {keys::kEnter, keys::kF1, keys::kEsc},
+        ChainCase{"f1_then_back",
+                  {keys::kF1, keys::kAltF1, keys::kEsc},
+                  {"<START>", "*", "<START>"}},
+        ChainCase{"esc_two_deep_closes_all",
+                  {keys::kEnter, keys::kF1, keys::kEsc},
                   {"<START>", "<MORE>", "*"}},
         ChainCase{"back_two_levels",
                   {keys::kEnter, keys::kF1, keys::kAltF1, keys::kAltF1, keys::kEsc},
@@ -92,7 +97,8 @@ TEST_F(MarkupDialog, FindsTopicBySecondNameAndSizesTheWindow) {
   tk::ShowHelp("Begin");
   ASSERT_EQ(log_.size(), 1u);
   EXPECT_EQ(log_[0].topic, "<Begin>");
-  EXPECT_EQ(log_[0].rows, (std::vector<std::string>{"", " Go to <MORE> or <Nowhere>.", "", "", ""}));
+  EXPECT_EQ(log_[0].rows,
+            (std::vector<std::string>{"", " Go to <MORE> or <Nowhere>.", "", "", ""}));
   const tk::WDR& w = log_[0].window;
   EXPECT_EQ(w.X1, 25);
   EXPECT_EQ(w.Y1, 10);
@@ -142,7 +148,8 @@ TEST_F(MarkupDialog, MouseClicksSelectThenChoose) {
     const tk::WDR& w = *tk::WindowDescriptor(9);
     if (log_.size() == 1) {
       hosttest::ScriptMouse({});
-      for (int i = 0; i < 2; ++i) hosttest::ScriptClick(w.X1 + zones.zones[1].X, w.Y1 + zones.zones[1].Y);
+      for (int i = 0; i < 2; ++i)
+        hosttest::ScriptClick(w.X1 + zones.zones[1].X, w.Y1 + zones.zones[1].Y);
     } else {
       hosttest::ScriptKeys({keys::kEsc});
     }
@@ -198,8 +205,8 @@ TEST_F(MarkupDialog, MonoColoursAndQuestionColours) {
     uint8_t colour;
   };
   const std::string question = Question(true);
-  for (const Case& c : std::vector<Case>{{false, false, 0x20}, {false, true, 0x1F},
-                                         {true, false, 0x70}, {true, true, 0x70}}) {
+  for (const Case& c : std::vector<Case>{
+           {false, false, 0x20}, {false, true, 0x1F}, {true, false, 0x70}, {true, true, 0x70}}) {
     log_.clear();
     tk::TheMarkup().MonoColours = c.mono;
     hosttest::ScriptKeys({keys::kEsc});
@@ -250,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"upper_n", true, {'N'}, "No,\xFFnew\xFFname"},
         AnswerCase{"yes", true, {'y'}, "Yes"},
         AnswerCase{"enter_takes_first_button", true, {keys::kEnter}, "Yes"},
-        AnswerCase{"esc", true, {keys::kEsc}, ""},
-        AnswerCase{"f10", true, {keys::kF10}, ""},
+        AnswerCase{"esc", true, {keys::kEsc}, ""}, AnswerCase{"f10", true, {keys::kF10}, ""},
         AnswerCase{"leave_button", true, {keys::kTab, keys::kTab, keys::kEnter}, ""},
         AnswerCase{"german_leave_button", false, {keys::kTab, keys::kTab, keys::kEnter}, ""},
         AnswerCase{"german_no", false, {'n'}, "Nein,\xFFneuer\xFFName"},

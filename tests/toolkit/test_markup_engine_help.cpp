@@ -4,9 +4,9 @@
 
 #include "markup_test_fixture.h"
 #include "platform/keys.h"
+#include "tests/support/scripted_input.h"
 #include "toolkit/engine_help.h"
 #include "toolkit/markup_document.h"
-#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ TEST_F(EngineHelpDialog, ShowsBothTopicsInTheirSizes) {
   star.push_back("");
   EXPECT_EQ(log[0].rows, star);
   std::vector<std::string> dialog = usage;
-  dialog.insert(dialog.end(), {"", " Values in angular brackets will be returned to the",
-                               " programm.", ""});
+  dialog.insert(dialog.end(),
+                {"", " Values in angular brackets will be returned to the", " programm.", ""});
   EXPECT_EQ(log[1].rows, dialog);
   // 58 wide (no size of its own), 8 and 11 high, centred.
   EXPECT_EQ(log[0].window.X1, 11);
@@ -91,7 +91,9 @@ TEST_F(EngineHelpDialog, GermanTextsFollowEnglishTextsOff) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rows[1], " Thema mit Cursor-Tasten und RETURN oder mit der Mouse");
   EXPECT_EQ(log[0].rows[2], " w\x84hlen.");
-  EXPECT_EQ(log[0].rows[4], " Mit Alt-F1 zur\x81" "ck zur letzten Hilfe.");
+  EXPECT_EQ(log[0].rows[4],
+            " Mit Alt-F1 zur\x81"
+            "ck zur letzten Hilfe.");
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ using tk::Token;
 using tk::TokenKind;
 using K = TokenKind;
 
-std::vector<Token> Tokens(std::string_view doc, bool lineMode = true, size_t maxLen = tk::kMaxToken) {
+std::vector<Token> Tokens(std::string_view doc, bool lineMode = true,
+                          size_t maxLen = tk::kMaxToken) {
   std::vector<Token> out;
   size_t pos = 0;
   for (;;) {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{K::Word, "a"}, {K::Blank, " "}, {K::LineBreak, "\r"}, {K::Word, "b"}}},
         TokenCase{"unclosed_tag_at_end", "<abc", true, {{K::Word, "<abc"}}},
         TokenCase{"stops_at_end_mark", "a\x1A" "b", true, {{K::Word, "a"}}}),
-// clang-format on
+    // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MarkupTokenizer, EndIsNeverConsumed) {
@@ -131,8 +132,8 @@ TEST(MarkupTokenizer, ParsesTagNumbers) {
 
 const std::string kDoc = std::string("\0", 1) + "<:H:6>\rdefault\r\x14\r\x14" +
                          "<|PARAMS|VKR|><PARAMS><Parameter> rest\r\n<:H:17>\rparams\r\x14" +
-                         "\r<Case>\r\n<:H:3>\rupper\r\x14<case>\rlower\r" +
-                         "\x14<" + std::string(79, 'L') + "X>\rlong\r\x1A";
+                         "\r<Case>\r\n<:H:3>\rupper\r\x14<case>\rlower\r" + "\x14<" +
+                         std::string(79, 'L') + "X>\rlong\r\x1A";
 
 size_t Start(std::string_view text) { return kDoc.find(text); }
 
@@ -142,19 +143,18 @@ TEST(MarkupDocument, FindsTopicsByAnyOfTheirNames) {
     bool found;
     size_t start;
   };
-  for (const Case& c : std::vector<Case>{
-           {"<|PARAMS|VKR|>", true, Start("<:H:17>")},
-           {"<PARAMS>", true, Start("<:H:17>")},
-           {"<Parameter>", true, Start("<:H:17>")},
-           {"<Case>", true, Start("<:H:3>")},
-           {"<case>", true, Start("lower")},
-           {"<CASE>", false, 0},
-           {"PARAMS", false, 0},
-           {"*", false, 0},
-           {"<rest>", false, 0},
-           // at most 80 characters of a name count
-           {"<" + std::string(79, 'L') + "Y>", true, Start("long")},
-           {"<" + std::string(78, 'L') + ">", false, 0}}) {
+  for (const Case& c : std::vector<Case>{{"<|PARAMS|VKR|>", true, Start("<:H:17>")},
+                                         {"<PARAMS>", true, Start("<:H:17>")},
+                                         {"<Parameter>", true, Start("<:H:17>")},
+                                         {"<Case>", true, Start("<:H:3>")},
+                                         {"<case>", true, Start("lower")},
+                                         {"<CASE>", false, 0},
+                                         {"PARAMS", false, 0},
+                                         {"*", false, 0},
+                                         {"<rest>", false, 0},
+                                         // at most 80 characters of a name count
+                                         {"<" + std::string(79, 'L') + "Y>", true, Start("long")},
+                                         {"<" + std::string(78, 'L') + ">", false, 0}}) {
     const tk::TopicLookup t = tk::FindTopic(kDoc, c.name);
     EXPECT_EQ(t.found, c.found) << c.name;
     EXPECT_EQ(t.start, c.start) << c.name;

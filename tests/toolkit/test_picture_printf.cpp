@@ -56,6 +56,7 @@ std::string PrintfPicture(double value, std::string picture) {
   return out;
 }
 
+// clang-format off
 const char* const kPictures[] = {
     "#",          "##",          "###",          "####",         "#####",
     "###.",       "####.",       "#.#",          "##.#",         "##.##",
@@ -64,16 +65,19 @@ const char* const kPictures[] = {
     "  ####.##",  "   ####.##",  "############", ".##",          "##.",
     "###########.#######",       "##################X",          "#################.#",
 };
+// clang-format on
 
 std::vector<double> Values() {
+  // clang-format off
   std::vector<double> v = {0.0,   -0.0,   0.5,    -0.5,   1.5,   -1.5,  2.5,    -2.5,
                            0.05,  0.15,   0.25,   0.35,   -0.25, 0.125, 0.375,  2.675,
                            1.005, 99.995, 99.996, 999.5,  9.95,  -9.95, 0.45,   1e-300,
                            5e-324, -5e-324, 1e15, 1e16,  1e19,  -1e19, 1e30,   1.7976931348623157e308,
                            -1.7976931348623157e308, 123456789.0, 4294967295.5, -2147483648.5};
+  // clang-format on
   for (int i = -2000; i <= 2000; ++i) {
-    v.push_back(i / 8.0);      // halves, quarters and eighths: exact ties
-    v.push_back(i / 100.0);    // two decimals, never exact in binary
+    v.push_back(i / 8.0);    // halves, quarters and eighths: exact ties
+    v.push_back(i / 100.0);  // two decimals, never exact in binary
     v.push_back(i * 12.345);
   }
   for (int e = -20; e <= 25; ++e) {
@@ -117,9 +121,10 @@ TEST(FormatPicture, RoundingAsPrintfAtTies) {
     const char* picture;
     const char* out;
   } cases[] = {
-      {0.5, "#", "0"},      {1.5, "#", "2"},       {2.5, "#", "2"},     {-0.5, "##", "-0"},
-      {0.125, "#.##", "0.12"}, {0.375, "#.##", "0.38"}, {2.675, "#.##", "2.67"},
-      {-0.0, "##.#", "-0.0"},  {-2.5, "##", "-2"},     {9.5, "#", "#"},
+      {0.5, "#", "0"},         {1.5, "#", "2"},         {2.5, "#", "2"},
+      {-0.5, "##", "-0"},      {0.125, "#.##", "0.12"}, {0.375, "#.##", "0.38"},
+      {2.675, "#.##", "2.67"}, {-0.0, "##.#", "-0.0"},  {-2.5, "##", "-2"},
+      {9.5, "#", "#"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tk::FormatPicture(c.value, c.picture), c.out) << c.value << " " << c.picture;

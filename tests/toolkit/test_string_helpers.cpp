@@ -14,7 +14,10 @@ TEST(UpperStr, LettersAndTheThreeUmlauts) {
   } cases[] = {
       {"abcxyz", "ABCXYZ"},
       {"Log:a.csv", "LOG:A.CSV"},
-      {"gr\x94\xE1" "e", "GR\x99\xE1" "E"},  // größe -> GRÖßE: ß stays
+      {"gr\x94\xE1"
+       "e",
+       "GR\x99\xE1"
+       "E"},  // größe -> GRÖßE: ß stays
       {"\x84\x94\x81", "\x8E\x99\x9A"},
       {"\x82\x87\x85\x8E", "\x82\x87\x85\x8E"},  // é ç à stay, Ä is upper already
       {"123 {}~", "123 {}~"},
@@ -52,9 +55,9 @@ TEST(FormatPicture, DecimalMode) {
       {144.8, "####.##", " 144.80"},
       {22, "##.###", "22.000"},
       {0, "#", "0"},
-      {12.34, "U=###.# V", "U= 12.3 V"},  // literals stay
+      {12.34, "U=###.# V", "U= 12.3 V"},   // literals stay
       {1234.5, "U=###.# V", "U=###.# V"},  // four places for three: not "U=123.. V"
-      {1.5, "#.#.#", "1.5. "},            // a second point moves the cursor as well
+      {1.5, "#.#.#", "1.5. "},             // a second point moves the cursor as well
       {2.0, "", ""},
       {12345, "#####", "12345"},
       {INFINITY, "###", "###"},
@@ -171,7 +174,7 @@ TEST_F(PathExistsTest, FilesDirectoriesAndDrives) {
       {"C:\\DATA\\LOG.CSV", true},
       {"c:\\data\\log.csv", true},
       {"C:\\DATA", true},
-      {"C:\\DATA\\", true},   // a directory with a trailing backslash
+      {"C:\\DATA\\", true},  // a directory with a trailing backslash
       {"C:\\DATA\\*.CSV", true},
       {"C:\\DATA\\*.TXT", false},
       {"C:\\EMPTY\\*.*", true},  // its "." and ".." entries
@@ -181,7 +184,7 @@ TEST_F(PathExistsTest, FilesDirectoriesAndDrives) {
       {"C:\\NONE\\X", false},
       {"C:\\", true},
       {"C:", true},
-      {"A:", true},   // never touched
+      {"A:", true},  // never touched
       {"b:\\", true},
       {"E:", false},
       {"E:\\X", false},

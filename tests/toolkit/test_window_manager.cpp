@@ -46,7 +46,8 @@ struct CloseCase {
   int currentAfter;
 };
 
-class WindowCloseTest : public WindowManagerTest, public ::testing::WithParamInterface<CloseCase> {};
+class WindowCloseTest : public WindowManagerTest,
+                        public ::testing::WithParamInterface<CloseCase> {};
 
 // After closing any one of three overlapping windows, every cell shows the topmost of the
 // remaining windows as it was drawn, or the screen from before where none covers it.
@@ -250,7 +251,8 @@ TEST_F(WindowManagerTest, MisuseReportsItsMessageAsOneLineAndChangesNothing) {
   const ErrorCase cases[] = {
       {"define 0", [&] { define(0, 1, 1, 10, 10); }, "Attempt to redefine Window 0"},
       {"define 11", [&] { define(11, 1, 1, 10, 10); }, "Attempt to redefine Window 0"},
-      {"define twice", [&] { define(5, 3, 3, 9, 9); }, "Attempt to redefine an already defined window"},
+      {"define twice", [&] { define(5, 3, 3, 9, 9); },
+       "Attempt to redefine an already defined window"},
       {"x2 81", [&] { define(6, 1, 1, 81, 10); }, "Illegal window coordinates"},
       {"y2 26", [&] { define(6, 1, 1, 10, 26); }, "Illegal window coordinates"},
       {"x1 0", [&] { define(6, 0, 1, 10, 10); }, "Illegal window coordinates"},

@@ -6,8 +6,8 @@
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "tests/support/toolkit_reset.h"
 #include "tests/support/scripted_input.h"
+#include "tests/support/toolkit_reset.h"
 
 namespace tktest {
 
@@ -36,8 +36,9 @@ class ToolkitTest : public ::testing::Test {
   static void FillPattern() {
     for (int y = 1; y <= host::kScreenRows; ++y)
       for (int x = 1; x <= host::kScreenCols; ++x)
-        Scr().Put(x, y, host::Cell{static_cast<uint8_t>('A' + (x + 3 * y) % 26),
-                                   static_cast<uint8_t>((x * 7 + y * 3) % 128)});
+        Scr().Put(x, y,
+                  host::Cell{static_cast<uint8_t>('A' + (x + 3 * y) % 26),
+                             static_cast<uint8_t>((x * 7 + y * 3) % 128)});
   }
 
   using Snapshot = decltype(host::Screen::cells);

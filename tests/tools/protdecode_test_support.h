@@ -21,7 +21,7 @@ struct SentReport {
   std::vector<uint8_t> bytes;  // as on the line: the marker, the words, the closing marker
   size_t offset = 0;           // of its opening marker in the capture
   vkrsim::Damage damage = vkrsim::Damage::None;
-  vkrsim::Report report;       // as built, before any damage
+  vkrsim::Report report;  // as built, before any damage
 };
 
 inline mon::LinkProfile ProfileNamed(const std::string& name) {

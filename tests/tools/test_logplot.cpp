@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/support/xml_reader.h"
-#include "tools/logplot/log_input.h"
 #include "tests/tools/tools_test_support.h"
+#include "tools/logplot/log_input.h"
 
 namespace tools_test {
 namespace {
@@ -35,7 +35,8 @@ std::string ClassOf(const XmlElement& e) {
   return c == nullptr ? "" : *c;
 }
 
-std::vector<const XmlElement*> WithClass(const XmlElement& root, const char* element, const char* cls) {
+std::vector<const XmlElement*> WithClass(const XmlElement& root, const char* element,
+                                         const char* cls) {
   std::vector<const XmlElement*> found;
   for (const XmlElement* e : root.Descendants(element)) {
     if (ClassOf(*e) == cls) found.push_back(e);
@@ -47,7 +48,7 @@ struct PanelView {
   std::string name;
   std::vector<Point> points;         // of every stretch of the line
   std::vector<size_t> stretchSizes;  // points per polyline
-  double top = 0, bottom = 0;  // of its plot area
+  double top = 0, bottom = 0;        // of its plot area
 };
 
 // What a reader of the chart sees: the panels with their names and lines, the axis labels.
@@ -151,31 +152,60 @@ struct LogCase {
 
 TEST_F(ToolTest, SmallLogsGiveTheirPanelsPointsAndAxis) {
   const LogCase cases[] = {
-      {"one column", "ZEIT;U_BATT\r\n12:00:00;140.00\r\n12:00:10;141.00\r\n12:00:20;142.50\r\n", "",
+      {"one column",
+       "ZEIT;U_BATT\r\n12:00:00;140.00\r\n12:00:10;141.00\r\n12:00:20;142.50\r\n",
+       "",
        {{"U_BATT", 3}},
-       {"12:00:00", "12:00:05", "12:00:10", "12:00:15", "12:00:20"}, "time", ""},
+       {"12:00:00", "12:00:05", "12:00:10", "12:00:15", "12:00:20"},
+       "time",
+       ""},
       {"several columns",
-       "ZEIT;U_BATT;I_BATT;T_END\r\n08:00:00;120.00;42.000;45.00\r\n08:10:00;130.00;30.500;50.00\r\n"
-       "08:20:00;140.00;20.250;55.00\r\n08:30:00;150.00;10.125;60.00\r\n", "",
+       "ZEIT;U_BATT;I_BATT;T_END\r\n08:00:00;120.00;42.000;45.00\r\n08:10:00;130.00;30.500;50."
+       "00\r\n"
+       "08:20:00;140.00;20.250;55.00\r\n08:30:00;150.00;10.125;60.00\r\n",
+       "",
        {{"U_BATT", 4}, {"I_BATT", 4}, {"T_END", 4}},
-       {"08:00", "08:05", "08:10", "08:15", "08:20", "08:25", "08:30"}, "time", ""},
-      {"chosen columns", "ZEIT;U_BATT;I_BATT;T_END\r\n08:00:00;1;2;3\r\n08:00:01;4;5;6\r\n",
-       "--columns T_END,U_BATT", {{"T_END", 2}, {"U_BATT", 2}}, {"08:00:00", "08:00:01"}, "time", ""},
+       {"08:00", "08:05", "08:10", "08:15", "08:20", "08:25", "08:30"},
+       "time",
+       ""},
+      {"chosen columns",
+       "ZEIT;U_BATT;I_BATT;T_END\r\n08:00:00;1;2;3\r\n08:00:01;4;5;6\r\n",
+       "--columns T_END,U_BATT",
+       {{"T_END", 2}, {"U_BATT", 2}},
+       {"08:00:00", "08:00:01"},
+       "time",
+       ""},
       {"over midnight",
        "ZEIT;U_BATT\r\n23:50:00;150.00\r\n23:55:00;151.00\r\n00:00:00;152.00\r\n00:05:00;153.00\r\n"
-       "00:10:00;154.00\r\n", "",
-       {{"U_BATT", 5}}, {"23:50", "23:55", "00:00", "00:05", "00:10"}, "time", ""},
+       "00:10:00;154.00\r\n",
+       "",
+       {{"U_BATT", 5}},
+       {"23:50", "23:55", "00:00", "00:05", "00:10"},
+       "time",
+       ""},
       {"text fields",
-       "ZEIT;U_BATT;I_BATT\n10:00:00;140.00;#####.###\n10:00:01;;20.000\n10:00:02;141.00;21.000\n", "",
-       {{"U_BATT", 2}, {"I_BATT", 2}}, {"10:00:00", "10:00:01", "10:00:02"}, "time",
+       "ZEIT;U_BATT;I_BATT\n10:00:00;140.00;#####.###\n10:00:01;;20.000\n10:00:02;141.00;21.000\n",
+       "",
+       {{"U_BATT", 2}, {"I_BATT", 2}},
+       {"10:00:00", "10:00:01", "10:00:02"},
+       "time",
        "logplot: 2 points left out (empty or not a number)\n"},
       {"two headers",
-       "ZEIT;U_BATT\r\n09:00:00;140.00\r\n09:00:02;141.00\r\nZEIT;U_BATT;PENER\r\n09:00:04;142.00;5310.0\r\n"
-       "09:00:06;143.00;5311.0\r\n", "",
+       "ZEIT;U_BATT\r\n09:00:00;140.00\r\n09:00:02;141.00\r\nZEIT;U_BATT;PENER\r\n09:00:04;142.00;"
+       "5310.0\r\n"
+       "09:00:06;143.00;5311.0\r\n",
+       "",
        {{"U_BATT", 4}, {"PENER", 2}},
-       {"09:00:00", "09:00:01", "09:00:02", "09:00:03", "09:00:04", "09:00:05", "09:00:06"}, "time", ""},
-      {"report numbers", "NR;U_BATT\r\n1;140.00\r\n2;141.00\r\n3;142.00\r\n4;143.00\r\n5;144.00\r\n", "",
-       {{"U_BATT", 5}}, {"1", "2", "3", "4", "5"}, "report", ""},
+       {"09:00:00", "09:00:01", "09:00:02", "09:00:03", "09:00:04", "09:00:05", "09:00:06"},
+       "time",
+       ""},
+      {"report numbers",
+       "NR;U_BATT\r\n1;140.00\r\n2;141.00\r\n3;142.00\r\n4;143.00\r\n5;144.00\r\n",
+       "",
+       {{"U_BATT", 5}},
+       {"1", "2", "3", "4", "5"},
+       "report",
+       ""},
   };
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,8 +244,8 @@ TEST_F(ToolTest, ThinningKeepsThePeaksAndTheFileSmall) {
     double u = 130 + 10 * std::sin(i / 5000.0);
     if (i == 12345) u = 400;
     if (i == 54321) u = 0;
-    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%.2f;%.3f;%.2f\r\n", t / 3600, t / 60 % 60, t % 60, u,
-                  40 - i / 2500.0, 45 + (i % 600) / 60.0);
+    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%.2f;%.3f;%.2f\r\n", t / 3600, t / 60 % 60,
+                  t % 60, u, 40 - i / 2500.0, 45 + (i % 600) / 60.0);
     csv += row;
   }
   WriteAll(dir / "day.csv", csv);
@@ -230,13 +260,14 @@ TEST_F(ToolTest, ThinningKeepsThePeaksAndTheFileSmall) {
     EXPECT_GE(panel.points.size(), 900u) << panel.name;
   }
   const PanelView& u = view.panels[0];
-  const auto [low, high] = std::minmax_element(u.points.begin(), u.points.end(),
-                                               [](const Point& a, const Point& b) { return a.y < b.y; });
+  const auto [low, high] = std::minmax_element(
+      u.points.begin(), u.points.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
   EXPECT_DOUBLE_EQ(low->y, u.top);      // the 400 V row, the top of a 0..400 scale
   EXPECT_DOUBLE_EQ(high->y, u.bottom);  // the 0 V row
   EXPECT_LT(low->x, high->x);
   EXPECT_EQ(view.timeLabels.front(), "12:00");
-  EXPECT_NE(std::find(view.timeLabels.begin(), view.timeLabels.end(), "00:00"), view.timeLabels.end());
+  EXPECT_NE(std::find(view.timeLabels.begin(), view.timeLabels.end(), "00:00"),
+            view.timeLabels.end());
 }
 
 // A log through a pipe, read twice as a file is (through a temporary copy), gives the same
@@ -246,12 +277,14 @@ TEST_F(ToolTest, LogThroughAPipeDrawsAsTheFile) {
   char row[64];
   for (int i = 0; i < 5000; ++i) {
     const int t = 36000 + i;
-    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%d;%d\r\n", t / 3600, t / 60 % 60, t % 60, 100 + i % 37, i % 11);
+    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%d;%d\r\n", t / 3600, t / 60 % 60, t % 60,
+                  100 + i % 37, i % 11);
     csv += row;
   }
   WriteAll(dir / "log.csv", csv);
   ASSERT_EQ(Run(Logplot(), "--title T " + P("log.csv") + " -o " + P("file.svg")), 0) << err;
-  ASSERT_EQ(Run("cat", P("log.csv") + " | " + Logplot() + " --title T - -o " + P("pipe.svg")), 0) << err;
+  ASSERT_EQ(Run("cat", P("log.csv") + " | " + Logplot() + " --title T - -o " + P("pipe.svg")), 0)
+      << err;
   EXPECT_EQ(ReadAll(dir / "pipe.svg"), ReadAll(dir / "file.svg"));
   EXPECT_EQ(ReadChart(ReadAll(dir / "pipe.svg")).panels.size(), 2u);
 }
@@ -279,8 +312,10 @@ TEST_F(ToolTest, ALogThatGrowsIsReadAgainAsFarAsAtFirst) {
   std::vector<std::string> first, second;
   ASSERT_TRUE(input.Walk([&](std::string_view line) { first.emplace_back(line); }, error)) << error;
   std::ofstream(dir / "live.csv", std::ios::app) << "2;3\r\n10:00:03;4\r\n";
-  ASSERT_TRUE(input.Walk([&](std::string_view line) { second.emplace_back(line); }, error)) << error;
-  EXPECT_EQ(first, (std::vector<std::string>{"ZEIT;U_BATT\r", "10:00:00;1\r", "10:00:01;2\r", "10:00:0"}));
+  ASSERT_TRUE(input.Walk([&](std::string_view line) { second.emplace_back(line); }, error))
+      << error;
+  EXPECT_EQ(first,
+            (std::vector<std::string>{"ZEIT;U_BATT\r", "10:00:00;1\r", "10:00:01;2\r", "10:00:0"}));
   EXPECT_EQ(second, first);
 }
 
@@ -288,14 +323,18 @@ TEST_F(ToolTest, ALogThatGrowsIsReadAgainAsFarAsAtFirst) {
 TEST_F(ToolTest, ChartRendersWithARealSvgRenderer) {
   ASSERT_EQ(std::system("command -v rsvg-convert >/dev/null"), 0)
       << "rsvg-convert is missing: scripts/deps.sh installs librsvg2-bin";
-  WriteAll(dir / "log.csv", "ZEIT;U_BATT;I_BATT;T_K\x9AHL\r\n23:59:58;140.00;20.000;30.00\r\n"
-                            "23:59:59;141.00;#####.###;31.00\r\n00:00:01;142.00;19.000;33.00\r\n");
-  ASSERT_EQ(Run(Logplot(), "--title 'Ladung <1> & \"2\"' " + P("log.csv") + " -o " + P("c.svg")), 0) << err;
+  WriteAll(dir / "log.csv",
+           "ZEIT;U_BATT;I_BATT;T_K\x9AHL\r\n23:59:58;140.00;20.000;30.00\r\n"
+           "23:59:59;141.00;#####.###;31.00\r\n00:00:01;142.00;19.000;33.00\r\n");
+  ASSERT_EQ(Run(Logplot(), "--title 'Ladung <1> & \"2\"' " + P("log.csv") + " -o " + P("c.svg")), 0)
+      << err;
   ASSERT_EQ(Run("rsvg-convert", P("c.svg") + " -o " + P("c.png")), 0) << err;
   const std::string png = ReadAll(dir / "c.png");
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
-  const auto byte = [&png](size_t i) { return static_cast<unsigned>(static_cast<uint8_t>(png[i])); };
+  const auto byte = [&png](size_t i) {
+    return static_cast<unsigned>(static_cast<uint8_t>(png[i]));
+  };
   EXPECT_EQ((byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19), 1000u);  // IHDR width
   const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
   EXPECT_EQ(view.title, "Ladung <1> & \"2\"");
@@ -305,7 +344,8 @@ TEST_F(ToolTest, ChartRendersWithARealSvgRenderer) {
 
 // Rows that share a time stamp (two reports in one second) share the place on the axis.
 TEST_F(ToolTest, RowsOfOneTimeStampGetTheSameX) {
-  WriteAll(dir / "log.csv", "ZEIT;U_BATT\r\n10:00:00;1\r\n10:00:00;5\r\n10:00:01;3\r\n10:00:01;2\r\n10:00:02;4\r\n");
+  WriteAll(dir / "log.csv",
+           "ZEIT;U_BATT\r\n10:00:00;1\r\n10:00:00;5\r\n10:00:01;3\r\n10:00:01;2\r\n10:00:02;4\r\n");
   ASSERT_EQ(Run(Logplot(), P("log.csv") + " -o " + P("c.svg")), 0) << err;
   const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
   EXPECT_EQ(view.timeLabels, (std::vector<std::string>{"10:00:00", "10:00:01", "10:00:02"}));
@@ -324,7 +364,8 @@ std::string ClockRows(int from, int step, int count, int day = 0) {
   char row[48];
   for (int i = 0; i < count; ++i) {
     const int t = (from + i * step) % 86400;
-    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%d\r\n", t / 3600, t / 60 % 60, t % 60, 100 + (i + day) % 7);
+    std::snprintf(row, sizeof row, "%02d:%02d:%02d;%d\r\n", t / 3600, t / 60 % 60, t % 60,
+                  100 + (i + day) % 7);
     rows += row;
   }
   return rows;
@@ -341,12 +382,15 @@ TEST_F(ToolTest, AnOutageBreaksTheLine) {
     bool single;  // a stretch of one point among them
   } cases[] = {
       {"steady at 1 s", ClockRows(36000, 1, 60), 1, false},
-      {"a step of 10 times the median", ClockRows(36000, 1, 30) + ClockRows(36039, 1, 30), 1, false},
-      {"a step of 11 times the median", ClockRows(36000, 1, 30) + ClockRows(36040, 1, 30), 2, false},
+      {"a step of 10 times the median", ClockRows(36000, 1, 30) + ClockRows(36039, 1, 30), 1,
+       false},
+      {"a step of 11 times the median", ClockRows(36000, 1, 30) + ClockRows(36040, 1, 30), 2,
+       false},
       {"an hour off at 10 s", ClockRows(36000, 10, 40) + ClockRows(36390 + 3600, 10, 40), 2, false},
-      {"two outages", ClockRows(36000, 5, 20) + ClockRows(40000, 5, 20) + ClockRows(50000, 5, 20), 3, false},
-      {"a single row between outages", ClockRows(36000, 2, 20) + ClockRows(40000, 2, 1) + ClockRows(45000, 2, 20),
-       3, true},
+      {"two outages", ClockRows(36000, 5, 20) + ClockRows(40000, 5, 20) + ClockRows(50000, 5, 20),
+       3, false},
+      {"a single row between outages",
+       ClockRows(36000, 2, 20) + ClockRows(40000, 2, 1) + ClockRows(45000, 2, 20), 3, true},
   };
   for (const OutageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -374,11 +418,15 @@ TEST_F(ToolTest, LogsOfSeveralDaysGetDayLabels) {
     std::string rows;
     std::vector<std::string> timeLabels, dayLabels;
   } cases[] = {
-      {"one day", ClockRows(36000, 600, 10), {"10:00", "10:15", "10:30", "10:45", "11:00", "11:15", "11:30"}, {}},
-      {"over midnight", ClockRows(85800, 300, 5), {"23:50", "23:55", "00:00", "00:05", "00:10"},
+      {"one day",
+       ClockRows(36000, 600, 10),
+       {"10:00", "10:15", "10:30", "10:45", "11:00", "11:15", "11:30"},
+       {}},
+      {"over midnight",
+       ClockRows(85800, 300, 5),
+       {"23:50", "23:55", "00:00", "00:05", "00:10"},
        {"day 1", "day 2"}},
-      {"eleven days", elevenDays,
-       {"day 1", "day 3", "day 5", "day 7", "day 9", "day 11"}, {}},
+      {"eleven days", elevenDays, {"day 1", "day 3", "day 5", "day 7", "day 9", "day 11"}, {}},
   };
   for (const DayCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -424,7 +472,8 @@ TEST_F(ToolTest, FromAndToSelectATimeRange) {
     std::string args;
     std::string message;
   } refused[] = {
-      {"no rows in the range", "--from 2/03:00 " + P("log.csv"), "log.csv has no data rows from 2/03:00"},
+      {"no rows in the range", "--from 2/03:00 " + P("log.csv"),
+       "log.csv has no data rows from 2/03:00"},
       {"no time", "--from 25:00 " + P("log.csv"), "--from 25:00 is no time"},
       {"no day", "--to 0/10:00 " + P("log.csv"), "--to 0/10:00 is no time"},
       {"a number on a clock", "--from 5 " + P("log.csv"), "5 is no time of"},
@@ -440,11 +489,14 @@ TEST_F(ToolTest, FromAndToSelectATimeRange) {
 // A column of text asked for by name (a state the device reports as a word) cannot be a
 // line: it is left out with the reason, and the chart of the other columns is drawn.
 TEST_F(ToolTest, ATextColumnIsLeftOutWithItsReason) {
-  WriteAll(dir / "log.csv", "ZEIT;U_BATT;STATE\r\n10:00:00;140.00;LADEN\r\n10:00:01;141.00;ERHALT\r\n");
-  ASSERT_EQ(Run(Logplot(), "--columns U_BATT,STATE " + P("log.csv") + " -o " + P("c.svg")), 0) << err;
+  WriteAll(dir / "log.csv",
+           "ZEIT;U_BATT;STATE\r\n10:00:00;140.00;LADEN\r\n10:00:01;141.00;ERHALT\r\n");
+  ASSERT_EQ(Run(Logplot(), "--columns U_BATT,STATE " + P("log.csv") + " -o " + P("c.svg")), 0)
+      << err;
   EXPECT_NE(err.find("logplot: the column STATE of " + P("log.csv") +
                      " has no numbers (it holds text such as \"LADEN\"): left out\n"),
-            std::string::npos) << err;
+            std::string::npos)
+      << err;
   const ChartView view = ReadChart(ReadAll(dir / "c.svg"));
   ASSERT_EQ(view.panels.size(), 1u);
   EXPECT_EQ(view.panels[0].name, "U_BATT");

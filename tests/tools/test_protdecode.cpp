@@ -5,11 +5,11 @@
 
 #include "monitor/core/core_session.h"
 #include "monitor/core/tag_table.h"
-#include "tools/protdecode/offline_receiver.h"
-#include "tools/protdecode/report_output.h"
 #include "tests/tools/protdecode_test_support.h"
 #include "tests/tools/tools_test_support.h"
 #include "toolkit/string_helpers.h"
+#include "tools/protdecode/offline_receiver.h"
+#include "tools/protdecode/report_output.h"
 
 namespace tools_test {
 namespace {
@@ -59,7 +59,8 @@ TEST_P(ProtdecodeProfiles, CaptureDecodesToTheValuesVkrsimMeant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ProtdecodeProfiles,
-                         ::testing::Values(ProfileCase{"vkr", "VKR", 11}, ProfileCase{"morv", "MORV", 12}),
+                         ::testing::Values(ProfileCase{"vkr", "VKR", 11},
+                                           ProfileCase{"morv", "MORV", 12}),
                          [](const auto& info) { return std::string(info.param.profile); });
 
 // The same stream as a protocol file (CR LF, or LF alone) gives the same CSV; each row is
@@ -112,7 +113,8 @@ TEST_F(ToolTest, NoiseLosesOnlyTheDamagedReports) {
   size_t k = 0;
   for (const JsonReportLine& line : lines) {
     while (k < sent.size() && static_cast<long>(sent[k].offset) != line.offset) ++k;
-    ASSERT_LT(k, sent.size()) << "report " << line.report << " at " << line.offset << " was never sent";
+    ASSERT_LT(k, sent.size()) << "report " << line.report << " at " << line.offset
+                              << " was never sent";
     const SentReport& r = sent[k];
     EXPECT_NE(r.damage, vkrsim::Damage::LostByte) << k;
     EXPECT_NE(r.damage, vkrsim::Damage::BrokenMarker) << k;
@@ -181,7 +183,8 @@ TEST_F(ToolTest, ProtocolFileCutByAFullDiskReportsTheDamage) {
 // its one header, since the columns stay the same (as the data log does).
 TEST_F(ToolTest, ProfileKeyChangesTheTableFromTheReportThatCarriesIt) {
   ASSERT_EQ(Run(Vkrsim(), "--out " + P("v.bin") + " --fast --reports 3 --profile vkr --seed 2"), 0);
-  ASSERT_EQ(Run(Vkrsim(), "--out " + P("m.bin") + " --fast --reports 3 --profile morv --seed 3"), 0);
+  ASSERT_EQ(Run(Vkrsim(), "--out " + P("m.bin") + " --fast --reports 3 --profile morv --seed 3"),
+            0);
   // The last VKR marker opens the first MORV report.
   WriteAll(dir / "vm.bin", ReadAll(dir / "v.bin") + ReadAll(dir / "m.bin").substr(4));
   ASSERT_EQ(Run(Protdecode(), "--json " + P("vm.bin") + " -o " + P("vm.json")), 0) << err;
@@ -194,8 +197,8 @@ TEST_F(ToolTest, ProfileKeyChangesTheTableFromTheReportThatCarriesIt) {
     SCOPED_TRACE(k);
     const bool isMorv = k >= 3;
     EXPECT_EQ(lines[k].profile, isMorv ? "MORV" : "VKR");
-    const std::vector<double> expected =
-        isMorv ? ShownValues(mon::MorvProfile(), morv[k - 3].bytes) : ShownValues(mon::VkrProfile(), vkr[k].bytes);
+    const std::vector<double> expected = isMorv ? ShownValues(mon::MorvProfile(), morv[k - 3].bytes)
+                                                : ShownValues(mon::VkrProfile(), vkr[k].bytes);
     ASSERT_EQ(lines[k].values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[k].values[i].second, expected[i]);
   }
@@ -212,13 +215,21 @@ TEST_F(ToolTest, ProfileKeyChangesTheTableFromTheReportThatCarriesIt) {
 // after the built-in profiles fail, and from then on every report of the motor controller
 // (a 2-byte marker and 14 words of 2 bytes) is decoded with its table.
 TEST_F(ToolTest, ProfileFileDecodesAMotorControllerCapture) {
-  const std::string profile = std::string(std::getenv("CM_SOURCE_DIR")) + "/examples/profiles/ZTR.PRF";
-  ASSERT_EQ(Run(Vkrsim(), "--profile-file " + profile + " --out " + P("z.bin") + " --fast --reports 100"), 0) << err;
-  ASSERT_EQ(Run(Protdecode(), "--profile " + profile + " --json " + P("z.bin") + " -o " + P("z.json")), 0) << err;
+  const std::string profile = std::string(std::getenv("CM_SOURCE_DIR")) +
+                              "/examples/profiles/ZTR.PRF";
+  ASSERT_EQ(
+      Run(Vkrsim(), "--profile-file " + profile + " --out " + P("z.bin") + " --fast --reports 100"),
+      0)
+      << err;
+  ASSERT_EQ(
+      Run(Protdecode(), "--profile " + profile + " --json " + P("z.bin") + " -o " + P("z.json")), 0)
+      << err;
   const std::vector<JsonReportLine> lines = ReadJsonReports(ReadAll(dir / "z.json"));
   ASSERT_GT(lines.size(), 50u);
-  EXPECT_NE(err.find(std::to_string(lines.size()) + " reports decoded (ZTR " + std::to_string(lines.size()) + ")"),
-            std::string::npos) << err;
+  EXPECT_NE(err.find(std::to_string(lines.size()) + " reports decoded (ZTR " +
+                     std::to_string(lines.size()) + ")"),
+            std::string::npos)
+      << err;
   const long size = static_cast<long>(ReadAll(dir / "z.bin").size());
   for (size_t k = 0; k < lines.size(); ++k) {
     SCOPED_TRACE(k);
@@ -238,10 +249,19 @@ TEST_F(ToolTest, ProfileFileDecodesAMotorControllerCapture) {
 // attempts before the chain comes to it: every report of the capture is decoded, from the
 // first byte on.
 TEST_F(ToolTest, OnlyProfileDecodesEveryMotorControllerReport) {
-  const std::string profile = std::string(std::getenv("CM_SOURCE_DIR")) + "/examples/profiles/ZTR.PRF";
-  ASSERT_EQ(Run(Vkrsim(), "--profile-file " + profile + " --out " + P("z.bin") + " --fast --reports 100"), 0) << err;
-  ASSERT_EQ(Run(Protdecode(), "--only-profile " + profile + " --json " + P("z.bin") + " -o " + P("z.json")), 0) << err;
-  EXPECT_EQ(err, "protdecode: 100 reports decoded (ZTR 100), 0 invalid, 0 bytes skipped in resynchronisation\n");
+  const std::string profile = std::string(std::getenv("CM_SOURCE_DIR")) +
+                              "/examples/profiles/ZTR.PRF";
+  ASSERT_EQ(
+      Run(Vkrsim(), "--profile-file " + profile + " --out " + P("z.bin") + " --fast --reports 100"),
+      0)
+      << err;
+  ASSERT_EQ(Run(Protdecode(),
+                "--only-profile " + profile + " --json " + P("z.bin") + " -o " + P("z.json")),
+            0)
+      << err;
+  EXPECT_EQ(err,
+            "protdecode: 100 reports decoded (ZTR 100), 0 invalid, 0 bytes skipped in "
+            "resynchronisation\n");
   const std::vector<JsonReportLine> lines = ReadJsonReports(ReadAll(dir / "z.json"));
   ASSERT_EQ(lines.size(), 100u);
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -253,7 +273,8 @@ TEST_F(ToolTest, OnlyProfileDecodesEveryMotorControllerReport) {
     std::string args;
     const char* message;
   } refused[] = {
-      {"both kinds", "--profile " + profile + " --only-profile " + profile, "give either --profile or --only-profile"},
+      {"both kinds", "--profile " + profile + " --only-profile " + profile,
+       "give either --profile or --only-profile"},
       {"a missing file", "--only-profile " + P("NONE.PRF"), "NONE.PRF"},
   };
   for (const RefusedCase& c : refused) {
@@ -268,7 +289,8 @@ TEST_F(ToolTest, OnlyProfileDecodesEveryMotorControllerReport) {
 TEST_F(ToolTest, TagFileChoosesTheColumns) {
   ASSERT_EQ(Run(Vkrsim(), "--out " + P("a.bin") + " --fast --reports 3 --seed 2"), 0);
   WriteAll(dir / "CHOICE.TAG", "i_batt:BAR\r\nU_BATT\r\nABSCH_Nr\r\nNOSUCH\r\n");
-  ASSERT_EQ(Run(Protdecode(), "--tags " + P("CHOICE.TAG") + " " + P("a.bin"), P("a.csv")), 0) << err;
+  ASSERT_EQ(Run(Protdecode(), "--tags " + P("CHOICE.TAG") + " " + P("a.bin"), P("a.csv")), 0)
+      << err;
   const std::string csv = ReadAll(dir / "a.csv");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "NR;U_BATT;I_BATT");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);
@@ -329,7 +351,8 @@ DecodeResult DecodeInPieces(const std::vector<uint8_t>& capture, size_t piece) {
     return true;
   };
   result.summary = protdecode::DecodeCapture(
-      session, more, [&](const protdecode::DecodedReport& r) { result.reports.emplace_back(r.number, r.offset); });
+      session, more,
+      [&](const protdecode::DecodedReport& r) { result.reports.emplace_back(r.number, r.offset); });
   return result;
 }
 
@@ -338,7 +361,8 @@ DecodeResult DecodeInPieces(const std::vector<uint8_t>& capture, size_t piece) {
 TEST(ProtdecodePieces, PiecesDecodeAsTheWhole) {
   const std::vector<SentReport> sent = SentReports("vkr", 9, 0.15, 300);
   std::vector<uint8_t> capture;
-  for (const SentReport& r : sent) capture.insert(capture.end(), r.bytes.begin() + (r.offset == 0 ? 0 : 4), r.bytes.end());
+  for (const SentReport& r : sent)
+    capture.insert(capture.end(), r.bytes.begin() + (r.offset == 0 ? 0 : 4), r.bytes.end());
   capture.resize(capture.size() - 100);  // the last report cut short
   const DecodeResult whole = DecodeInPieces(capture, capture.size());
   ASSERT_GT(whole.reports.size(), 200u);

@@ -43,8 +43,8 @@ TEST(ProtdecodeEnd, OnlyWholeReportsCountTheRestIsLeftAtTheEnd) {
     const size_t total = 2 * kReport + c.lastBytes;
     bytes.resize(total);
     long seen = 0;
-    const protdecode::DecodeSummary s =
-        protdecode::DecodeCapture(session, bytes, [&](const protdecode::DecodedReport&) { ++seen; });
+    const protdecode::DecodeSummary s = protdecode::DecodeCapture(
+        session, bytes, [&](const protdecode::DecodedReport&) { ++seen; });
     EXPECT_EQ(seen, c.decoded);
     EXPECT_EQ(s.reportsPerProfile.at(1), c.decoded);
     const size_t covered = static_cast<size_t>(c.decoded) * kReport + 4;

@@ -40,7 +40,8 @@ std::vector<TextCase> TextCases() {
       {"last line with a line end", ProtocolLines(32) + "00 01\r\n", 34, 0, "", false},
       {"lower-case digits", "ab cd", 2, 0, "", false},
       {"empty", "", 0, 0, "", true},
-      {"zeros after a cut", ProtocolLines(37) + std::string(40, '\0'), 37, 3, "byte 0x00 at column 16", true},
+      {"zeros after a cut", ProtocolLines(37) + std::string(40, '\0'), 37, 3,
+       "byte 0x00 at column 16", true},
       {"a letter that is no digit", two.substr(0, 49 + 6) + "G0" + two.substr(49 + 8), 18, 2,
        "'G' at column 7", true},
       {"a short line in the middle", ProtocolLines(16) + "00 01\r\n" + two, 18, 2,
@@ -50,11 +51,14 @@ std::vector<TextCase> TextCases() {
       {"seventeen pairs", ProtocolLines(16).substr(0, 47) + " 10\r\n", 16, 1, "more than 16", true},
       {"pairs without a blank", "0080 00 80", 1, 1, "'8' at column 3", true},
       {"blank lines at the end", ProtocolLines(32) + "\r\n  \r\n\r\n", 32, 0, "", true},
-      {"a blank line before more", ProtocolLines(16) + " \r\n" + two, 16, 2, "byte 0x20 at column 1", true},
-      {"a short line, blanks, more", ProtocolLines(16) + "00 01\r\n\r\n" + two, 18, 2, "2 hex pairs", false},
+      {"a blank line before more", ProtocolLines(16) + " \r\n" + two, 16, 2,
+       "byte 0x20 at column 1", true},
+      {"a short line, blanks, more", ProtocolLines(16) + "00 01\r\n\r\n" + two, 18, 2,
+       "2 hex pairs", false},
       {"a line without end", ProtocolLines(16) + "10" + std::string(5000, ' ') + "11", 17, 2,
        "a line longer than 4096 characters", true},
-      {"a damaged line without end", ProtocolLines(16) + "10 X" + std::string(5000, ' '), 17, 2, "'X' at column 4", true},
+      {"a damaged line without end", ProtocolLines(16) + "10 X" + std::string(5000, ' '), 17, 2,
+       "'X' at column 4", true},
   };
 }
 
@@ -99,9 +103,15 @@ TEST(ProtocolText, ContentTellsAProtocolFileFromACapture) {
     std::string content;
     bool text;
   } cases[] = {
-      {"00 80 00 80", true}, {"AB\r\n", true}, {"ab\n", true}, {"7F", true},
-      {std::string("\x00\x80\x00\x80", 4), false}, {"0080", false}, {"A", false},
-      {"", false}, {"G0 00", false},
+      {"00 80 00 80", true},
+      {"AB\r\n", true},
+      {"ab\n", true},
+      {"7F", true},
+      {std::string("\x00\x80\x00\x80", 4), false},
+      {"0080", false},
+      {"A", false},
+      {"", false},
+      {"G0 00", false},
   };
   for (const FormCase& c : cases) EXPECT_EQ(LooksLikeProtocolText(c.content), c.text) << c.content;
 

@@ -14,7 +14,8 @@ TEST(XmlReader, RefusesWhatIsNotWellFormed) {
     const char* text;
     bool wellFormed;
   } cases[] = {
-      {"element tree", "<?xml version=\"1.0\"?>\n<a x=\"1\" y='2'><b/><c>t&amp;&lt;&#65;&#x42;</c></a>\n", true},
+      {"element tree",
+       "<?xml version=\"1.0\"?>\n<a x=\"1\" y='2'><b/><c>t&amp;&lt;&#65;&#x42;</c></a>\n", true},
       {"comment", "<!-- c --><a><!-- d --></a>", true},
       {"unclosed", "<a><b></a>", false},
       {"crossed", "<a><b></a></b>", false},

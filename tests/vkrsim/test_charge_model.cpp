@@ -17,7 +17,8 @@ struct Sample {
   double gzeit, genEr, tzeit, zeit0, ener4;
 };
 
-std::vector<Sample> SimulateCharge(bool hot, uint64_t seed, int steps, double dt, double sectionSeconds = 60) {
+std::vector<Sample> SimulateCharge(bool hot, uint64_t seed, int steps, double dt,
+                                   double sectionSeconds = 60) {
   ChargeState s;
   vkrsim::StartCharge(s, {false, hot, sectionSeconds}, seed);
   std::vector<Sample> out;

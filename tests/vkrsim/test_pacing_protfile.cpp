@@ -67,8 +67,14 @@ TEST(ProtfileText, OnlyTheTextFormParses) {
     std::string text;
     bool parses;
   } cases[] = {
-      {"00 80 00 80\r\n", true}, {"ab CD\n0f", true},   {"", false},        {"0", false},
-      {"00 8", false},           {"0G", false},         {"008000", false},  {std::string("\x00\x80", 2), false},
+      {"00 80 00 80\r\n", true},
+      {"ab CD\n0f", true},
+      {"", false},
+      {"0", false},
+      {"00 8", false},
+      {"0G", false},
+      {"008000", false},
+      {std::string("\x00\x80", 2), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -88,7 +94,8 @@ TEST(Replay, LoadsBinaryAndTextCaptures) {
   vkrsim::ProtfileWriter w;
   vkrsim::AppendProtfileText(w, bytes.data(), bytes.size(), text);
   std::ofstream(dir / "cap.bin", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   std::ofstream(dir / "Protfile.DAT", std::ios::binary) << text;
   struct Case {
     const char* name;

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "monitor/core/tag_table.h"
+#include "tests/support/tmux_session.h"
 #include "tools/vkrsim/drive_model.h"
 #include "tools/vkrsim/sim_options.h"
 #include "tools/vkrsim/stream.h"
-#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ vkrsim::SimOptions WithFile(const std::string& example) {
   vkrsim::SimOptions o;
   std::string error;
   const std::string path = e2e::SourcePath("examples/profiles/" + example);
-  EXPECT_TRUE(vkrsim::ParseOptions({"--out", "-", "--profile-file", path, "--km", "3000"}, o, error))
+  EXPECT_TRUE(
+      vkrsim::ParseOptions({"--out", "-", "--profile-file", path, "--km", "3000"}, o, error))
       << error;
   return o;
 }
@@ -47,7 +48,8 @@ TEST(ProfileDevice, OptionsReadTheFileAndRefuseAFaultyOne) {
   EXPECT_EQ(o.kmConstant, 3000);
   vkrsim::SimOptions bad;
   std::string error;
-  EXPECT_FALSE(vkrsim::ParseOptions({"--out", "-", "--profile-file", "/nonexistent/x.prf"}, bad, error));
+  EXPECT_FALSE(
+      vkrsim::ParseOptions({"--out", "-", "--profile-file", "/nonexistent/x.prf"}, bad, error));
   EXPECT_EQ(error, "--profile-file: cannot open /nonexistent/x.prf");
   EXPECT_FALSE(vkrsim::ParseOptions({"--out", "-", "--km", "600"}, bad, error));
   EXPECT_EQ(error, "--km needs a whole number 601 .. 32766");

@@ -39,14 +39,14 @@ TEST(ReportEncoder, WordsAsTheEncodingsWantThem) {
     double value;
     uint32_t word;
   } cases[] = {
-      {slot(1, 131.072, 0), 144.805, 18980},          // U_BATT
-      {slot(1, 1, 1), 1, 0},                          // ABSCH_Nr: offset 1
+      {slot(1, 131.072, 0), 144.805, 18980},  // U_BATT
+      {slot(1, 1, 1), 1, 0},                  // ABSCH_Nr: offset 1
       {slot(1, 1, 1), 5, 4},
-      {slot(1, 1, 0), -3, 0},                         // unsigned holds no negative
-      {slot(1, 1, 0), 1e12, 0xFFFFFFFFu},             // held to the range
+      {slot(1, 1, 0), -3, 0},              // unsigned holds no negative
+      {slot(1, 1, 0), 1e12, 0xFFFFFFFFu},  // held to the range
       {slot(0, 1, 0), -1, 0xFFFFFFFFu},
       {slot(0, 28.8, 0), -10, static_cast<uint32_t>(-288)},
-      {slot(2, 327.68, 0), -100, 0x00008000u},         // upper half stays 0
+      {slot(2, 327.68, 0), -100, 0x00008000u},  // upper half stays 0
       {slot(2, 327.68, 0), 25.5, 8356},
       {slot(2, 327.68, 0), -500, 0x00008000u},
       {slot(3, 1, 0), -5, 0},

@@ -10,10 +10,11 @@ using vkrsim::SinkKind;
 TEST(SimOptions, EveryOptionLandsInItsField) {
   SimOptions o;
   std::string error;
-  ASSERT_TRUE(vkrsim::ParseOptions({"--device", "/dev/ttyUSB0", "--profile", "morv", "--noise",
-                                    "0.1", "--gap", "5.5,20", "--hot", "--seed", "9", "--reports",
-                                    "3", "--seconds", "2.5", "--protfile", "--fast", "--replay", "cap"},
-                                   o, error))
+  ASSERT_TRUE(
+      vkrsim::ParseOptions({"--device", "/dev/ttyUSB0", "--profile", "morv", "--noise", "0.1",
+                            "--gap", "5.5,20", "--hot", "--seed", "9", "--reports", "3",
+                            "--seconds", "2.5", "--protfile", "--fast", "--replay", "cap"},
+                           o, error))
       << error;
   EXPECT_EQ(o.sink, SinkKind::Device);
   EXPECT_EQ(o.target, "/dev/ttyUSB0");
@@ -33,7 +34,8 @@ TEST(SimOptions, EveryOptionLandsInItsField) {
 // A pty and a file, in either order: the stream goes on the pty, the file keeps a copy.
 TEST(SimOptions, PtyWithOutKeepsACopy) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--pty", "--out", "sent.bin"}, std::vector<std::string>{"--out", "sent.bin", "--pty"}}) {
+       {std::vector<std::string>{"--pty", "--out", "sent.bin"},
+        std::vector<std::string>{"--out", "sent.bin", "--pty"}}) {
     SimOptions o;
     std::string error;
     ASSERT_TRUE(vkrsim::ParseOptions(args, o, error)) << error;
@@ -49,9 +51,12 @@ TEST(SimOptions, WrongCommandLinesSayWhy) {
     std::string error;
   } cases[] = {
       {{}, "give one of --pty, --device PATH or --out FILE"},
-      {{"--pty", "--device", "x"}, "give only one of --pty, --device and --out (or --pty with --out)"},
-      {{"--out", "x", "--out", "y"}, "give only one of --pty, --device and --out (or --pty with --out)"},
-      {{"--pty", "--out", "x", "--out", "y"}, "give only one of --pty, --device and --out (or --pty with --out)"},
+      {{"--pty", "--device", "x"},
+       "give only one of --pty, --device and --out (or --pty with --out)"},
+      {{"--out", "x", "--out", "y"},
+       "give only one of --pty, --device and --out (or --pty with --out)"},
+      {{"--pty", "--out", "x", "--out", "y"},
+       "give only one of --pty, --device and --out (or --pty with --out)"},
       {{"--pty", "--out", "-"}, "with --pty, --out needs a file: stdout tells the pty's path"},
       {{"--out", "x", "--profile", "kdx"}, "--profile is vkr or morv"},
       {{"--out", "x", "--noise", "1.5"}, "--noise needs a probability from 0 to 1"},

@@ -64,7 +64,8 @@ TEST(Stream, NoiseDamagesReportsAtTheAskedRate) {
   int damaged = 2000 - kinds[Damage::None];
   EXPECT_GT(damaged, 400);
   EXPECT_LT(damaged, 600);
-  for (Damage d : {Damage::FlippedByte, Damage::LostByte, Damage::BrokenMarker}) EXPECT_GT(kinds[d], 100);
+  for (Damage d : {Damage::FlippedByte, Damage::LostByte, Damage::BrokenMarker})
+    EXPECT_GT(kinds[d], 100);
 }
 
 TEST(Stream, SameSeedSameStreamAndNoiseLeavesTheValues) {

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -50,7 +50,8 @@ TEST_F(VkrsimProgram, ReportsToAFile) {
   ASSERT_EQ(Run("--out " + P("a.bin") + " --fast --reports 5 --seed 3"), 0);
   std::string bytes = Read(dir / "a.bin");
   ASSERT_EQ(bytes.size(), 4u + 5 * 272);
-  for (int r = 0; r <= 5; ++r) EXPECT_EQ(bytes.substr(r * 272, 4), std::string("\x00\x80\x00\x80", 4));
+  for (int r = 0; r <= 5; ++r)
+    EXPECT_EQ(bytes.substr(r * 272, 4), std::string("\x00\x80\x00\x80", 4));
   // A second run with the same seed gives the same bytes; stdout as the file does too.
   ASSERT_EQ(Run("--out - --fast --reports 5 --seed 3", P("b.bin")), 0);
   EXPECT_EQ(Read(dir / "b.bin"), bytes);
@@ -58,7 +59,8 @@ TEST_F(VkrsimProgram, ReportsToAFile) {
 
 TEST_F(VkrsimProgram, ProtfileTextAndReplayOfBothForms) {
   ASSERT_EQ(Run("--out " + P("a.bin") + " --fast --reports 4 --profile morv --noise 0.5"), 0);
-  ASSERT_EQ(Run("--out " + P("a.txt") + " --fast --reports 4 --profile morv --noise 0.5 --protfile"), 0);
+  ASSERT_EQ(
+      Run("--out " + P("a.txt") + " --fast --reports 4 --profile morv --noise 0.5 --protfile"), 0);
   std::string binary = Read(dir / "a.bin");
   std::string text = Read(dir / "a.txt");
   std::vector<uint8_t> parsed;
@@ -126,8 +128,8 @@ TEST_F(VkrsimProgram, PtyWithOutKeepsWhatWentOut) {
   if (pid == 0) {
     dup2(out[1], 1);
     close(out[0]);
-    execl(Binary().c_str(), "vkrsim", "--pty", "--out", copy.c_str(), "--fast", "--reports", "40", "--seed", "5",
-          static_cast<char*>(nullptr));
+    execl(Binary().c_str(), "vkrsim", "--pty", "--out", copy.c_str(), "--fast", "--reports", "40",
+          "--seed", "5", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -167,12 +169,17 @@ TEST_F(VkrsimProgram, CommandLineMistakes) {
   struct Case {
     const char* args;
     int code;
-  } cases[] = {{"--help", 0},         {"", 2},
-               {"--pty --out -", 2},   {"--pty --device x", 2},
-               {"--out x --out y", 2}, {"--pty --out x --out y", 2},
+  } cases[] = {{"--help", 0},
+               {"", 2},
+               {"--pty --out -", 2},
+               {"--pty --device x", 2},
+               {"--out x --out y", 2},
+               {"--pty --out x --out y", 2},
                {"--out x --profile kdx", 2},
-               {"--out x --noise 2", 2}, {"--out x --gap 5", 2},
-               {"--out x --reports", 2}, {"--frob", 2}};
+               {"--out x --noise 2", 2},
+               {"--out x --gap 5", 2},
+               {"--out x --reports", 2},
+               {"--frob", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(Run(c.args), c.code);

@@ -8,12 +8,12 @@ namespace logplot {
 
 namespace {
 
-constexpr int kValueTicks = 4;   // steps over the range, about
+constexpr int kValueTicks = 4;  // steps over the range, about
 constexpr int kMaxTimeTicks = 8;
-constexpr int kMaxTicks = 64;    // a guard; the scales ask for far fewer
+constexpr int kMaxTicks = 64;  // a guard; the scales ask for far fewer
 constexpr double kSecondsPerDay = 86400;
 // Clock steps in seconds.
-constexpr double kClockSteps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,
+constexpr double kClockSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
                                   600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
 
 std::string Fixed(double value, int decimals) {
@@ -50,7 +50,9 @@ std::string ClockLabel(double seconds, bool withSeconds) {
   return text;
 }
 
-long DayNumber(double seconds) { return static_cast<long>(std::floor(seconds / kSecondsPerDay + 1e-9)) + 1; }
+long DayNumber(double seconds) {
+  return static_cast<long>(std::floor(seconds / kSecondsPerDay + 1e-9)) + 1;
+}
 
 std::string DayLabel(double seconds) { return "day " + std::to_string(DayNumber(seconds)); }
 
@@ -103,13 +105,16 @@ Scale ClockScale(double min, double max) {
   const double range = max - min;
   const double* step = std::find_if(std::begin(kClockSteps), std::end(kClockSteps),
                                     [range](double st) { return range / st <= kMaxTimeTicks; });
-  const double st = step == std::end(kClockSteps) ? RoundStep(range / kMaxTimeTicks / kSecondsPerDay) * kSecondsPerDay : *step;
+  const double st = step == std::end(kClockSteps)
+                        ? RoundStep(range / kMaxTimeTicks / kSecondsPerDay) * kSecondsPerDay
+                        : *step;
   const bool withSeconds = st < 60;
   if (st >= kSecondsPerDay) {
     s.ticks = TicksBetween(min, max, st, DayLabel);
     return s;
   }
-  s.ticks = TicksBetween(min, max, st, [withSeconds](double v) { return ClockLabel(v, withSeconds); });
+  s.ticks =
+      TicksBetween(min, max, st, [withSeconds](double v) { return ClockLabel(v, withSeconds); });
   MarkDays(s);
   return s;
 }

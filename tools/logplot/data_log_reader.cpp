@@ -110,7 +110,8 @@ void ReadRow(Reader& r) {
     double y = 0;
     if (i + 1 >= r.fields.size() || !ParseNumber(r.fields[i + 1], y)) {
       ++r.log.leftOut;
-      if (i + 1 < r.fields.size() && !r.fields[i + 1].empty()) r.sink.Text(r.current[i], r.fields[i + 1]);
+      if (i + 1 < r.fields.size() && !r.fields[i + 1].empty())
+        r.sink.Text(r.current[i], r.fields[i + 1]);
       continue;
     }
     r.sink.Point(r.current[i], x, y);
@@ -128,7 +129,8 @@ void ReadLine(Reader& r, std::string_view line) {
   }
 }
 
-bool Walk(const LineWalk& walk, const RowRange& range, DataLog& log, RowSink& sink, std::string& error) {
+bool Walk(const LineWalk& walk, const RowRange& range, DataLog& log, RowSink& sink,
+          std::string& error) {
   Reader r{log, range, sink};
   return walk([&r](std::string_view line) { ReadLine(r, line); }, error);
 }
@@ -277,8 +279,8 @@ bool ParseClock(std::string_view text, int& seconds) {
 
 bool ParseNumber(std::string_view text, double& value) {
   if (text.empty()) return false;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::fixed);
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
          std::fabs(value) <= kMaxMagnitude;
 }

@@ -16,13 +16,13 @@ namespace logplot {
 enum class Axis { Clock, Number };
 
 struct Series {
-  std::string name;        // the tag name as the file has it (CP437)
-  std::vector<double> x;   // the points kept: seconds since the midnight before the first
-  std::vector<double> y;   //   row, or numbers
+  std::string name;            // the tag name as the file has it (CP437)
+  std::vector<double> x;       // the points kept: seconds since the midnight before the first
+  std::vector<double> y;       //   row, or numbers
   std::vector<size_t> breaks;  // indices of x where the line starts again after an outage
-  long points = 0;         // numbers read in the column
+  long points = 0;             // numbers read in the column
   double xMin = 0, xMax = 0;   // of every number read
-  std::string firstText;   // the first field that is no number, to tell why it is no line
+  std::string firstText;       // the first field that is no number, to tell why it is no line
 };
 
 // Rows outside [from, to] on the log's axis are left out.
@@ -42,7 +42,8 @@ struct DataLog {
 
 // Runs `line` over every line of the log from its start (lines split at LF); false with
 // the reason when the log cannot be read.
-using LineWalk = std::function<bool(const std::function<void(std::string_view)>& line, std::string& error)>;
+using LineWalk =
+    std::function<bool(const std::function<void(std::string_view)>& line, std::string& error)>;
 
 // First reading: the columns with their counts and ranges, no points.
 bool ScanDataLog(const LineWalk& walk, const RowRange& range, DataLog& log, std::string& error);

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ std::string Reason(const std::string& path, int errorNumber) {
 }
 
 bool IsRegularFile(std::FILE* file) {
-  struct stat st{};
+  struct stat st {};
   return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -61,7 +61,7 @@ bool LogInput::Walk(const std::function<void(std::string_view)>& line, std::stri
     return false;
   }
   std::vector<char> chunk(kChunk);
-  std::string carry;  // the start of a line that goes on in the next chunk
+  std::string carry;     // the start of a line that goes on in the next chunk
   bool tooLong = false;  // in a line longer than kMaxLine: up to its end nothing is kept
   long overlong = 0;
   errno = 0;
@@ -78,7 +78,8 @@ bool LogInput::Walk(const std::function<void(std::string_view)>& line, std::stri
       return false;
     }
     std::string_view rest(chunk.data(), n);
-    for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+    for (size_t end; (end = rest.find('\n')) != std::string_view::npos;
+         rest.remove_prefix(end + 1)) {
       if (tooLong || carry.size() + end > kMaxLine) {
         overlong += 1;
       } else if (carry.empty()) {

@@ -33,9 +33,9 @@ class LogInput {
   std::FILE* file_ = nullptr;   // what the next reading reads
   std::FILE* spool_ = nullptr;  // the copy of a stream that cannot be read again
   bool ownsFile_ = false;
-  bool read_ = false;           // read once
-  long overlong_ = 0;           // lines left out for their length
-  size_t size_ = 0;             // bytes of the first reading
+  bool read_ = false;  // read once
+  long overlong_ = 0;  // lines left out for their length
+  size_t size_ = 0;    // bytes of the first reading
 };
 
 }  // namespace logplot

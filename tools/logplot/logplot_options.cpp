@@ -45,7 +45,8 @@ bool ReadTime(std::string_view text, double& seconds) {
   const size_t second = text.find(':');
   if (text.size() != (second == std::string_view::npos ? 2 : 5)) return false;
   if (!ReadUnsigned(text.substr(0, 2), m)) return false;
-  if (second != std::string_view::npos && (second != 2 || !ReadUnsigned(text.substr(3), s))) return false;
+  if (second != std::string_view::npos && (second != 2 || !ReadUnsigned(text.substr(3), s)))
+    return false;
   if (h > 23 || m > 59 || s > 59) return false;
   seconds = static_cast<double>(((day - 1) * 24 + h) * 3600 + m * 60 + s);
   return true;
@@ -54,7 +55,9 @@ bool ReadTime(std::string_view text, double& seconds) {
 bool SetBound(AxisBound& bound, const char* option, const std::string& value, std::string& error) {
   bound = {true, value.find(':') != std::string::npos, 0, value};
   const bool read = bound.clock ? ReadTime(value, bound.value) : ParseNumber(value, bound.value);
-  if (!read) error = std::string(option) + " " + value + " is no time (hh:mm[:ss], D/hh:mm[:ss]) nor report number";
+  if (!read)
+    error = std::string(option) + " " + value +
+            " is no time (hh:mm[:ss], D/hh:mm[:ss]) nor report number";
   return read;
 }
 
@@ -89,7 +92,8 @@ bool ParseOptions(const std::vector<std::string>& args, PlotOptions& o, std::str
 }
 
 std::string HelpText(std::string_view program) {
-  return tools::ToolHelp(program, " [options] LOGFILE",
+  return tools::ToolHelp(
+      program, " [options] LOGFILE",
       "Draws a data log (the monitor's CSV, or the CSV of protdecode) as one SVG chart: a\n"
       "panel per column on a shared time axis (report numbers for protdecode's CSV).\n"
       "LOGFILE - reads stdin.\n",

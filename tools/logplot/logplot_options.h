@@ -12,7 +12,7 @@ struct AxisBound {
   bool given = false;
   bool clock = false;  // given as a time: seconds since the midnight before the first row
   double value = 0;
-  std::string text;    // as given
+  std::string text;  // as given
 };
 
 struct PlotOptions {

@@ -1,8 +1,8 @@
 // logplot: a data log to an SVG chart, one panel per column on a shared time axis.
 #include <cstdio>
 #include <functional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -37,7 +37,8 @@ const logplot::Series* FindColumn(const logplot::DataLog& log, const std::string
 // Why a column asked for is not drawn: it holds no number, only text (or nothing).
 std::string NoNumbers(const logplot::Series& s, const std::string& name, const std::string& input) {
   std::string why = "the column " + name + " of " + input + " has no numbers";
-  if (!s.firstText.empty()) why += " (it holds text such as \"" + host::Cp437ToUtf8(s.firstText) + "\")";
+  if (!s.firstText.empty())
+    why += " (it holds text such as \"" + host::Cp437ToUtf8(s.firstText) + "\")";
   return why;
 }
 
@@ -64,7 +65,8 @@ std::string ChooseColumns(const logplot::DataLog& log, const logplot::PlotOption
   if (chosen.empty()) return lastWhy;
   for (const std::string& name : options.columns) {
     const logplot::Series* s = FindColumn(log, host::Utf8ToCp437(name));
-    if (s->points == 0) std::fprintf(stderr, "logplot: %s: left out\n", NoNumbers(*s, name, options.input).c_str());
+    if (s->points == 0)
+      std::fprintf(stderr, "logplot: %s: left out\n", NoNumbers(*s, name, options.input).c_str());
   }
   return "";
 }
@@ -80,8 +82,9 @@ logplot::RowRange RangeOf(const logplot::PlotOptions& options) {
 std::string BoundsFit(const logplot::PlotOptions& options, logplot::Axis axis) {
   for (const logplot::AxisBound* b : {&options.from, &options.to}) {
     if (b->given && b->clock != (axis == logplot::Axis::Clock)) {
-      return b->text + (b->clock ? " is a time, but " + options.input + " is numbered by report"
-                                 : " is no time of " + options.input + " (hh:mm[:ss] or D/hh:mm[:ss])");
+      return b->text + (b->clock
+                            ? " is a time, but " + options.input + " is numbered by report"
+                            : " is no time of " + options.input + " (hh:mm[:ss] or D/hh:mm[:ss])");
     }
   }
   return "";
@@ -90,7 +93,8 @@ std::string BoundsFit(const logplot::PlotOptions& options, logplot::Axis axis) {
 std::string NoRows(const logplot::PlotOptions& options) {
   std::string why = options.input + " has no data rows";
   if (options.from.given) why += " from " + options.from.text;
-  if (options.to.given) why += std::string(options.from.given ? "" : " up") + " to " + options.to.text;
+  if (options.to.given)
+    why += std::string(options.from.given ? "" : " up") + " to " + options.to.text;
   return why;
 }
 
@@ -112,14 +116,14 @@ void TellLeftOut(const logplot::DataLog& log, const logplot::LogInput& input) {
 
 int main(int argc, char** argv) {
   logplot::PlotOptions options;
-  const int code = tools::StartTool("logplot", argc, argv, options, logplot::ParseOptions, logplot::HelpText);
+  const int code =
+      tools::StartTool("logplot", argc, argv, options, logplot::ParseOptions, logplot::HelpText);
   if (code >= 0) return code;
   std::string error;
   logplot::LogInput input;
   if (!input.Open(options.input, error)) return Fail(error);
-  const logplot::LineWalk walk = [&input](const std::function<void(std::string_view)>& line, std::string& e) {
-    return input.Walk(line, e);
-  };
+  const logplot::LineWalk walk = [&input](const std::function<void(std::string_view)>& line,
+                                          std::string& e) { return input.Walk(line, e); };
   logplot::DataLog log;
   const logplot::RowRange range = RangeOf(options);
   if (!logplot::ScanDataLog(walk, range, log, error)) return Fail(error);
@@ -130,7 +134,8 @@ int main(int argc, char** argv) {
   if (!error.empty()) return Fail(error);
   const logplot::Scale xs = logplot::AxisScale(log, columns);
   std::vector<size_t> chosen;
-  for (const logplot::Series* s : columns) chosen.push_back(static_cast<size_t>(s - log.columns.data()));
+  for (const logplot::Series* s : columns)
+    chosen.push_back(static_cast<size_t>(s - log.columns.data()));
   if (!logplot::ThinDataLog(walk, range, chosen, xs.low, xs.high, log, error)) return Fail(error);
 
   const std::string title = options.title.empty() ? BaseName(options.input) : options.title;

@@ -13,14 +13,15 @@ namespace logplot {
 namespace {
 
 constexpr int kTitleHeight = 40;
-constexpr int kPanelHeight = 150;   // one panel: name, plot area and gap
+constexpr int kPanelHeight = 150;  // one panel: name, plot area and gap
 constexpr int kNameHeight = 22;
 constexpr int kPlotHeight = 110;
-constexpr int kAxisHeight = 44;     // time labels under the last panel
-constexpr int kDayRowHeight = 14;   // the row of day labels under them, when there are some
-constexpr double kCharWidth = 7;  // a wide guess for the 12 px font
+constexpr int kAxisHeight = 44;    // time labels under the last panel
+constexpr int kDayRowHeight = 14;  // the row of day labels under them, when there are some
+constexpr double kCharWidth = 7;   // a wide guess for the 12 px font
 constexpr int kEdgeMargin = 2;
-constexpr const char* kColours[] = {"#1f5fa8", "#b03a2e", "#2e7d32", "#7b3fa0", "#c05800", "#00838f"};
+constexpr const char* kColours[] = {"#1f5fa8", "#b03a2e", "#2e7d32",
+                                    "#7b3fa0", "#c05800", "#00838f"};
 
 std::string Num(double v) {
   char text[32];
@@ -57,7 +58,8 @@ void AppendLine(std::string& svg, const Series& series, size_t begin, size_t end
          "\" stroke-width=\"1.2\" stroke-linejoin=\"round\"/>\n";
   // A line of one point draws nothing.
   if (kept.size() == 1) {
-    svg += "<circle class=\"point\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"2.5\" fill=\"" + colour + "\"/>\n";
+    svg += "<circle class=\"point\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"2.5\" fill=\"" + colour +
+           "\"/>\n";
   }
 }
 
@@ -69,16 +71,20 @@ void AppendPanel(std::string& svg, const Series& series, int index, const Scale&
   svg += "<g class=\"panel\">\n";
   AppendText(svg, "name", kPlotLeft, top - 7, "start", host::Cp437ToUtf8(series.name));
   std::string grid;
-  for (const Tick& t : ys.ticks) grid += "M" + std::to_string(kPlotLeft) + " " + Num(PlotY(t.value, ys, top)) + "H" + std::to_string(right);
+  for (const Tick& t : ys.ticks)
+    grid += "M" + std::to_string(kPlotLeft) + " " + Num(PlotY(t.value, ys, top)) + "H" +
+            std::to_string(right);
   for (const Tick& t : xs.ticks) {
     grid += "M" + std::to_string(kPlotLeft + PixelColumn(t.value, xs.low, xs.high)) + " " +
             std::to_string(top) + "v" + std::to_string(kPlotHeight);
   }
-  svg += "<path class=\"grid\" d=\"" + grid + "\" stroke=\"#d8d8d8\" stroke-width=\"1\" fill=\"none\"/>\n";
-  svg += "<rect class=\"frame\" x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + std::to_string(top) +
-         "\" width=\"" + std::to_string(kPlotWidth - 1) + "\" height=\"" + std::to_string(kPlotHeight) +
-         "\" fill=\"none\" stroke=\"#808080\"/>\n";
-  for (const Tick& t : ys.ticks) AppendText(svg, "ytick", kPlotLeft - 6, PlotY(t.value, ys, top) + 4, "end", t.label);
+  svg += "<path class=\"grid\" d=\"" + grid +
+         "\" stroke=\"#d8d8d8\" stroke-width=\"1\" fill=\"none\"/>\n";
+  svg += "<rect class=\"frame\" x=\"" + std::to_string(kPlotLeft) + "\" y=\"" +
+         std::to_string(top) + "\" width=\"" + std::to_string(kPlotWidth - 1) + "\" height=\"" +
+         std::to_string(kPlotHeight) + "\" fill=\"none\" stroke=\"#808080\"/>\n";
+  for (const Tick& t : ys.ticks)
+    AppendText(svg, "ytick", kPlotLeft - 6, PlotY(t.value, ys, top) + 4, "end", t.label);
   const std::string colour = kColours[static_cast<size_t>(index) % std::size(kColours)];
   std::vector<size_t> starts = series.breaks;
   starts.insert(starts.begin(), 0);
@@ -96,7 +102,8 @@ const char* AnchorWithin(int x, const std::string& label) {
 }
 
 bool HasDayLabels(const Scale& xs) {
-  return std::any_of(xs.ticks.begin(), xs.ticks.end(), [](const Tick& t) { return !t.day.empty(); });
+  return std::any_of(xs.ticks.begin(), xs.ticks.end(),
+                     [](const Tick& t) { return !t.day.empty(); });
 }
 
 void AppendTimeAxis(std::string& svg, const Scale& xs, int panels, Axis axis) {
@@ -105,9 +112,11 @@ void AppendTimeAxis(std::string& svg, const Scale& xs, int panels, Axis axis) {
   for (const Tick& t : xs.ticks) {
     const int x = kPlotLeft + PixelColumn(t.value, xs.low, xs.high);
     AppendText(svg, "xtick", x, y, AnchorWithin(x, t.label), t.label);
-    if (!t.day.empty()) AppendText(svg, "xday", x, y + kDayRowHeight, AnchorWithin(x, t.day), t.day);
+    if (!t.day.empty())
+      AppendText(svg, "xday", x, y + kDayRowHeight, AnchorWithin(x, t.day), t.day);
   }
-  AppendText(svg, "axisname", kPlotLeft + kPlotWidth / 2.0, y + 20 + (HasDayLabels(xs) ? kDayRowHeight : 0), "middle",
+  AppendText(svg, "axisname", kPlotLeft + kPlotWidth / 2.0,
+             y + 20 + (HasDayLabels(xs) ? kDayRowHeight : 0), "middle",
              axis == Axis::Clock ? "time" : "report");
   svg += "</g>\n";
 }
@@ -137,7 +146,8 @@ std::string XmlText(std::string_view utf8) {
   return out;
 }
 
-std::vector<size_t> ThinnedPoints(const Series& series, double xLow, double xHigh, size_t begin, size_t end) {
+std::vector<size_t> ThinnedPoints(const Series& series, double xLow, double xHigh, size_t begin,
+                                  size_t end) {
   ColumnThinner thinner(xLow, xHigh);
   std::vector<ThinPoint> points;
   end = std::min(end, series.x.size());
@@ -161,11 +171,13 @@ std::string RenderChart(const DataLog& log, const std::vector<const Series*>& co
                         const ChartOptions& options) {
   const Scale xs = AxisScale(log, columns);
   const int panels = static_cast<int>(columns.size());
-  const int height = kTitleHeight + panels * kPanelHeight + kAxisHeight + (HasDayLabels(xs) ? kDayRowHeight : 0);
+  const int height = kTitleHeight + panels * kPanelHeight + kAxisHeight +
+                     (HasDayLabels(xs) ? kDayRowHeight : 0);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kChartWidth) +
-         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kChartWidth) +
-         " " + std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
+         std::to_string(kChartWidth) + " " + std::to_string(height) +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<title>" + XmlText(options.title) + "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   svg += "<g font-size=\"16\" font-weight=\"bold\">\n";

@@ -1,8 +1,8 @@
 // protdecode: a protocol file or a capture of the charger line to the data log's CSV or to
 // JSON lines, through the monitor's own receiver and tag tables.
+#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <cstdint>
 #include <vector>
 
 #include "monitor/core/core_session.h"
@@ -61,7 +61,8 @@ void TellDamage(const protdecode::DecodeOptions& options, const protdecode::Capt
 
 int main(int argc, char** argv) {
   protdecode::DecodeOptions options;
-  const int code = tools::StartTool("protdecode", argc, argv, options, protdecode::ParseOptions, protdecode::HelpText);
+  const int code = tools::StartTool("protdecode", argc, argv, options, protdecode::ParseOptions,
+                                    protdecode::HelpText);
   if (code >= 0) return code;
   std::string error;
   protdecode::CaptureInput input;

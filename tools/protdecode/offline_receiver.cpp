@@ -22,7 +22,7 @@ struct Run {
   size_t covered = 0;     // bytes in valid reports
   size_t coveredEnd = 0;  // end of the last valid report in the capture
   long number = 0;
-  bool ended = false;     // the feed has no more
+  bool ended = false;  // the feed has no more
 };
 
 // Once the receiver took every byte held: the next piece in place of them.

@@ -22,10 +22,10 @@ struct DecodedReport {
 
 struct DecodeSummary {
   std::map<int, long> reportsPerProfile;
-  long invalidReports = 0;  // attempts the receiver judged invalid
+  long invalidReports = 0;     // attempts the receiver judged invalid
   long otherTableReports = 0;  // valid, but left in a table their profile key left behind
-  size_t skippedBytes = 0;  // bytes before or between the valid reports in none of them
-  size_t trailingBytes = 0; // bytes after the last valid report (a report cut short)
+  size_t skippedBytes = 0;     // bytes before or between the valid reports in none of them
+  size_t trailingBytes = 0;    // bytes after the last valid report (a report cut short)
   size_t totalBytes = 0;
 };
 

@@ -59,11 +59,13 @@ constexpr tools::OptionSpec<DecodeOptions> kOptions[] = {
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, DecodeOptions& o, std::string& error) {
-  return tools::ParseToolOptions(args, kOptions, o, "give the protocol file or capture to decode", error);
+  return tools::ParseToolOptions(args, kOptions, o, "give the protocol file or capture to decode",
+                                 error);
 }
 
 std::string HelpText(std::string_view program) {
-  return tools::ToolHelp(program, " [options] FILE",
+  return tools::ToolHelp(
+      program, " [options] FILE",
       "Decodes a protocol file (Protfile.DAT) or a binary capture of the charger line into\n"
       "the data log's CSV, one row per valid report, numbered in the first column (NR).\n"
       "FILE - reads stdin.\n",

@@ -10,8 +10,8 @@ namespace protdecode {
 
 struct DecodeOptions {
   std::string input;
-  std::string output;   // "" or "-": stdout
-  std::string tagFile;  // "": every tag
+  std::string output;                     // "" or "-": stdout
+  std::string tagFile;                    // "": every tag
   std::vector<std::string> profileFiles;  // loaded after the built-in profiles, in order
   bool onlyProfileFiles = false;          // the profile files alone, without the built-in ones
   InputForm form = InputForm::Detect;

@@ -70,7 +70,8 @@ LineResult ReadLine(std::string_view line, std::vector<uint8_t>& out) {
     out.push_back(byte);
     ++r.pairs;
     pos += 2;
-    if (pos < line.size() && line[pos] == ' ') ++pos;
+    if (pos < line.size() && line[pos] == ' ')
+      ++pos;
     else if (pos < line.size()) {
       r.damage = CharText(line[pos]) + " at column " + std::to_string(pos + 1);
       return r;
@@ -131,7 +132,8 @@ void ProtocolTextReader::CompleteLine(std::string_view line, std::vector<uint8_t
 bool ProtocolTextReader::TooLong(std::vector<uint8_t>& out) {
   line_.resize(kMaxLineLength + 1);  // the same wherever the pieces of the file end
   CompleteLine(line_, out);
-  if (damageLine_ == 0) SetDamage(lineNumber_, "a line longer than " + std::to_string(kMaxLineLength) + " characters");
+  if (damageLine_ == 0)
+    SetDamage(lineNumber_, "a line longer than " + std::to_string(kMaxLineLength) + " characters");
   line_.clear();
   return false;
 }
@@ -176,8 +178,8 @@ bool LooksLikeProtocolText(std::string_view content) {
 }
 
 Capture ReadCapture(std::string_view content, InputForm form) {
-  const bool text =
-      form == InputForm::Text || (form == InputForm::Detect && LooksLikeProtocolText(content));
+  const bool text = form == InputForm::Text ||
+                    (form == InputForm::Detect && LooksLikeProtocolText(content));
   if (text) return ReadProtocolText(content);
   Capture capture;
   capture.bytes.assign(content.begin(), content.end());

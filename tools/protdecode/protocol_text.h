@@ -44,9 +44,9 @@ class ProtocolTextReader {
   void SetDamage(size_t line, std::string damage);
   bool TooLong(std::vector<uint8_t>& out);
 
-  std::string line_;        // the line read so far
-  size_t lineNumber_ = 0;   // of the last line begun
-  size_t shortLine_ = 0;    // a line that is damage if more than line ends follow
+  std::string line_;       // the line read so far
+  size_t lineNumber_ = 0;  // of the last line begun
+  size_t shortLine_ = 0;   // a line that is damage if more than line ends follow
   std::string shortDamage_;
   size_t blankLine_ = 0;    // the first line of only line ends and blanks since
   std::string blankStart_;  // its first character, which tells the damage

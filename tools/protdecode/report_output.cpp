@@ -6,8 +6,8 @@
 #include "monitor/core/profile_file.h"
 #include "monitor/core/report_json.h"
 #include "monitor/core/tag_table.h"
-#include "monitor/screens/data_log.h"
 #include "monitor/screens/banner_entries.h"
+#include "monitor/screens/data_log.h"
 #include "monitor/screens/tag_file.h"
 #include "platform/dos_path.h"
 
@@ -49,7 +49,8 @@ std::string LoadProfiles(mon::TagTableState& tags, const std::vector<std::string
   std::vector<std::string> dosPaths;
   for (const std::string& path : hostPaths) {
     dosPaths.push_back(host::HostToDosPath(path));
-    if (dosPaths.back().empty()) return "the profile file " + path + " lies outside every DOS drive (DOSDRIVE_x)";
+    if (dosPaths.back().empty())
+      return "the profile file " + path + " lies outside every DOS drive (DOSDRIVE_x)";
   }
   mon::ProfileFileError error;
   return mon::LoadProfileFiles(tags, dosPaths, error) ? "" : error.Text(true);
@@ -75,7 +76,8 @@ std::string MarkTagsFromFile(mon::TagTableState& tags, const std::string& hostPa
   // The monitor's reader opens DOS paths; with DOSDRIVE_ maps set a host file may lie
   // outside every drive.
   const std::string dosPath = host::HostToDosPath(hostPath);
-  if (dosPath.empty()) return "the tag file " + hostPath + " lies outside every DOS drive (DOSDRIVE_x)";
+  if (dosPath.empty())
+    return "the tag file " + hostPath + " lies outside every DOS drive (DOSDRIVE_x)";
   bool read = true;
   mon::BannerEntries noBanner;
   ForEveryProfile(tags, [&](mon::LinkProfile& profile) {

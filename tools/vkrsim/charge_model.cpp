@@ -151,11 +151,11 @@ double MeantValue(const ChargeState& s, std::string_view name) {
     double ChargeState::*field;
   };
   static constexpr Entry kInstant[] = {
-      {"U_BATT", &ChargeState::uBatt}, {"I_BATT", &ChargeState::iBatt},
-      {"U_NETZ", &ChargeState::uNetz}, {"U_NESP", &ChargeState::uNesp},
-      {"I_NETZ", &ChargeState::iNetz}, {"P_PRIM", &ChargeState::pPrim},
-      {"P_SEK", &ChargeState::pSek},   {"P_MAX", &ChargeState::pMax},
-      {"F_OUT", &ChargeState::fOut},   {"T_END", &ChargeState::tEnd},
+      {"U_BATT", &ChargeState::uBatt},  {"I_BATT", &ChargeState::iBatt},
+      {"U_NETZ", &ChargeState::uNetz},  {"U_NESP", &ChargeState::uNesp},
+      {"I_NETZ", &ChargeState::iNetz},  {"P_PRIM", &ChargeState::pPrim},
+      {"P_SEK", &ChargeState::pSek},    {"P_MAX", &ChargeState::pMax},
+      {"F_OUT", &ChargeState::fOut},    {"T_END", &ChargeState::tEnd},
       {"T1BATT", &ChargeState::t1Batt}, {"T2BATT", &ChargeState::t2Batt},
       {"T_BATT", &ChargeState::tBatt}};
   for (const auto& e : kInstant)

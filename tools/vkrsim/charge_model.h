@@ -23,9 +23,9 @@ struct SectionStats {
 };
 
 struct ChargeOptions {
-  bool morv = false;            // MORV: the previous charge's energy (PENER) is never 0
-  bool hot = false;             // the power stage overheats (see AdvanceCharge)
-  double sectionSeconds = 60;   // length of one charge section
+  bool morv = false;           // MORV: the previous charge's energy (PENER) is never 0
+  bool hot = false;            // the power stage overheats (see AdvanceCharge)
+  double sectionSeconds = 60;  // length of one charge section
 };
 
 struct ChargeState {
@@ -38,11 +38,11 @@ struct ChargeState {
   double pPrim = 0, pSek = 0, pMax = 6.6, fOut = 0;
   double tEnd = 0, t1Batt = 0, t2Batt = 0, tBatt = 0;
   uint32_t errBits = 0;
-  int errReportsLeft = 0;    // reports the current status bits stay set
+  int errReportsLeft = 0;  // reports the current status bits stay set
   std::array<SectionStats, kSections> sections{};
-  SectionStats charge;       // GZEIT, GLADU, GENER, UBMAX ... of this charge
-  SectionStats previous;     // PZEIT, PLADU, PENER of the charge before
-  SectionStats total;        // TZEIT ... over the charger's life
+  SectionStats charge;    // GZEIT, GLADU, GENER, UBMAX ... of this charge
+  SectionStats previous;  // PZEIT, PLADU, PENER of the charge before
+  SectionStats total;     // TZEIT ... over the charger's life
 };
 
 // Hot run (line seconds from the start): normal up to 20 s; until 40 s T_END climbs to

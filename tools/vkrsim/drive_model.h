@@ -19,12 +19,12 @@ struct DriveState {
   int kmConstant = 6000;  // motor turns per km, as the monitor's KM option
   bool standing = false;  // charging: no speed, no drive currents
   double seconds = 0;
-  double rpm = 0;          // UPM_FEIN
-  double pedal = 0;        // FAHRPEDAL, percent
-  double currentSet = 0;   // I_MOTOR_SOLL, A
-  double current = 0;      // I_MOTOR_IST, A
+  double rpm = 0;         // UPM_FEIN
+  double pedal = 0;       // FAHRPEDAL, percent
+  double currentSet = 0;  // I_MOTOR_SOLL, A
+  double current = 0;     // I_MOTOR_IST, A
   double batteryCurrent = 0, batteryVoltage = 48;
-  double distanceKm = kStartDistanceKm;  // KMZ
+  double distanceKm = kStartDistanceKm;     // KMZ
   double ampereHours = 0, recuperated = 0;  // AHZ, RECUP
   double energyWh = 0;                      // GENER: drawn from the battery on this drive
   double stageTemp = 30, coolantTemp = 28, batteryTemp = 22;  // T_END, T_KÜHL, T_BATT

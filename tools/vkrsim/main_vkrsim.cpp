@@ -37,7 +37,8 @@ bool InstallEndSignals() {
 
 int main(int argc, char** argv) {
   vkrsim::SimOptions options;
-  const int start = tools::StartTool("vkrsim", argc, argv, options, vkrsim::ParseOptions, vkrsim::HelpText);
+  const int start =
+      tools::StartTool("vkrsim", argc, argv, options, vkrsim::ParseOptions, vkrsim::HelpText);
   if (start >= 0) return start;
   std::string error;
   if (!InstallEndSignals()) {

@@ -11,9 +11,7 @@ Damage DamageReport(std::vector<uint8_t>& body, size_t markerSize, double p, Rng
   if (body.size() <= markerSize || UniformRandom(rng) >= p) return Damage::None;
   const size_t words = body.size() - markerSize;
   switch (RandomBelow(rng, 3)) {
-    case 0:
-      body[RandomBelow(rng, words)] ^= NonZeroMask(rng);
-      return Damage::FlippedByte;
+    case 0: body[RandomBelow(rng, words)] ^= NonZeroMask(rng); return Damage::FlippedByte;
     case 1:
       body.erase(body.begin() + static_cast<std::ptrdiff_t>(RandomBelow(rng, words)));
       return Damage::LostByte;

@@ -23,7 +23,9 @@ void StartPacer(Pacer& pacer, double byteRate, bool fast) {
   pacer.start = std::chrono::steady_clock::now();
 }
 
-void PaceBytes(Pacer& pacer, uint64_t bytes) { pacer.dueSeconds += LineSeconds(bytes, pacer.byteRate); }
+void PaceBytes(Pacer& pacer, uint64_t bytes) {
+  pacer.dueSeconds += LineSeconds(bytes, pacer.byteRate);
+}
 
 void PaceSilence(Pacer& pacer, double seconds) { pacer.dueSeconds += seconds; }
 

@@ -19,8 +19,8 @@ uint64_t BytesDue(double seconds, double byteRate);
 // silences before it have passed.
 struct Pacer {
   double byteRate = 0;
-  bool fast = false;          // no waiting for the line
-  double dueSeconds = 0;      // line time at which the next byte may go
+  bool fast = false;      // no waiting for the line
+  double dueSeconds = 0;  // line time at which the next byte may go
   std::chrono::steady_clock::time_point start{};
 };
 

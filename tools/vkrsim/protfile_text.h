@@ -12,8 +12,7 @@ struct ProtfileWriter {
   uint64_t count = 0;  // bytes written so far in the run
 };
 
-void AppendProtfileText(ProtfileWriter& writer, const uint8_t* data, size_t size,
-                        std::string& out);
+void AppendProtfileText(ProtfileWriter& writer, const uint8_t* data, size_t size, std::string& out);
 
 // True when the content is in that text form (hex pairs separated by blanks and line
 // ends, nothing else); the bytes are then in out.

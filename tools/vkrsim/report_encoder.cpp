@@ -14,11 +14,13 @@ uint32_t EncodeWord(const mon::TagRecord& slot, double value, int wordSize) {
   const double raw = std::round((value - slot.offset) * slot.divisor);
   if (!std::isfinite(raw)) return 0;
   if (wordSize == 2 && slot.encoding <= 1) {
-    if (slot.encoding == 0) return static_cast<uint16_t>(static_cast<int16_t>(Clamp(raw, -32768, 32767)));
+    if (slot.encoding == 0)
+      return static_cast<uint16_t>(static_cast<int16_t>(Clamp(raw, -32768, 32767)));
     return static_cast<uint32_t>(Clamp(raw, 0, 65535));
   }
   switch (slot.encoding) {
-    case 0: return static_cast<uint32_t>(static_cast<int32_t>(Clamp(raw, -2147483648.0, 2147483647.0)));
+    case 0:
+      return static_cast<uint32_t>(static_cast<int32_t>(Clamp(raw, -2147483648.0, 2147483647.0)));
     case 1: return static_cast<uint32_t>(Clamp(raw, 0, 4294967295.0));
     case 2: return static_cast<uint16_t>(static_cast<int16_t>(Clamp(raw, -32768, 32767)));
     case 3: return static_cast<uint32_t>(Clamp(raw, 0, 32767));
@@ -34,8 +36,8 @@ void AppendWord(std::vector<uint8_t>& out, uint32_t word, int wordSize) {
 
 std::vector<uint8_t> FrameMarkerBytes(const mon::LinkProfile& profile) {
   std::vector<uint8_t> out;
-  const auto marker = static_cast<uint32_t>(
-      static_cast<int64_t>(std::llround(profile.table[0].reference)));
+  const auto marker =
+      static_cast<uint32_t>(static_cast<int64_t>(std::llround(profile.table[0].reference)));
   AppendWord(out, marker, profile.wordSize);
   return out;
 }

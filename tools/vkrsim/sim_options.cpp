@@ -28,8 +28,8 @@ bool ParseGap(const std::string& text, SimOptions& o) {
   size_t comma = text.find(',');
   if (comma == std::string::npos) return false;
   uint64_t every = 0;
-  if (!ToNumber(text.substr(0, comma), o.gapSeconds) || !ToUnsigned(text.substr(comma + 1), every) ||
-      every == 0 || every > 1000000000)
+  if (!ToNumber(text.substr(0, comma), o.gapSeconds) ||
+      !ToUnsigned(text.substr(comma + 1), every) || every == 0 || every > 1000000000)
     return false;
   o.gapEvery = static_cast<int>(every);
   return true;
@@ -46,7 +46,8 @@ bool SetSink(SimOptions& o, SinkKind kind, const std::string& target, std::strin
                           (o.sink == SinkKind::File && kind == SinkKind::Pty);
   if (ptyAndFile && o.copyFile.empty()) {
     o.copyFile = kind == SinkKind::File ? target : o.target;
-    if (o.copyFile == "-") return Fail(error, "with --pty, --out needs a file: stdout tells the pty's path");
+    if (o.copyFile == "-")
+      return Fail(error, "with --pty, --out needs a file: stdout tells the pty's path");
     o.sink = SinkKind::Pty;
     o.target.clear();
     return true;
@@ -90,7 +91,8 @@ bool SetProfile(SimOptions& o, const std::string& v, std::string& e) {
 
 bool SetKm(SimOptions& o, const std::string& v, std::string& e) {
   uint64_t km = 0;
-  if (!ToUnsigned(v, km) || km <= 600 || km >= 32767) return Fail(e, "--km needs a whole number 601 .. 32766");
+  if (!ToUnsigned(v, km) || km <= 600 || km >= 32767)
+    return Fail(e, "--km needs a whole number 601 .. 32766");
   o.kmConstant = static_cast<int>(km);
   return true;
 }
@@ -190,10 +192,10 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
 
 std::string HelpText(std::string_view program) {
   return tools::ToolHelp(program, " (--pty [--out FILE] | --device PATH | --out FILE|-) [options]",
-      "Sends the report stream of a VKR or MORV charger, or of a device that a\n"
-      "profile file describes.\n",
-      kOptions,
-      "SIGINT and SIGTERM end the program cleanly with exit code 0.\n");
+                         "Sends the report stream of a VKR or MORV charger, or of a device that a\n"
+                         "profile file describes.\n",
+                         kOptions,
+                         "SIGINT and SIGTERM end the program cleanly with exit code 0.\n");
 }
 
 }  // namespace vkrsim

@@ -137,7 +137,8 @@ bool OpenOutput(Output& out, const SimOptions& options, std::string& error) {
   out.kind = options.sink;
   out.protfile = options.protfile;
   out.ownsFd = true;
-  if (!options.copyFile.empty() && (out.copyFd = CreateFile(options.copyFile, error)) < 0) return false;
+  if (!options.copyFile.empty() && (out.copyFd = CreateFile(options.copyFile, error)) < 0)
+    return false;
   switch (options.sink) {
     case SinkKind::Pty: return OpenPty(out, LineOf(options), error);
     case SinkKind::Device: return OpenDevice(out, options.target, LineOf(options), error);

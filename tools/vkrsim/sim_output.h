@@ -13,18 +13,18 @@ struct Output {
   SinkKind kind = SinkKind::None;
   int fd = -1;
   bool ownsFd = false;
-  bool protfile = false;      // write the text form instead of the bytes
+  bool protfile = false;  // write the text form instead of the bytes
   ProtfileWriter text;
-  std::string ptyPath;        // the slave side of the pty
-  int wakeFd = -1;            // readable when the program is told to end
-  int copyFd = -1;            // a pty's bytes are kept here as well (--pty --out FILE)
+  std::string ptyPath;  // the slave side of the pty
+  int wakeFd = -1;      // readable when the program is told to end
+  int copyFd = -1;      // a pty's bytes are kept here as well (--pty --out FILE)
 };
 
 enum class WriteStatus {
-  Written,   // handed to the line
-  Dropped,   // nobody listens (pty without a reader, or its buffer full): lost as on a line
-  Blocked,   // the reader is behind; try again when it takes more (fast mode)
-  Closed,    // the file's reader went away
+  Written,  // handed to the line
+  Dropped,  // nobody listens (pty without a reader, or its buffer full): lost as on a line
+  Blocked,  // the reader is behind; try again when it takes more (fast mode)
+  Closed,   // the file's reader went away
   Failed,
 };
 

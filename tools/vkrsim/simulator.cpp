@@ -52,9 +52,7 @@ Flow SendPiece(Simulator& sim, const uint8_t* data, size_t size) {
         }
         continue;
       case WriteStatus::Closed: return Flow::End;
-      case WriteStatus::Failed:
-        sim.error = "cannot write the stream";
-        return Flow::Fail;
+      case WriteStatus::Failed: sim.error = "cannot write the stream"; return Flow::Fail;
     }
   }
 }
@@ -77,7 +75,9 @@ void Silence(Simulator& sim, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!StopRequested(sim) && std::chrono::steady_clock::now() < end)
       Sleep(sim, static_cast<int>(std::chrono::duration<double, std::milli>(
-                                      end - std::chrono::steady_clock::now()).count()) + 1);
+                                      end - std::chrono::steady_clock::now())
+                                      .count()) +
+                     1);
   }
 }
 

@@ -15,10 +15,10 @@ constexpr size_t kPieceBytes = 16;  // about 18 ms of line time
 struct Simulator {
   SimOptions options;
   Output* out = nullptr;
-  int wakeFd = -1;               // readable when SIGINT or SIGTERM arrived
+  int wakeFd = -1;  // readable when SIGINT or SIGTERM arrived
   Pacer pacer;
   uint64_t reportsSent = 0;
-  uint64_t bytesSent = 0;        // bytes handed to the line (dropped ones too)
+  uint64_t bytesSent = 0;  // bytes handed to the line (dropped ones too)
   std::string error;
 };
 

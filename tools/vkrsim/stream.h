@@ -14,10 +14,10 @@
 namespace vkrsim {
 
 struct StreamOptions {
-  int profile = 1;            // 1 VKR, 2 MORV
-  double noise = 0;           // probability that a report is damaged
-  double gapSeconds = 0;      // silence after every gapEvery reports
-  int gapEvery = 0;           // 0: no gaps
+  int profile = 1;        // 1 VKR, 2 MORV
+  double noise = 0;       // probability that a report is damaged
+  double gapSeconds = 0;  // silence after every gapEvery reports
+  int gapEvery = 0;       // 0: no gaps
   bool hot = false;
   uint64_t seed = 1;
   double sectionSeconds = 60;
@@ -39,7 +39,7 @@ struct Stream {
   StreamOptions options;
   mon::LinkProfile profile;
   ChargeState charge;
-  DriveState drive;      // the vehicle of a driving or charging controller's profile
+  DriveState drive;  // the vehicle of a driving or charging controller's profile
   bool fromFile = false;
   Rng noiseRng;
   uint64_t reports = 0;  // reports handed out so far

@@ -15,7 +15,8 @@
 
 namespace {
 
-const std::string kDoc = std::string("\0", 1) +
+const std::string kDoc =
+    std::string("\0", 1) +
     "<:H:4><:B:40>\rDefault topic.\r"
     "\x14<START>\r\n<:H:5><:B:44>\rHelp demo start.\r\rRead the <DETAILS> or leave.\r"
     "\x14<DETAILS>\r\n<:H:3>\rDetails text, Monitor-Programm.\r\x1A";

@@ -23,7 +23,8 @@ void At(int col, int row, uint8_t attr, const std::string& text) {
 void DrawPattern() {
   const uint8_t frame = 0x1E;  // yellow on blue
   At(1, 1, frame, "\xDA" + std::string(38, '\xC4') + "\xBF");
-  At(1, 2, frame, "\xB3 \x01\x02\x03\x04\x05\x06\x0E\x0F\x10\x11\x18\x19\x1A\x1B\x7F \x84\x94\x81\xE1");
+  At(1, 2, frame,
+     "\xB3 \x01\x02\x03\x04\x05\x06\x0E\x0F\x10\x11\x18\x19\x1A\x1B\x7F \x84\x94\x81\xE1");
   At(40, 2, frame, "\xB3");
   At(1, 3, frame, "\xC0" + std::string(38, '\xC4') + "\xD9");
   At(1, 4, 0x0C, "RED");
@@ -63,8 +64,10 @@ int main(int argc, char** argv) {
   int code = 0;
   bool crashKey = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "crash") == 0) crashKey = true;
-    else code = std::atoi(argv[i]);
+    if (std::strcmp(argv[i], "crash") == 0)
+      crashKey = true;
+    else
+      code = std::atoi(argv[i]);
   }
   host::TerminalStart();
   DrawPattern();

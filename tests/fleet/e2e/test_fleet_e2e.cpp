@@ -46,7 +46,8 @@ class FleetE2E : public testing::Test {
   void SetUp() override {
     broker_ = std::make_unique<support::MqttBroker>(work_.Path());
     ASSERT_TRUE(broker_->Start()) << broker_->Log();
-    for (int i = 1; i <= 3; ++i) ASSERT_NO_FATAL_FAILURE(StartCharger("bay" + std::to_string(i), i));
+    for (int i = 1; i <= 3; ++i)
+      ASSERT_NO_FATAL_FAILURE(StartCharger("bay" + std::to_string(i), i));
   }
 
   std::string Url(const std::string& path) const {
@@ -58,8 +59,9 @@ class FleetE2E : public testing::Test {
     c->name = name;
     const std::string dir = work_.File(name);
     std::filesystem::create_directory(dir);
-    ASSERT_TRUE(c->sim.Start({e2e::BuildPath("tools/vkrsim/vkrsim"), "--pty", "--seed", std::to_string(seed)}, dir,
-                             dir + "/sim.out", dir + "/sim.err"));
+    ASSERT_TRUE(c->sim.Start(
+        {e2e::BuildPath("tools/vkrsim/vkrsim"), "--pty", "--seed", std::to_string(seed)}, dir,
+        dir + "/sim.out", dir + "/sim.err"));
     std::string pty;
     for (int i = 0; i < 100 && pty.empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -74,9 +76,10 @@ class FleetE2E : public testing::Test {
   }
 
   void StartFleet() {
-    const std::string command = e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) + " E " + Url("fleet") +
-                                "; rc=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' ';"
-                                " echo; (exit $rc)";
+    const std::string command =
+        e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) + " E " + Url("fleet") +
+        "; rc=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' ';"
+        " echo; (exit $rc)";
     tmux_ = std::make_unique<e2e::TmuxSession>(command);
     ASSERT_TRUE(tmux_->Started());
     ASSERT_TRUE(tmux_->WaitForText("3 chargers", kWaitMs)) << tmux_->Capture();
@@ -109,24 +112,34 @@ class FleetFixedE2E : public testing::Test {
   void SetUp() override {
     broker_ = std::make_unique<support::MqttBroker>(work_.Path());
     ASSERT_TRUE(broker_->Start()) << broker_->Log();
-    const std::string report = R"({"time": "2027-01-01T22:54:22+00:00", "port": "COM1", "profile": "VKR", "seq": 1, )";
+    const std::string report =
+        R"({"time": "2027-01-01T22:54:22+00:00", "port": "COM1", "profile": "VKR", "seq": 1, )";
     Retain("bay1/status", R"({"state": "online", "version": "2.44E"})");
-    Retain("bay1/report", report + R"("values": {"U_BATT": 144.81, "I_BATT": 12.5, "T_END": 41.5, "ABSCH_Nr": 2, "ERRBITS": 0}})");
+    Retain(
+        "bay1/report",
+        report +
+            R"("values": {"U_BATT": 144.81, "I_BATT": 12.5, "T_END": 41.5, "ABSCH_Nr": 2, "ERRBITS": 0}})");
     Retain("bay2/status", R"({"state": "offline"})");
-    Retain("bay3/report", report + R"("values": {"U_BATT": 131.2, "I_BATT": 0, "T_END": 88.5, "ABSCH_Nr": 4, "ERRBITS": 16}})");
+    Retain(
+        "bay3/report",
+        report +
+            R"("values": {"U_BATT": 131.2, "I_BATT": 0, "T_END": 88.5, "ABSCH_Nr": 4, "ERRBITS": 16}})");
   }
   void Retain(const std::string& topic, const std::string& payload) {
     ChildProcess pub;
-    ASSERT_TRUE(pub.Start({"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker_->Port()), "-q", "1",
-                           "-r", "-t", "fixed/" + topic, "-m", payload},
-                          work_.Path(), work_.File("pub.out"), work_.File("pub.err")));
+    ASSERT_TRUE(pub.Start(
+        {"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker_->Port()), "-q",
+         "1", "-r", "-t", "fixed/" + topic, "-m", payload},
+        work_.Path(), work_.File("pub.out"), work_.File("pub.err")));
     ASSERT_EQ(pub.Wait(10000), 0) << e2e::ReadWholeFile(work_.File("pub.err"));
   }
   void StartFleet() {
     const std::string url = "mqtt://127.0.0.1:" + std::to_string(broker_->Port()) + "/fixed";
-    tmux_ = std::make_unique<e2e::TmuxSession>(e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) + " E " + url);
+    tmux_ = std::make_unique<e2e::TmuxSession>(e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) +
+                                               " E " + url);
     ASSERT_TRUE(tmux_->Started());
-    ASSERT_TRUE(tmux_->WaitForText("3 chargers, 1 with alarm, 1 offline", kWaitMs)) << tmux_->Capture();
+    ASSERT_TRUE(tmux_->WaitForText("3 chargers, 1 with alarm, 1 offline", kWaitMs))
+        << tmux_->Capture();
   }
 
   e2e::TempFolder work_;
@@ -149,7 +162,7 @@ TEST_F(FleetFixedE2E, TheTableMatchesTheGoldenScreen) {
         i += std::max<size_t>(step.length, 1);
       }
       wide.resize(80, U' ');
-      if (rows.size() == 1) wide.replace(2, 60, std::u32string(60, U'.'));     // the broker's port
+      if (rows.size() == 1) wide.replace(2, 60, std::u32string(60, U'.'));  // the broker's port
       if (rows.size() >= 5 && rows.size() <= 20) wide.replace(72, 6, U"......");  // the age
       std::string back;
       for (char32_t c : wide) host::AppendUtf8(back, c);
@@ -157,7 +170,8 @@ TEST_F(FleetFixedE2E, TheTableMatchesTheGoldenScreen) {
     }
     return rows;
   };
-  const std::string golden = e2e::ReadWholeFile(e2e::SourcePath("tests/golden/fleet_tmux_english.txt"));
+  const std::string golden =
+      e2e::ReadWholeFile(e2e::SourcePath("tests/golden/fleet_tmux_english.txt"));
   const std::string body = golden.substr(golden.find('\n') + 1);  // after the comment line
   EXPECT_EQ(masked(tmux_->Capture()), masked(body)) << tmux_->Capture();
   ASSERT_TRUE(tmux_->SendKeys({"F10"}));
@@ -179,7 +193,8 @@ TEST_F(FleetFixedE2E, KeysAndTheMouseSelectF1ShowsTheHelpAndASmallTerminalTheNot
     int row = 0;
     for (std::string line; std::getline(lines, line);) {
       ++row;
-      if (line.find("\x1b[47m") != std::string::npos || line.find(";47m") != std::string::npos) return row;
+      if (line.find("\x1b[47m") != std::string::npos || line.find(";47m") != std::string::npos)
+        return row;
     }
     return 0;
   };
@@ -209,7 +224,8 @@ TEST_F(FleetE2E, ShowsEveryChargerWithItsValuesAndEndsOnF10WithTheTerminalBack) 
   ASSERT_NO_FATAL_FAILURE(StartFleet());
   const std::string screen = tmux_->Capture();
   EXPECT_NE(screen.find("U_BATT   I_BATT    T_END  section    age"), std::string::npos) << screen;
-  for (const auto& c : chargers_) EXPECT_NE(RowOf(screen, c->name).find(" VKR "), std::string::npos) << screen;
+  for (const auto& c : chargers_)
+    EXPECT_NE(RowOf(screen, c->name).find(" VKR "), std::string::npos) << screen;
   ASSERT_TRUE(tmux_->SendKeys({"F10"}));
   EXPECT_EQ(tmux_->WaitForExit(), 0);
   EXPECT_TRUE(e2e::TerminalRestored(*tmux_)) << tmux_->Capture();
@@ -224,8 +240,10 @@ TEST_F(FleetE2E, AKilledMonitorIsOfflineWithinTheKeepAliveAndAPausedChargerSilen
   EXPECT_TRUE(WaitForRow("bay1", "offline", 25000)) << tmux_->Capture();
   EXPECT_TRUE(WaitForRow("bay2", "silent", 15000)) << tmux_->Capture();
   // Silence counts from the last report, which came at most a third of a second before the pause.
-  EXPECT_GE(std::chrono::steady_clock::now() - paused, std::chrono::milliseconds(9500)) << "silent too early";
-  EXPECT_NE(RowOf(tmux_->Capture(), "bay3").find(" online "), std::string::npos) << tmux_->Capture();
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, std::chrono::milliseconds(9500))
+      << "silent too early";
+  EXPECT_NE(RowOf(tmux_->Capture(), "bay3").find(" online "), std::string::npos)
+      << tmux_->Capture();
   chargers_[1]->sim.Signal(SIGCONT);
   EXPECT_TRUE(WaitForRow("bay2", "online")) << tmux_->Capture();
   ASSERT_TRUE(tmux_->SendKeys({"F10"}));
@@ -239,7 +257,8 @@ TEST_F(FleetE2E, ReturnOpensTheSelectedChargersPagesWithTheirHelpAndF10ThereCome
   for (const auto& c : chargers_) {
     const std::string screen = tmux_->Capture();
     const size_t at = screen.find(" " + c->name + " ");
-    if (at != std::string::npos && (first.empty() || at < screen.find(" " + first + " "))) first = c->name;
+    if (at != std::string::npos && (first.empty() || at < screen.find(" " + first + " ")))
+      first = c->name;
   }
   ASSERT_FALSE(first.empty());
   ASSERT_TRUE(tmux_->SendKeys({"Enter"}));
@@ -268,15 +287,22 @@ class FleetAccountE2E : public testing::Test {
  protected:
   void SetUp() override {
     const std::string passwords = work_.File("passwords");
-    ASSERT_EQ(std::system(("mosquitto_passwd -c -b " + passwords + " tech right >/dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(std::system(("mosquitto_passwd -b " + passwords + " charger pw >/dev/null 2>&1").c_str()), 0);
-    e2e::WriteWholeFile(work_.File("acl"), "user charger\ntopic readwrite site/#\nuser tech\ntopic read site/#\n");
+    ASSERT_EQ(std::system(
+                  ("mosquitto_passwd -c -b " + passwords + " tech right >/dev/null 2>&1").c_str()),
+              0);
+    ASSERT_EQ(
+        std::system(("mosquitto_passwd -b " + passwords + " charger pw >/dev/null 2>&1").c_str()),
+        0);
+    e2e::WriteWholeFile(work_.File("acl"),
+                        "user charger\ntopic readwrite site/#\nuser tech\ntopic read site/#\n");
     broker_ = std::make_unique<support::MqttBroker>(
-        work_.Path(), "password_file " + passwords + "\nacl_file " + work_.File("acl") + "\nallow_anonymous false\n");
+        work_.Path(), "password_file " + passwords + "\nacl_file " + work_.File("acl") +
+                          "\nallow_anonymous false\n");
     ASSERT_TRUE(broker_->Start()) << broker_->Log();
     ChildProcess pub;
-    ASSERT_TRUE(pub.Start({"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker_->Port()), "-u",
-                           "charger", "-P", "pw", "-q", "1", "-r", "-t", "site/bay1/status", "-m", R"({"state": "online"})"},
+    ASSERT_TRUE(pub.Start({"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p",
+                           std::to_string(broker_->Port()), "-u", "charger", "-P", "pw", "-q", "1",
+                           "-r", "-t", "site/bay1/status", "-m", R"({"state": "online"})"},
                           work_.Path(), work_.File("pub.out"), work_.File("pub.err")));
     ASSERT_EQ(pub.Wait(10000), 0) << e2e::ReadWholeFile(work_.File("pub.err"));
   }
@@ -284,7 +310,8 @@ class FleetAccountE2E : public testing::Test {
     e2e::TmuxOptions options;
     options.env = {{"CHARGER_MQTT_PASSWORD", password}};
     const std::string url = "mqtt://tech@127.0.0.1:" + std::to_string(broker_->Port()) + "/site";
-    tmux_ = std::make_unique<e2e::TmuxSession>(e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) + " E " + url, options);
+    tmux_ = std::make_unique<e2e::TmuxSession>(
+        e2e::ShellQuote(e2e::BuildPath("fleet/fleet")) + " E " + url, options);
     ASSERT_TRUE(tmux_->Started());
   }
 

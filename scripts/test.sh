@@ -8,9 +8,9 @@
 # rerun is listed at the end as flaky, and the output of its first failure is kept in
 # build/<kind>/flaky/. Every other failure counts at once.
 #
-# The last line of the output is the summary that CI reads, summed over both ctest runs,
-# the package check and the fuzz targets: "N passed, M failed", with ", K skipped" and
-# ", F flaky" when there are any (a flaky test counts as passed, and once more as flaky).
+# The last line of the output is the summary that CI reads, summed over the format check,
+# both ctest runs, the package check and the fuzz targets: "N passed, M failed", with
+# ", K skipped" and ", F flaky" when there are any (a flaky test counts as passed, and once more as flaky).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -147,6 +147,14 @@ main() {
   # The programs under test must not read the user's own option file.
   export XDG_CONFIG_HOME="$root/build/test-config"
   mkdir -p "$XDG_CONFIG_HOME"
+
+  # Unformatted code fails the run as a step of its own; the builds and tests still run.
+  echo "== format"
+  rc=0
+  bash "$root/scripts/format.sh" --check || rc=$?
+  count_step "$rc"
+  [ "$rc" = 0 ] || status=1
+
   for kind in plain asan; do
     dir="$root/build/$kind"
     opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCM_WERROR=ON)

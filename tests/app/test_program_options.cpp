@@ -18,6 +18,7 @@ constexpr const char* kBadEvery =
     "--json-every needs a number of seconds from 1 to 86400, or LOGSEC";
 
 TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
+  // clang-format off
   struct Case {
     std::vector<const char*> args;
     bool help, version, headless, json;
@@ -30,15 +31,7 @@ TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
       {{"--help", "COM:2"}, true, false, false, false, "", {"COM:2"}, {}, ""},
       {{"LOG", "--version"}, false, true, false, false, "", {"LOG"}, {}, ""},
       // The name after --user is no option word: "2" would select COM2.
-      {{"--headless", "--user", "2", "CHECKUSER"},
-       false,
-       false,
-       true,
-       false,
-       "2",
-       {"CHECKUSER"},
-       {},
-       ""},
+      {{"--headless", "--user", "2", "CHECKUSER"}, false, false, true, false, "2", {"CHECKUSER"}, {}, ""},
       {{"--headless", "--json", "LOG"}, false, false, true, true, "", {"LOG"}, {}, ""},
       // Unknown "--" words are told and stay ignored option words.
       {{"--headles", "E"}, false, false, false, false, "", {"--headles", "E"}, {"--headles"}, ""},
@@ -46,43 +39,12 @@ TEST(ParseProgramOptions, OwnWordsAreTakenOutAndTheRestStaysInOrder) {
       {{"--headless", "--user"}, false, false, true, false, "", {}, {}, "--user needs a value"},
       {{"--json"}, false, false, false, true, "", {}, {}, "--json needs --headless"},
       {{"--user", "X"}, false, false, false, false, "X", {}, {}, "--user needs --headless"},
-      {{"--headless", "--json-every", "5"},
-       false,
-       false,
-       true,
-       false,
-       "",
-       {},
-       {},
-       "--json-every needs --json"},
-      {{"--headless", "--json", "--json-every", "0"},
-       false,
-       false,
-       true,
-       true,
-       "",
-       {},
-       {},
-       kBadEvery},
-      {{"--headless", "--json", "--json-every", "2s"},
-       false,
-       false,
-       true,
-       true,
-       "",
-       {},
-       {},
-       kBadEvery},
-      {{"--headless", "--json", "--json-every", "86401"},
-       false,
-       false,
-       true,
-       true,
-       "",
-       {},
-       {},
-       kBadEvery},
+      {{"--headless", "--json-every", "5"}, false, false, true, false, "", {}, {}, "--json-every needs --json"},
+      {{"--headless", "--json", "--json-every", "0"}, false, false, true, true, "", {}, {}, kBadEvery},
+      {{"--headless", "--json", "--json-every", "2s"}, false, false, true, true, "", {}, {}, kBadEvery},
+      {{"--headless", "--json", "--json-every", "86401"}, false, false, true, true, "", {}, {}, kBadEvery},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const ProgramOptions o = Parsed(c.args);
     const std::string trace = c.args.empty() ? "" : c.args.front();

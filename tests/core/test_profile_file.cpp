@@ -114,47 +114,35 @@ std::string Replaced(const std::string& from, const std::string& to) {
 }
 
 TEST(ProfileFile, EveryFaultNamesFileAndLine) {
+  // clang-format off
   const std::vector<BadCase> cases = {
       {"unknown field", WithLine("colour blue\n"), 14, "unknown field \"colour\"",
        "unbekanntes Feld \"colour\""},
-      {"unknown field, shown in CP437",
-       WithLine("Gr\xC3\xB6\xC3\x9F"
-                "e 12\n"),
-       14,
-       "unknown field \"Gr\x94\xE1"
-       "e\"",
-       "unbekanntes Feld \"Gr\x94\xE1"
-       "e\""},
+      {"unknown field, shown in CP437", WithLine("Gr\xC3\xB6\xC3\x9F" "e 12\n"), 14,
+       "unknown field \"Gr\x94\xE1" "e\"", "unbekanntes Feld \"Gr\x94\xE1" "e\""},
       {"the charger's report size", Replaced("words 14", "words 67"), 7,
        "words 67 is the charger's report size: profiles 1 and 2 read it",
-       "words 67 ist die Berichtsgr\x94\xE1"
-       "e des Laders: die Profile 1 und 2 lesen sie"},
+       "words 67 ist die Berichtsgr\x94\xE1" "e des Laders: die Profile 1 und 2 lesen sie"},
       {"report larger than the largest kind's", Replaced("words 14", "words 77"), 7,
        "words must be a whole number 1 .. 76, not \"77\"",
        "words muss eine ganze Zahl 1 .. 76 sein, nicht \"77\""},
       {"report of no words", Replaced("words 14", "words 0"), 7,
        "words must be a whole number 1 .. 76, not \"0\"",
        "words muss eine ganze Zahl 1 .. 76 sein, nicht \"0\""},
-      {"tag name given twice",
-       WithLine("slot 9 U_BATT 4 100 0 \"###.##\" 0 0 0\n"
-                "slot 10 U_BATT 4 100 0 \"###.##\" 0 0 0\n"),
-       15, "name \"U_BATT\" given twice (first on line 14)",
+      {"tag name given twice", WithLine("slot 9 U_BATT 4 100 0 \"###.##\" 0 0 0\n"
+                                        "slot 10 U_BATT 4 100 0 \"###.##\" 0 0 0\n"), 15,
+       "name \"U_BATT\" given twice (first on line 14)",
        "Name \"U_BATT\" doppelt angegeben (zuerst in Zeile 14)"},
       {"tag name of an earlier line given again", WithLine("slot 9 KMZ 1 1 0 \"#\" 0 0 0\n"), 14,
        "name \"KMZ\" given twice (first on line 10)",
        "Name \"KMZ\" doppelt angegeben (zuerst in Zeile 10)"},
-      {"tag name with a letter beyond ASCII given twice",
-       WithLine("slot 9 T_K\xC3\x9CHL 1 1 0 \"#\" 0 0 0\n"), 14,
-       "name \"T_K\x9AHL\" given twice (first on line 11)",
+      {"tag name with a letter beyond ASCII given twice", WithLine("slot 9 T_K\xC3\x9CHL 1 1 0 \"#\" 0 0 0\n"),
+       14, "name \"T_K\x9AHL\" given twice (first on line 11)",
        "Name \"T_K\x9AHL\" doppelt angegeben (zuerst in Zeile 11)"},
       {"slot number above the report", WithLine("slot 15 X 1 1 0 \"#\" 0 0 0\n"), 14,
-       "slot number \"15\" out of range 1 .. 14",
-       "Slotnummer \"15\" au\xE1"
-       "erhalb 1 .. 14"},
+       "slot number \"15\" out of range 1 .. 14", "Slotnummer \"15\" au\xE1" "erhalb 1 .. 14"},
       {"slot number 0", WithLine("slot 0 X 1 1 0 \"#\" 0 0 0\n"), 14,
-       "slot number \"0\" out of range 1 .. 14",
-       "Slotnummer \"0\" au\xE1"
-       "erhalb 1 .. 14"},
+       "slot number \"0\" out of range 1 .. 14", "Slotnummer \"0\" au\xE1" "erhalb 1 .. 14"},
       {"name of 16 characters", WithLine("slot 5 ABCDEFGHIJKLMNOP 1 1 0 \"#\" 0 0 0\n"), 14,
        "name \"ABCDEFGHIJKLMNOP\" longer than 15 characters",
        "Name \"ABCDEFGHIJKLMNOP\" l\x84nger als 15 Zeichen"},
@@ -163,16 +151,12 @@ TEST(ProfileFile, EveryFaultNamesFileAndLine) {
        "Bild \"##################\" l\x84nger als 17 Zeichen"},
       {"row below the page", WithLine("slot 5 X 1 1 0 \"#\" 26 1 0\n"), 14,
        "row \"26\" is off the 80 x 25 page (0 = not shown)",
-       "Zeile \"26\" liegt au\xE1"
-       "erhalb der Seite 80 x 25 (0 = nicht gezeigt)"},
+       "Zeile \"26\" liegt au\xE1" "erhalb der Seite 80 x 25 (0 = nicht gezeigt)"},
       {"column right of the page", WithLine("slot 5 X 1 1 0 \"#\" 3 81 0\n"), 14,
        "column \"81\" is off the 80 x 25 page",
-       "Spalte \"81\" liegt au\xE1"
-       "erhalb der Seite 80 x 25"},
+       "Spalte \"81\" liegt au\xE1" "erhalb der Seite 80 x 25"},
       {"shown slot in column 0", WithLine("slot 5 X 1 1 0 \"#\" 3 0 0\n"), 14,
-       "column 0 is off the 80 x 25 page",
-       "Spalte 0 liegt au\xE1"
-       "erhalb der Seite 80 x 25"},
+       "column 0 is off the 80 x 25 page", "Spalte 0 liegt au\xE1" "erhalb der Seite 80 x 25"},
       {"two slots with one position", WithLine("slot 6 OTHER 1 1 0 \"#\" 7 20 0\n"), 14,
        "slot 6 stands where slot 2 stands (row 7, column 20)",
        "Slot 6 steht, wo Slot 2 steht (Zeile 7, Spalte 20)"},
@@ -190,8 +174,7 @@ TEST(ProfileFile, EveryFaultNamesFileAndLine) {
        "Reihenfolge)"},
       {"divisor 0", WithLine("slot 5 X 1 0 0 \"#\" 0 0 0\n"), 14,
        "divisor must be a number other than 0, not \"0\"",
-       "Teiler muss eine Zahl au\xE1"
-       "er 0 sein, nicht \"0\""},
+       "Teiler muss eine Zahl au\xE1" "er 0 sein, nicht \"0\""},
       {"encoding above 255", WithLine("slot 5 X 256 1 0 \"#\" 0 0 0\n"), 14,
        "encoding must be a whole number 0 .. 255, not \"256\"",
        "encoding muss eine ganze Zahl 0 .. 255 sein, nicht \"256\""},
@@ -209,10 +192,11 @@ TEST(ProfileFile, EveryFaultNamesFileAndLine) {
        "kein UTF-8-Text (eine CP437-Datei sagt: charset cp437)"},
       {"character without CP437 form", WithLine("text 2 2 \"\xE2\x82\xAC\"\n"), 14,
        "character U+20AC has no CP437 form", "Zeichen U+20AC hat keine CP437-Form"},
-      {"no report size", Replaced("words 14\n", ""), 12, "words missing: the report size (1 .. 76)",
-       "words fehlt: die Berichtsgr\x94\xE1"
-       "e (1 .. 76)"},
+      {"no report size", Replaced("words 14\n", ""), 12,
+       "words missing: the report size (1 .. 76)",
+       "words fehlt: die Berichtsgr\x94\xE1" "e (1 .. 76)"},
   };
+  // clang-format on
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
     LinkProfile p;

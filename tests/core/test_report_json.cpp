@@ -48,39 +48,31 @@ TEST(JsonNumber, ShortestRoundTripAndNullWhereJsonHasNoNumber) {
 }
 
 TEST(PictureDecimals, TheDigitPlacesAfterThePoint) {
+  // clang-format off
   struct Case {
     const char* picture;
     int decimals;
   } cases[] = {
-      {"####.##", 2},
-      {"#####.###", 3},
-      {"#####", 0},
-      {"####.", 0},
-      {"##:##", 0},
-      {"##.#.#", 2},
-      {"BBBB.BBBB", kShortestDecimals},
-      {"", kShortestDecimals},
+      {"####.##", 2}, {"#####.###", 3}, {"#####", 0}, {"####.", 0}, {"##:##", 0},
+      {"##.#.#", 2},  {"BBBB.BBBB", kShortestDecimals}, {"", kShortestDecimals},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(PictureDecimals(c.picture), c.decimals) << c.picture;
 }
 
 TEST(JsonNumber, WithThePicturesDecimalsAsThePageShowsThem) {
+  // clang-format off
   struct Case {
     double value;
     int decimals;
     const char* json;
   } cases[] = {
-      {6.599526970321202, 2, "6.60"},
-      {0.5399999999999999, 2, "0.54"},
-      {144.805, 1, "144.8"},
-      {-2.5, 2, "-2.50"},
-      {7.5, 0, "8"},
-      {-0.004, 2, "0.00"},
-      {-0.4, 0, "0"},
-      {1234567.891, 3, "1234567.891"},
-      {0.1 + 0.2, kShortestDecimals, "0.30000000000000004"},
+      {6.599526970321202, 2, "6.60"}, {0.5399999999999999, 2, "0.54"}, {144.805, 1, "144.8"},
+      {-2.5, 2, "-2.50"},  {7.5, 0, "8"}, {-0.004, 2, "0.00"}, {-0.4, 0, "0"},
+      {1234567.891, 3, "1234567.891"}, {0.1 + 0.2, kShortestDecimals, "0.30000000000000004"},
       {std::numeric_limits<double>::quiet_NaN(), 2, "null"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(JsonNumber(c.value, c.decimals), c.json) << c.value;
 }
 

@@ -53,6 +53,7 @@ struct OptionCase {
 };
 
 const std::vector<OptionCase>& OptionCases() {
+  // clang-format off
   static const std::vector<OptionCase> cases = {
       {{}, [](Settings&) {}},
       {{"?"}, [](Settings& s) { s.helpRequested = true; }},
@@ -62,63 +63,24 @@ const std::vector<OptionCase>& OptionCases() {
       {{"DEBUG"}, [](Settings& s) { s.debugMode = true; }},
       {{"BANNER"}, [](Settings& s) { s.bannerOn = true; }},
       {{"LOG"}, [](Settings& s) { s.logOn = true; }},
-      {{"LOG:DATA"},
-       [](Settings& s) {
-         s.logOn = true;
-         s.logFileName = "DATA.CSV";
-       }},
-      {{"LOG:DATA.TXT"},
-       [](Settings& s) {
-         s.logOn = true;
-         s.logFileName = "DATA.TXT";
-       }},
-      {{"LOG=DATA"},
-       [](Settings& s) {
-         s.logOn = true;
-         s.logFileName = "DATA.CSV";
-       }},
+      {{"LOG:DATA"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.CSV"; }},
+      {{"LOG:DATA.TXT"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.TXT"; }},
+      {{"LOG=DATA"}, [](Settings& s) { s.logOn = true; s.logFileName = "DATA.CSV"; }},
       {{"/LOGFILE:A:\\RUN\\DAY"},
-       [](Settings& s) {
-         s.logOn = true;
-         s.logFileName = "A:\\RUN\\DAY.CSV";
-       }},
+       [](Settings& s) { s.logOn = true; s.logFileName = "A:\\RUN\\DAY.CSV"; }},
       {{"LOGFILE"}, [](Settings& s) { s.logOn = true; }},
-      {{"LOG:X", "LOG"},
-       [](Settings& s) {
-         s.logOn = true;
-         s.logFileName = "X.CSV";
-       }},
-      {{"LOGSEC:5"},
-       [](Settings& s) {
-         s.logOn = true;
-         s.logSeconds = 5;
-       }},
-      {{"LOGSEC=30"},
-       [](Settings& s) {
-         s.logOn = true;
-         s.logSeconds = 30;
-       }},
-      {{"LOGSEC:5", "LOGSEC:-3"},
-       [](Settings& s) {
-         s.logOn = true;
-         s.logSeconds = 5;
-       }},
+      {{"LOG:X", "LOG"}, [](Settings& s) { s.logOn = true; s.logFileName = "X.CSV"; }},
+      {{"LOGSEC:5"}, [](Settings& s) { s.logOn = true; s.logSeconds = 5; }},
+      {{"LOGSEC=30"}, [](Settings& s) { s.logOn = true; s.logSeconds = 30; }},
+      {{"LOGSEC:5", "LOGSEC:-3"}, [](Settings& s) { s.logOn = true; s.logSeconds = 5; }},
       {{"LOGSEC:5", "LOGSEC:0"}, [](Settings& s) { s.logOn = true; }},  // 0: asked again
       {{"MONO"}, [](Settings& s) { s.monoDisplay = true; }},
       {{"NOBAR"}, [](Settings& s) { s.barsOn = false; }},
       {{"OVERWRITE"}, [](Settings& s) { s.overwriteLog = true; }},
       {{"VKRTEST"}, [](Settings& s) { s.testMode = true; }},
       {{"NOSOUND"}, [](Settings& s) { s.noSound = true; }},
-      {{"PROTFILE"},
-       [](Settings& s) {
-         s.protocolFile = true;
-         s.debugMode = true;
-       }},
-      {{"TIME"},
-       [](Settings& s) {
-         s.timeMode = true;
-         s.debugMode = true;
-       }},
+      {{"PROTFILE"}, [](Settings& s) { s.protocolFile = true; s.debugMode = true; }},
+      {{"TIME"}, [](Settings& s) { s.timeMode = true; s.debugMode = true; }},
       {{"TIMEOUT:40"}, [](Settings& s) { s.timeoutMs = 40000; }},
       {{"TIMEOUT:0"}, [](Settings& s) { s.timeoutMs = 0; }},
       {{"TIMEOUT:32767"}, [](Settings& s) { s.timeoutMs = 32767000; }},
@@ -139,6 +101,7 @@ const std::vector<OptionCase>& OptionCases() {
       // words that match no option, or match only with a longer name
       {{"XYZ", "DEBUGX", "TIMEX", "LOGSECS", " COM:2", " BANNER", ""}, [](Settings&) {}},
   };
+  // clang-format on
   return cases;
 }
 

@@ -151,44 +151,28 @@ void ExpectWholePage(const std::vector<std::string>& rows, const mon::LinkProfil
 }
 
 TEST_F(ProfilesE2E, EachExampleShowsItsPageWithValuesInTheirCells) {
+  // clang-format off
   const std::vector<PageCase> cases = {
-      {"ZTR.PRF",
-       "ZTR - motor controller (example)",
-       {{2, 1, "ZTR - motor controller (example)"},
-        {52, 1, " help = F1, "},
-        {75, 1, " F10 "},
-        {2, 5, "motor   [1/min]:"},
-        {2, 24, "status bits:"}},
+      {"ZTR.PRF", "ZTR - motor controller (example)",
+       {{2, 1, "ZTR - motor controller (example)"}, {52, 1, " help = F1, "}, {75, 1, " F10 "},
+        {2, 5, "motor   [1/min]:"}, {2, 24, "status bits:"}},
        {20, 19, "###.##"}},
-      {"KDX_FAHR.PRF",
-       "KDX driving - combined drive and charge controller (example)",
-       {{1, 1, "\xDA\xC4\xC4"},
-        {3, 4, "distance   [km]:"},
-        {57, 24, " F1,"},
-        {74, 24, " F10 "},
+      {"KDX_FAHR.PRF", "KDX driving - combined drive and charge controller (example)",
+       {{1, 1, "\xDA\xC4\xC4"}, {3, 4, "distance   [km]:"}, {57, 24, " F1,"}, {74, 24, " F10 "},
         {44, 8, "average   [km/h]:"}},
        {20, 4, "######.#"}},
-      {"KDX_ALT.PRF",
-       "KDX driving, older layout - combined controller (example)",
-       {{3, 18,
-         "T stage    [\xF8"
-         "C]:"},
-        {57, 24, " F1,"},
-        {74, 24, " F10 "},
-        {42, 18, "\xC6"}},
+      {"KDX_ALT.PRF", "KDX driving, older layout - combined controller (example)",
+       {{3, 18, "T stage    [\xF8" "C]:"}, {57, 24, " F1,"}, {74, 24, " F10 "}, {42, 18, "\xC6"}},
        {20, 16, "###.##"}},
-      {"KDX_LADE.PRF",
-       "KDX charging - combined drive and charge controller (example)",
+      {"KDX_LADE.PRF", "KDX charging - combined drive and charge controller (example)",
        {{3, 4, "status:"}, {54, 4, " F1,"}, {75, 4, " F10"}, {2, 13, "time [min]"}},
        {34, 9, "####.##"}},
-      {"BATT10.PRF",
-       "BATT10 - battery supervisor (example)",
-       {{2, 1, "BATT10 - battery supervisor (example)"},
-        {52, 1, " help = F1, "},
-        {75, 1, " F10 "},
+      {"BATT10.PRF", "BATT10 - battery supervisor (example)",
+       {{2, 1, "BATT10 - battery supervisor (example)"}, {52, 1, " help = F1, "}, {75, 1, " F10 "},
         {2, 16, "status bits:"}},
        {22, 5, "###.##"}},
   };
+  // clang-format on
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_NO_FATAL_FAILURE(Start(c.file, {}, "", c.title));

@@ -672,28 +672,20 @@ TEST_F(HeadlessE2E, AReaderThatLeavesEndsTheRunInOrder) {
 }
 
 TEST(NoTerminalE2E, EveryProgramEndsAtOnceWithTwo) {
+  // clang-format off
   struct Case {
     const char* program;
     std::vector<std::string> args;
     const char* line;
   } cases[] = {
-      {"monitor/monitor",
-       {},
-       "monitor: needs a terminal on standard input and output; see monitor --help for "
-       "--headless\n"},
-      {"monitor/monitor",
-       {"E", "?"},
-       "monitor: needs a terminal on standard input and output; see monitor --help for "
-       "--headless\n"},
-      {"monitor/monitor",
-       {"--headles", "LOG"},
+      {"monitor/monitor", {}, "monitor: needs a terminal on standard input and output; see monitor --help for --headless\n"},
+      {"monitor/monitor", {"E", "?"}, "monitor: needs a terminal on standard input and output; see monitor --help for --headless\n"},
+      {"monitor/monitor", {"--headles", "LOG"},
        "monitor: unknown option --headles (ignored; see monitor --help)\n"
-       "monitor: needs a terminal on standard input and output; see monitor --help for "
-       "--headless\n"},
-      {"install/bin/install",
-       {"A:\\"},
-       "install: needs a terminal on standard input and output; see install --help\n"},
+       "monitor: needs a terminal on standard input and output; see monitor --help for --headless\n"},
+      {"install/bin/install", {"A:\\"}, "install: needs a terminal on standard input and output; see install --help\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     TempFolder work;

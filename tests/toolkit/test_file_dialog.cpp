@@ -316,6 +316,7 @@ TEST_F(FileDialogTest, ChoosingAName) {
   };
   const uint16_t E = keys::kEnter;
   const char* kLog = "C:\\DIR\\LOG.CSV";
+  // clang-format off
   const Case cases[] = {
       {"ESC", "*.CSV", kLog, 0x02, {keys::kEsc}, ""},
       {"F10", "*.CSV", kLog, 0x02, {keys::kF10}, ""},
@@ -324,36 +325,21 @@ TEST_F(FileDialogTest, ChoosingAName) {
       {"Alt-O", "*.CSV", kLog, 0x02, {kAltO}, "LOG.CSV"},
       {"the same file row twice", "*.CSV", kLog, 0x02, {FileRow(3), FileRow(3)}, "A.CSV"},
       {"a file row once and OK", "*.CSV", kLog, 0x02, {FileRow(3), kOkKey}, "A.CSV"},
-      {"a typed name and extension",
-       "*.CSV",
-       kLog,
-       0x02,
-       {'N', 'E', 'W', '.', 'T', 'X', 'T', kOkKey},
-       "NEW.TXT"},
-      {"ESC in the name field keeps the name",
-       "*.CSV",
-       kLog,
-       0x02,
-       {'N', keys::kEsc, kOkKey},
+      {"a typed name and extension", "*.CSV", kLog, 0x02,
+       {'N', 'E', 'W', '.', 'T', 'X', 'T', kOkKey}, "NEW.TXT"},
+      {"ESC in the name field keeps the name", "*.CSV", kLog, 0x02, {'N', keys::kEsc, kOkKey},
        "LOG.CSV"},
-      {"a typed name keeps the extension",
-       "*.CSV",
-       kLog,
-       0x02,
-       {'N', 'E', 'W', E, kOkKey},
+      {"a typed name keeps the extension", "*.CSV", kLog, 0x02, {'N', 'E', 'W', E, kOkKey},
        "NEW.CSV"},
       {"a wildcard name is refused", "*.CSV", kLog, 0x02, {'A', '*', E, kOkKey, keys::kEsc}, ""},
       // Flag 0x20: only the part before the point is edited.
       {"kept extension, typed name", "*.*", kLog, 0x62, {'N', 'E', 'W', E, kOkKey}, "NEW.CSV"},
-      {"kept extension, typing over a long name",
-       "*.*",
-       "C:\\DIR\\LOGFILE.CSV",
-       0x62,
-       {'N', 'E', 'W', E, kOkKey},
-       "NEWGFILE.CSV"},
+      {"kept extension, typing over a long name", "*.*", "C:\\DIR\\LOGFILE.CSV", 0x62,
+       {'N', 'E', 'W', E, kOkKey}, "NEWGFILE.CSV"},
       // "X.TXT" is row 6 of [..] [SUB] A.CSV LOG LOG.CSV X.TXT.
       {"kept extension, chosen file", "*.*", kLog, 0x62, {FileRow(6), kOkKey}, "X.CSV"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
@@ -466,25 +452,16 @@ TEST_F(FileDialogTest, OverwriteScreen) {
     std::string result;
     std::vector<std::string> rows;
   };
+  // clang-format off
   const Case cases[] = {
-      {"overwrite",
-       true,
-       {kOkKey, keys::kDown, keys::kEnter},
-       "LOG.CSV",
+      {"overwrite", true, {kOkKey, keys::kDown, keys::kEnter}, "LOG.CSV",
        {"File exists : (LOG.CSV)", "-----Abbort------", "----overwrite----"}},
-      {"ESC goes back to the file list",
-       false,
-       {kOkKey, keys::kEsc, keys::kEsc},
-       "",
-       {" File existiert : (LOG.CSV)", "----Abbruch----",
-        "-\x81"
-        "berschreiben-"}},
-      {"F1 there shows its topic",
-       true,
-       {kOkKey, keys::kF1, keys::kDown, keys::kEnter},
-       "LOG.CSV",
+      {"ESC goes back to the file list", false, {kOkKey, keys::kEsc, keys::kEsc}, "",
+       {" File existiert : (LOG.CSV)", "----Abbruch----", "-\x81" "berschreiben-"}},
+      {"F1 there shows its topic", true, {kOkKey, keys::kF1, keys::kDown, keys::kEnter}, "LOG.CSV",
        {"File exists : (LOG.CSV)", "-----Abbort------", "----overwrite----"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();

@@ -99,20 +99,16 @@ TEST(ProtocolText, PiecesReadAsTheWhole) {
 }
 
 TEST(ProtocolText, ContentTellsAProtocolFileFromACapture) {
+  // clang-format off
   struct FormCase {
     std::string content;
     bool text;
   } cases[] = {
-      {"00 80 00 80", true},
-      {"AB\r\n", true},
-      {"ab\n", true},
-      {"7F", true},
-      {std::string("\x00\x80\x00\x80", 4), false},
-      {"0080", false},
-      {"A", false},
-      {"", false},
-      {"G0 00", false},
+      {"00 80 00 80", true}, {"AB\r\n", true}, {"ab\n", true}, {"7F", true},
+      {std::string("\x00\x80\x00\x80", 4), false}, {"0080", false}, {"A", false},
+      {"", false}, {"G0 00", false},
   };
+  // clang-format on
   for (const FormCase& c : cases) EXPECT_EQ(LooksLikeProtocolText(c.content), c.text) << c.content;
 
   // Forced forms win; a damaged text is still read as text, never as a capture.

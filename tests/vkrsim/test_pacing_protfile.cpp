@@ -63,19 +63,15 @@ TEST(ProtfileText, HexPairsSixteenToALine) {
 }
 
 TEST(ProtfileText, OnlyTheTextFormParses) {
+  // clang-format off
   struct Case {
     std::string text;
     bool parses;
   } cases[] = {
-      {"00 80 00 80\r\n", true},
-      {"ab CD\n0f", true},
-      {"", false},
-      {"0", false},
-      {"00 8", false},
-      {"0G", false},
-      {"008000", false},
-      {std::string("\x00\x80", 2), false},
+      {"00 80 00 80\r\n", true}, {"ab CD\n0f", true},   {"", false},        {"0", false},
+      {"00 8", false},           {"0G", false},         {"008000", false},  {std::string("\x00\x80", 2), false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<uint8_t> out{1, 2};

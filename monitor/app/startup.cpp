@@ -31,6 +31,16 @@
 
 namespace mon {
 
+void OpenScreenWindow() {
+  tk::DefineWindow(1, {.X1 = 1,
+                       .Y1 = 1,
+                       .X2 = 80,
+                       .Y2 = 25,
+                       .Frame = tk::kSingleFrame,
+                       .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
+  tk::OpenWindow(1);
+}
+
 void ShareSettingsWithToolkit(const Settings& settings) {
   tk::MarkupState& markup = tk::TheMarkup();
   markup.EnglishTexts = settings.english;
@@ -58,13 +68,7 @@ void StartToolkit() {
 }
 
 void ShowWaitingScreen(MainLoop& loop, const Settings& settings) {
-  tk::DefineWindow(1, {.X1 = 1,
-                       .Y1 = 1,
-                       .X2 = 80,
-                       .Y2 = 25,
-                       .Frame = tk::kSingleFrame,
-                       .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
-  tk::OpenWindow(1);
+  OpenScreenWindow();
   tk::InitZones(loop.zones);
   tk::HideCursor(true);
   host::Screen& scr = host::ActiveScreen();

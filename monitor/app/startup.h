@@ -26,6 +26,9 @@ bool StartMonitor(MonitorSession& session, int argc, const char* const* argv, in
 // the terminal bell.
 void StartSound(const Settings& settings);
 
+// Window 1 over the whole screen, as the waiting screen and the pages use it.
+void OpenScreenWindow();
+
 // Hands the language and MONO to the dialog engine and gives it the help document of the
 // chosen language. Call after the toolkit is started (tk::InitMarkup).
 void ShareSettingsWithToolkit(const Settings& settings);

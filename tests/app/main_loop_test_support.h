@@ -8,6 +8,7 @@
 #include "monitor/app/loop_hooks.h"
 #include "monitor/app/main_loop.h"
 #include "monitor/app/monitor_session.h"
+#include "monitor/app/startup.h"
 #include "monitor/core/byte_source.h"
 #include "monitor/core/device_events.h"
 #include "monitor/core/help_context.h"
@@ -92,7 +93,7 @@ class MainLoopTest : public tktest::ToolkitTest {
       bannerPages.push_back({offset, size});
     };
 
-    OpenWindowOne();
+    OpenScreenWindow();
     tk::InitZones(session.loop.zones);
 
     source = MemoryByteSource{};
@@ -115,23 +116,12 @@ class MainLoopTest : public tktest::ToolkitTest {
     ToolkitTest::TearDown();
   }
 
-  // Window 1 as start-up opens it (again after an exit sequence closed it).
-  static void OpenWindowOne() {
-    tk::DefineWindow(1, {.X1 = 1,
-                         .Y1 = 1,
-                         .X2 = 80,
-                         .Y2 = 25,
-                         .Frame = tk::kSingleFrame,
-                         .Flags = tk::ClearOnOpen | tk::SaveUnder | tk::TextOverFrame});
-    tk::OpenWindow(1);
-  }
-
   // A fresh loop record for the next case of a table.
   void RestartLoop() {
     session.loop = MainLoop{};
     session.loopDisplay = LoopDisplayState{};
     tk::InitZones(session.loop.zones);
-    if (tk::CurrentWindow() != 1) OpenWindowOne();
+    if (tk::CurrentWindow() != 1) OpenScreenWindow();  // an exit sequence closed it
   }
 
   void UseProfile(int profile) {
